@@ -1,0 +1,1 @@
+velkarn_cartridge(NAME serial_hello SOURCES serial_hello/hello.s)

@@ -1,0 +1,47 @@
+// Machine reset, the scanline, and power-off: the order in which the
+// subsystems are brought up, and the three CPU slices of one line.
+#include "host/machine.h"
+
+#include "cpu/cpu.h"
+#include "cpu/timer.h"
+#include "input/joypad.h"
+#include "memory/high_page.h"
+#include "memory/mbc.h"
+#include "memory/rom.h"
+#include "memory/stores.h"
+#include "video/lcd.h"
+#include "video/palette.h"
+#include "video/render.h"
+
+void machine_reset() {
+    memory_reset();
+    cpu_reset();
+    lcd_reset();
+}
+
+// Cycle targets of the line: end of mode 0, end of mode 2, end of the line.
+// speed_shift is read afresh for each, so a speed switch made by the CPU in
+// the middle of a line already applies to the next target.
+void scanline_run() {
+    cpu_regs.cycle_counter = 0;
+    lcd_step(0);
+    cpu_run(204u << speed_shift);
+    lcd_step(2);
+    cpu_run(285u << speed_shift);
+    lcd_step(3);
+    cpu_run(456u << speed_shift);
+}
+
+void machine_power_off() {
+    cpu_close_trace();
+    cpu_clear_state();
+    timer_clear_state();
+    memory_clear_state();
+    high_page_clear_state();
+    mbc_clear_state();
+    lcd_clear_state();
+    palette_clear_state();
+    render_clear_state();
+    joypad_clear_state();
+    rom_unload();
+}

@@ -1,0 +1,62 @@
+// velkarn: start-up, the main loop and shutdown of the program that owns the
+// screen.  With no argument it prints the usage text and ends; otherwise it
+// opens the screen and the event device, loads the cartridge, resets the
+// machine and runs scanlines until it is asked to quit (SIGINT, SIGTERM,
+// Escape or the window being closed), then leaves through host_shutdown.
+#include <SDL.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+
+#include "cpu/cpu.h"
+#include "host/frame_loop.h"
+#include "host/machine.h"
+#include "input/event_device.h"
+#include "memory/rom.h"
+#include "video/display.h"
+#include "video/render.h"
+
+static const char usage_text[] = "Usage: velkarn <filename.gb>\n";
+
+static void on_quit_signal(int) { host_request_quit(); }
+
+static void install_signal_handlers() {
+    struct sigaction action = {};
+    action.sa_handler = on_quit_signal;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+    // A closed pipe on standard output must not end the program.
+    std::signal(SIGPIPE, SIG_IGN);
+}
+
+static void hook_present() { present_frame(frame_buffer); }
+static void hook_poll() { input_poll(); }
+static void hook_idle() { SDL_Delay(20); }
+
+static void host_shutdown() {
+    rom_unload();
+    cpu_close_trace();
+}
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        if (write(STDERR_FILENO, usage_text, sizeof usage_text - 1) < 0) return 0;
+        return 0;
+    }
+    install_signal_handlers();
+    video_open();
+    rom_load(argv[1]);
+    machine_reset();
+    SDL_WM_SetCaption("velkarn", nullptr);
+    frame_hooks = {hook_present, hook_poll, hook_idle};
+    running = 1;
+    quit = 0;
+    do {
+        pause_wait();
+        frame_loop();
+    } while (quit == 0);
+    host_shutdown();
+    return 0;
+}

@@ -1,0 +1,26 @@
+// The joypad state that JOYP reads, and the key codes that drive it.
+#pragma once
+#include <cstdint>
+
+// One bit per button, 0 = pressed: 7 Start, 6 Select, 5 B, 4 A,
+// 3 Down, 2 Up, 1 Left, 0 Right.
+extern uint8_t joypad_state;
+
+enum : uint8_t {
+    JOY_RIGHT = 0x01, JOY_LEFT = 0x02, JOY_UP = 0x04, JOY_DOWN = 0x08,
+    JOY_A = 0x10, JOY_B = 0x20, JOY_SELECT = 0x40, JOY_START = 0x80,
+};
+
+// Linux key codes the system knows.
+enum : uint16_t {
+    KEYCODE_ESC = 1, KEYCODE_ENTER = 28, KEYCODE_Z = 44, KEYCODE_X = 45, KEYCODE_C = 46,
+    KEYCODE_UP = 103, KEYCODE_LEFT = 105, KEYCODE_RIGHT = 106, KEYCODE_DOWN = 108,
+};
+
+// The JOYP read: the stored byte composed with the selected row.
+uint8_t joypad_read(uint8_t stored);
+// Sets the whole state; a bit that goes from released to pressed ends STOP.
+void joypad_set_state(uint8_t state);
+// Applies one key record (value 1 press, 0 release, other values ignored).
+void joypad_apply_key(uint16_t code, int32_t value);
+void joypad_clear_state();

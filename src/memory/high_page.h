@@ -1,0 +1,13 @@
+// Page 0xF: the echo of work RAM, OAM, the I/O register file with its side
+// effects (OAM DMA, HDMA, VRAM and work RAM banks), HRAM and IE.
+#pragma once
+#include <cstdint>
+
+extern uint16_t hdma_source;
+extern uint16_t hdma_dest;
+extern uint16_t hdma_remaining;
+extern uint8_t hdma5_value;
+
+uint8_t read_high_page(uint16_t address);
+void write_high_page(uint16_t address, uint8_t value);
+void high_page_clear_state();

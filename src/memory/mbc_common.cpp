@@ -1,0 +1,32 @@
+// Bank-controller state shared by the controllers, and the RAM enable rule.
+#include "memory/bus.h"
+#include "memory/mbc.h"
+#include "memory/stores.h"
+
+uint8_t rom_bank;
+uint8_t ext_ram_bank;
+uint8_t mbc1_mode;
+uint16_t mbc1_upper;
+uint16_t mbc1_saved_upper;
+uint8_t mbc1_saved_ram_bank;
+uint8_t mbc_ram_enabled;
+
+void mbc_ram_enable_write(uint8_t value) {
+    mbc_ram_enabled = (value & 0x0F) == 0x0A;
+    if (mbc_ram_enabled) {
+        ext_ram_window_place(ext_ram_bank);
+        page_write_table[0xA] = page_write_table[0xB] = write_ext_ram;
+    } else {
+        ext_ram_window = nullptr;
+        page_write_table[0xA] = page_write_table[0xB] = write_ignore;
+    }
+}
+
+void mbc_clear_state() {
+    rom_bank = ext_ram_bank = 0;
+    mbc1_mode = 0;
+    mbc1_upper = mbc1_saved_upper = 0;
+    mbc1_saved_ram_bank = 0;
+    mbc_ram_enabled = 0;
+    mbc3_clear_state();
+}

@@ -1,0 +1,97 @@
+// The cartridge image: read whole at start-up, padded with 0xFF to whole
+// 16 KiB banks (at least two, so 0x0000-0x7FFF always lies inside it), and
+// the report line "ROM type: %d, ROM size: %d bytes".
+#include "memory/rom.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+uint8_t* rom_image;
+size_t rom_size;
+unsigned rom_padded_banks;
+uint8_t rom_bank_count;
+
+static bool rom_allocate(size_t size) {
+    size_t banks = (size + ROM_BANK_SIZE - 1) / ROM_BANK_SIZE;
+    if (banks < 2) banks = 2;
+    rom_unload();
+    rom_image = static_cast<uint8_t*>(std::malloc(banks * ROM_BANK_SIZE));
+    if (!rom_image) return false;
+    std::memset(rom_image + size, 0xFF, banks * ROM_BANK_SIZE - size);
+    rom_size = size;
+    rom_padded_banks = static_cast<unsigned>(banks);
+    rom_bank_count = static_cast<uint8_t>(size / ROM_BANK_SIZE);
+    return true;
+}
+
+bool rom_load_bytes(const uint8_t* data, size_t size) {
+    if (size == 0 || size > ROM_MAX_IMAGE_SIZE || !rom_allocate(size)) return false;
+    std::memcpy(rom_image, data, size);
+    return true;
+}
+
+// The file is opened without blocking, so that a FIFO with no writer cannot
+// hang start-up, and refused unless it is a regular file.
+bool rom_load_file(const char* path, std::string& reason) {
+    int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        reason = std::strerror(errno);
+        return false;
+    }
+    struct stat info;
+    bool ok = false;
+    if (fstat(fd, &info) != 0) {
+        reason = std::strerror(errno);
+    } else if (S_ISDIR(info.st_mode)) {
+        reason = std::strerror(EISDIR);
+    } else if (!S_ISREG(info.st_mode)) {
+        reason = "not a regular file";
+    } else if (info.st_size == 0) {
+        reason = "empty file";
+    } else if (static_cast<unsigned long long>(info.st_size) > ROM_MAX_IMAGE_SIZE) {
+        reason = "image larger than 64 MiB";
+    } else if (!rom_allocate(static_cast<size_t>(info.st_size))) {
+        reason = std::strerror(ENOMEM);
+    } else {
+        size_t done = 0;
+        errno = 0;
+        while (done < rom_size) {
+            ssize_t got = read(fd, rom_image + done, rom_size - done);
+            if (got < 0 && errno == EINTR) continue;
+            if (got <= 0) break;
+            done += static_cast<size_t>(got);
+        }
+        ok = done == rom_size;
+        if (!ok) {
+            reason = errno ? std::strerror(errno) : "short read";
+            rom_unload();
+        }
+    }
+    close(fd);
+    return ok;
+}
+
+int rom_load(const char* path) {
+    std::string reason;
+    if (!rom_load_file(path, reason)) {
+        std::fprintf(stderr, "velkarn: cannot read '%s': %s\n", path, reason.c_str());
+        std::exit(1);
+    }
+    std::printf("ROM type: %d, ROM size: %d bytes\n", cart_type(), static_cast<int>(rom_size));
+    std::fflush(stdout);
+    return 1;
+}
+
+void rom_unload() {
+    std::free(rom_image);
+    rom_image = nullptr;
+    rom_size = 0;
+    rom_padded_banks = 0;
+    rom_bank_count = 0;
+}

@@ -1,0 +1,28 @@
+// The cartridge image: the whole ROM file held in memory, and the two header
+// bytes that steer the rest of the machine (colour flag 0x143, type 0x147).
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+constexpr unsigned ROM_BANK_SIZE = 0x4000;
+constexpr size_t ROM_MAX_IMAGE_SIZE = 64u << 20;  // no cartridge exceeds 8 MiB
+
+extern uint8_t* rom_image;        // padded to whole banks, at least two, with 0xFF
+extern size_t rom_size;           // the image file's size in bytes
+extern unsigned rom_padded_banks; // 16 KiB banks held in rom_image (>= 2)
+extern uint8_t rom_bank_count;    // rom_size / 16384 modulo 256, for the MBC masks
+
+inline bool cart_colour_mode() { return (rom_image[0x143] & 0x80) != 0; }
+inline uint8_t cart_type() { return rom_image[0x147]; }
+
+// Reads the image at path into rom_image.  On failure returns false and puts
+// the reason (system error text, "empty file", ...) in reason.
+bool rom_load_file(const char* path, std::string& reason);
+// Takes an image from memory (tests, fuzzing).  Returns false for size 0 or
+// an image over ROM_MAX_IMAGE_SIZE.
+bool rom_load_bytes(const uint8_t* data, size_t size);
+// Loads the image, prints the report line; on failure prints
+// "velkarn: cannot read '<path>': <reason>" and exits with status 1.
+int rom_load(const char* path);
+void rom_unload();

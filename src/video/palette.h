@@ -1,0 +1,36 @@
+// Palettes and colour conversion to the screen's native 16-bit pixels.
+// Colours are converted when they are defined, never while drawing.
+#pragma once
+#include <cstdint>
+
+struct pixel_format {
+    uint8_t Rloss, Gloss, Bloss, Rshift, Gshift, Bshift;
+};
+
+// The pixel format in use: the screen surface's, or 5-6-5 when headless.
+extern pixel_format screen_pixel_format;
+constexpr pixel_format PIXEL_FORMAT_RGB565 = {3, 2, 3, 11, 5, 0};
+
+extern uint16_t dmg_shades[4];
+extern uint16_t dmg_bg_palette[4];
+extern uint16_t dmg_obj0_palette[4];
+extern uint16_t dmg_obj1_palette[4];
+extern uint8_t cgb_bg_palette_ram[64];
+extern uint8_t cgb_obj_palette_ram[64];
+extern uint16_t cgb_bg_colours[32];
+extern uint16_t cgb_obj_colours[32];
+extern uint8_t bg_palette_index;
+extern uint8_t bg_palette_autoinc;
+extern uint8_t obj_palette_index;
+extern uint8_t obj_palette_autoinc;
+
+enum palette_which : uint8_t { PALETTE_BG = 0, PALETTE_OBJ = 1 };
+
+uint16_t rgb_to_native(unsigned red, unsigned green, unsigned blue);
+// Back from a native pixel to 8-bit channels (screenshots).
+void native_to_rgb(uint16_t pixel, uint8_t rgb[3]);
+void palette_compute_shades();
+void decode_dmg_palettes();
+void palette_index_write(palette_which which, uint8_t value);
+void palette_data_write(palette_which which, uint8_t value);
+void palette_clear_state();

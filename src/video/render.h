@@ -1,0 +1,13 @@
+// The scanline renderers: one whole line into frame_buffer at a time.
+#pragma once
+#include <cstdint>
+
+constexpr int SCREEN_WIDTH = 160;
+constexpr int SCREEN_HEIGHT = 144;
+
+extern uint16_t frame_buffer[SCREEN_WIDTH * SCREEN_HEIGHT];
+
+void render_line_dmg();
+void render_line_cgb();
+void render_sprites(uint8_t priority, uint8_t force);
+void render_clear_state();

@@ -1,0 +1,16 @@
+#!/bin/sh
+# Runs one public test cartridge headless until it reports its verdict.
+#   run_public_rom.sh HEADLESS SOURCE_DIR ROM_RELATIVE_PATH UNTIL_TEXT FRAMES
+# The cartridges are found in $VELKARN_TEST_ROMS or SOURCE_DIR/../shared/test-roms.
+# Exit 77 (skipped) when they are absent, unless CI=true, where that fails.
+headless=$1 source_dir=$2 rom=$3 until=$4 frames=$5
+root=${VELKARN_TEST_ROMS:-$source_dir/../shared/test-roms}
+if [ ! -f "$root/$rom" ]; then
+    if [ "${CI:-}" = "true" ]; then
+        echo "public test cartridge missing: $root/$rom" >&2
+        exit 1
+    fi
+    echo "skipped: public test cartridge not found: $root/$rom" >&2
+    exit 77
+fi
+exec "$headless" --serial --frames "$frames" --until "$until" "$root/$rom"
