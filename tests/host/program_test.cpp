@@ -1,0 +1,158 @@
+// The two programs seen from outside: usage text, the report line, the
+// unreadable-image error, and a clean exit on SIGINT and SIGTERM.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+
+#include "support/machine_fixture.h"
+#include "support/process.h"
+
+namespace {
+
+const std::vector<std::string> dummy_video = {"SDL_VIDEODRIVER=dummy"};
+
+std::string velkarn() { return build_path("velkarn"); }
+std::string headless() { return build_path("velkarn-headless"); }
+
+// A scratch directory per test, removed at the end.
+struct scratch_dir {
+    std::string path;
+    scratch_dir() {
+        char name[] = "/tmp/velkarn-test-XXXXXX";
+        path = mkdtemp(name);
+    }
+    ~scratch_dir() { std::system(("rm -rf '" + path + "'").c_str()); }
+    std::string file(const std::string& name, const std::vector<uint8_t>& bytes) const {
+        std::string full = path + "/" + name;
+        std::ofstream(full, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                    static_cast<std::streamsize>(bytes.size()));
+        return full;
+    }
+};
+
+TEST(Program, NoArgumentPrintsOnlyTheUsageText) {
+    process_result result = run_process({velkarn()}, 30, dummy_video);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, "Usage: velkarn <filename.gb>\n");
+    EXPECT_EQ(result.err.size(), 29u);
+    EXPECT_EQ(result.out, "");
+}
+
+// The program runs until asked to stop; each signal ends it through the
+// normal shutdown with status 0, after the report line.
+class ProgramSignal : public ::testing::TestWithParam<int> {};
+
+TEST_P(ProgramSignal, EndsCleanlyAfterTheReportLine) {
+    scratch_dir dir;
+    std::string rom = dir.file("game.gb", make_image(0x10000, 0x01));
+    running_process child = start_process({velkarn(), rom, "ignored", "arguments"}, dummy_video);
+    std::string out = read_until(child, "\n", 30);
+    EXPECT_EQ(out, "ROM type: 1, ROM size: 65536 bytes\n");
+    kill(child.pid, GetParam());
+    process_result result = finish_process(child, 30, out);
+    EXPECT_EQ(result.status, 0) << result.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, ProgramSignal, ::testing::Values(SIGTERM, SIGINT));
+
+struct unreadable_case {
+    const char* name;
+    const char* reason;
+};
+
+void PrintTo(const unreadable_case& c, std::ostream* os) { *os << c.name; }
+
+class UnreadableImage : public ::testing::TestWithParam<unreadable_case> {};
+
+// Both programs refuse an image they cannot read with one message and
+// status 1, and print no report line.
+TEST_P(UnreadableImage, IsRefusedWithTheReason) {
+    scratch_dir dir;
+    std::string path = dir.path + "/" + GetParam().name;
+    std::string name = GetParam().name;
+    if (name == "empty.gb") dir.file(name, {});
+    if (name == "folder.gb") mkdir(path.c_str(), 0755);
+    if (name == "fifo.gb") mkfifo(path.c_str(), 0644);
+    if (name == "device") path = "/dev/null";
+    std::string expected = "velkarn: cannot read '" + path + "': " + GetParam().reason + "\n";
+    for (const std::string& program : {velkarn(), headless()}) {
+        process_result result = run_process({program, path}, 30, dummy_video);
+        EXPECT_EQ(result.status, 1) << program;
+        EXPECT_EQ(result.err, expected) << program;
+        EXPECT_EQ(result.out, "") << program;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, UnreadableImage,
+                         ::testing::Values(unreadable_case{"missing.gb", "No such file or directory"},
+                                           unreadable_case{"empty.gb", "empty file"},
+                                           unreadable_case{"folder.gb", "Is a directory"},
+                                           unreadable_case{"fifo.gb", "not a regular file"},
+                                           unreadable_case{"device", "not a regular file"}),
+                         [](const auto& info) {
+                             std::string name = info.param.name;
+                             return name.substr(0, name.find('.'));
+                         });
+
+TEST(Headless, HelpGoesToStandardOutput) {
+    process_result result = run_process({headless(), "--help"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_NE(result.out.find("Usage: velkarn-headless [options] ROM"), std::string::npos);
+    EXPECT_NE(result.out.find("default 10000"), std::string::npos);
+    EXPECT_EQ(result.err, "");
+}
+
+TEST(Headless, BadArgumentsGiveTheUsageAndStatusTwo) {
+    const std::vector<std::vector<std::string>> cases = {
+        {}, {"--frames"}, {"--frames", "ten", "x.gb"}, {"--frames", "-1", "x.gb"}, {"--until", "", "x.gb"},
+        {"--press", "12", "x.gb"}, {"--press", "12:jump", "x.gb"}, {"--press", "x:a", "x.gb"},
+        {"--bogus", "x.gb"}, {"one.gb", "two.gb"},
+    };
+    for (const auto& args : cases) {
+        std::vector<std::string> argv = {headless()};
+        argv.insert(argv.end(), args.begin(), args.end());
+        process_result result = run_process(argv);
+        EXPECT_EQ(result.status, 2) << ::testing::PrintToString(args);
+        EXPECT_NE(result.err.find("Usage: velkarn-headless"), std::string::npos);
+        EXPECT_EQ(result.out, "");
+    }
+}
+
+TEST(Headless, RunsTheGivenFramesAndReports) {
+    scratch_dir dir;
+    std::string rom = dir.file("idle.gb", make_image(0x8000, 0x00));
+    process_result result = run_process({headless(), "--frames", "30", "--bench", rom});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out.rfind("ROM type: 0, ROM size: 32768 bytes\n", 0), 0u);
+    EXPECT_NE(result.out.find("frames 30, seconds "), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("frames per second"), std::string::npos);
+}
+
+TEST(Headless, SerialOutputAndUntil) {
+    std::string rom = build_path("cartridges/serial_hello/serial_hello.gb");
+    process_result found = run_process({headless(), "--serial", "--until", "Passed", rom});
+    EXPECT_EQ(found.status, 0) << found.err;
+    EXPECT_NE(found.out.find("Hello from velkarn\nPassed"), std::string::npos) << found.out;
+
+    process_result missing = run_process({headless(), "--frames", "20", "--until", "Never", rom});
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(missing.out.find("Hello"), std::string::npos) << "serial copied without --serial";
+}
+
+TEST(Headless, ScreenshotIsAPng) {
+    scratch_dir dir;
+    std::string rom = dir.file("idle.gb", make_image(0x8000, 0x00));
+    std::string png = dir.path + "/shot.png";
+    process_result result = run_process({headless(), "--frames", "3", "--screenshot", png, rom});
+    EXPECT_EQ(result.status, 0) << result.err;
+    std::ifstream file(png, std::ios::binary);
+    char signature[8] = {};
+    file.read(signature, 8);
+    EXPECT_EQ(std::string(signature + 1, 3), "PNG");
+}
+
+}  // namespace
