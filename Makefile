@@ -26,5 +26,11 @@ test-build: deps
 test: test-build
 	cd $(TESTDIR) && ctest --output-on-failure -j $(JOBS)
 
+# Speed and memory figures (see tools/bench.sh): instructions per frame,
+# peak memory, frames per second.
+bench: release
+	@./scripts/install-deps.sh bench
+	@./tools/bench.sh $(RELEASE)
+
 clean:
 	rm -rf build

@@ -4,6 +4,13 @@
 set -eu
 
 packages="build-essential cmake pkg-config libsdl1.2-dev libgtest-dev libpng-dev sdcc xvfb"
+# Extra groups: "bench" for the measurements of `make bench`.
+for group in "$@"; do
+    case $group in
+        bench) packages="$packages valgrind time" ;;
+        *) echo "install-deps: unknown group '$group'" >&2; exit 2 ;;
+    esac
+done
 missing=""
 for p in $packages; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" \

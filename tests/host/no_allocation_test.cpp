@@ -1,0 +1,110 @@
+// Emulating allocates nothing: after start-up, hundreds of frames of a real
+// cartridge with buttons changing make no heap allocation at all.  Under the
+// sanitizers every malloc and free is seen through the allocator's hooks;
+// without them through glibc's own entry points.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+
+#include "host/machine.h"
+#include "input/joypad.h"
+#include "memory/rom.h"
+#include "support/machine_fixture.h"
+#include "video/palette.h"
+
+namespace {
+std::atomic<bool> counting{false};
+std::atomic<long> allocations{0};
+
+void note_allocation() {
+    if (counting.load(std::memory_order_relaxed)) allocations.fetch_add(1, std::memory_order_relaxed);
+}
+}  // namespace
+
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer runtime's allocation hooks (its header is not shipped with g++).
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*)(const volatile void*, size_t),
+                                                        void (*)(const volatile void*));
+static void on_malloc(const volatile void*, size_t) { note_allocation(); }
+static void on_free(const volatile void*) {}
+static void install_counter() { __sanitizer_install_malloc_and_free_hooks(on_malloc, on_free); }
+#else
+extern "C" void* __libc_malloc(size_t);
+extern "C" void* __libc_calloc(size_t, size_t);
+extern "C" void* __libc_realloc(void*, size_t);
+extern "C" void* malloc(size_t size) {
+    note_allocation();
+    return __libc_malloc(size);
+}
+extern "C" void* calloc(size_t count, size_t size) {
+    note_allocation();
+    return __libc_calloc(count, size);
+}
+extern "C" void* realloc(void* pointer, size_t size) {
+    note_allocation();
+    return __libc_realloc(pointer, size);
+}
+static void install_counter() {}
+#endif
+
+namespace {
+
+void run_frames(int frames) {
+    for (int frame = 0; frame < frames; ++frame) {
+        joypad_set_state(frame % 40 < 20 ? 0xFF : static_cast<uint8_t>(~(JOY_A | JOY_RIGHT)));
+        for (int line = 0; line < 154; ++line) scanline_run();
+    }
+}
+
+void expect_no_allocation(const std::vector<uint8_t>& image) {
+    install_counter();
+    screen_pixel_format = PIXEL_FORMAT_RGB565;
+    palette_compute_shades();
+    boot_image(image);
+    run_frames(60);
+    allocations = 0;
+    counting = true;
+    run_frames(300);
+    counting = false;
+    EXPECT_EQ(allocations.load(), 0);
+    machine_power_off();
+}
+
+std::vector<uint8_t> read_file(const std::string& path) {
+    std::vector<uint8_t> bytes;
+    if (FILE* file = std::fopen(path.c_str(), "rb")) {
+        int c;
+        while ((c = std::fgetc(file)) != EOF) bytes.push_back(static_cast<uint8_t>(c));
+        std::fclose(file);
+    }
+    return bytes;
+}
+
+// The counter itself must see an allocation, or the tests below prove nothing.
+TEST(NoAllocation, CounterSeesAnAllocation) {
+    install_counter();
+    allocations = 0;
+    counting = true;
+    void* volatile block = std::malloc(64);
+    counting = false;
+    std::free(block);
+    EXPECT_EQ(allocations.load(), 1);
+}
+
+TEST(NoAllocation, WhileRunningAPublicTestCartridge) {
+    std::string path = public_rom_path("cpu_instrs/cpu_instrs.gb");
+    if (path.empty()) {
+        if (const char* ci = std::getenv("CI"); ci && std::string(ci) == "true") FAIL() << "test cartridges missing";
+        GTEST_SKIP() << "public test cartridges not found";
+    }
+    expect_no_allocation(read_file(path));
+}
+
+TEST(NoAllocation, WhileRunningTheDemo) {
+    std::vector<uint8_t> demo = read_file(build_path("cartridges/demo/demo.gbc"));
+    ASSERT_FALSE(demo.empty()) << "the demo cartridge is built with the suite";
+    expect_no_allocation(demo);
+}
+
+}  // namespace

@@ -1,0 +1,51 @@
+#!/bin/sh
+# Prints velkarn's speed and memory figures, repeatably:
+#   - host instructions per emulated frame (callgrind counts instructions, so
+#     the figure does not depend on the machine's load), measured as the
+#     difference between a 600-frame and a 1200-frame run so that start-up
+#     does not count;
+#   - peak resident memory of velkarn-headless on a 64 KiB cartridge;
+#   - frames per second and the speed relative to the console.
+# Usage: tools/bench.sh RELEASE_BUILD_DIR
+set -eu
+build=$(cd "${1:-build/release}" && pwd)
+headless=$build/velkarn-headless
+roms=${VELKARN_TEST_ROMS:-$(cd "$(dirname "$0")/.." && pwd)/../shared/test-roms}
+demo=$build/cartridges/demo/demo.gbc
+demo_presses="--press 60:right --press 90:right+a --press 120:down --press 150:b --press 200:left+up --press 260:a"
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+
+instructions() {  # frames rom [options...] -> total instructions
+    frames=$1; rom=$2; shift 2
+    (cd "$scratch" && valgrind --tool=callgrind --callgrind-out-file="$scratch/cg.out" \
+        "$headless" --frames "$frames" "$@" "$rom" >/dev/null 2>"$scratch/cg.log")
+    sed -n 's/^summary: //p' "$scratch/cg.out"
+}
+
+per_frame() {  # name rom [options...]
+    name=$1; rom=$2; shift 2
+    if [ ! -f "$rom" ]; then
+        echo "$name: cartridge not found ($rom)"
+        return
+    fi
+    short=$(instructions 600 "$rom" "$@")
+    long=$(instructions 1200 "$rom" "$@")
+    echo "$name: $(( (long - short) / 600 )) host instructions per frame"
+}
+
+per_frame "09-op r,r.gb" "$roms/cpu_instrs/individual/09-op r,r.gb"
+# shellcheck disable=SC2086
+per_frame "demo" "$demo" $demo_presses
+
+cpu_all="$roms/cpu_instrs/cpu_instrs.gb"
+if [ -f "$cpu_all" ]; then
+    (cd "$scratch" && /usr/bin/time -v "$headless" --frames 3000 "$cpu_all" >/dev/null 2>"$scratch/time.log")
+    rss=$(sed -n 's/.*Maximum resident set size (kbytes): //p' "$scratch/time.log")
+    echo "peak resident memory on cpu_instrs.gb (64 KiB): $rss KiB"
+    (cd "$scratch" && "$headless" --bench --frames 3000 "$cpu_all" | tail -n 1 | sed 's/^/cpu_instrs.gb: /')
+fi
+if [ -f "$demo" ]; then
+    # shellcheck disable=SC2086
+    (cd "$scratch" && "$headless" --bench --frames 3000 $demo_presses "$demo" | tail -n 1 | sed 's/^/demo: /')
+fi
