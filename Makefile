@@ -2,12 +2,18 @@
 #   make run    install what is missing, build Release, play the bundled demo
 #               (or any cartridge: make run ROM=path/to/game.gb)
 #   make test   install what is missing, build with the sanitizers, run the suite
+#               (and the fuzzer's short fixed run and its kept regression inputs)
+# And for the reliability work:
+#   make fuzz       fuzz for FUZZ_SECONDS (default 600), see scripts/fuzz.sh
+#   make test-arm   cross-build for 32-bit ARM Linux, run the suite under qemu-user
 JOBS    ?= $(shell nproc)
 RELEASE := build/release
 TESTDIR := build/test
+FUZZDIR := build/fuzz
+FUZZ_SECONDS ?= 600
 ROM     ?= $(RELEASE)/cartridges/demo/demo.gbc
 
-.PHONY: run test deps release test-build bench clean
+.PHONY: run test deps release test-build bench clean fuzz-deps fuzz-build fuzz test-arm
 
 deps:
 	@./scripts/install-deps.sh
@@ -23,8 +29,25 @@ test-build: deps
 	@cmake -S . -B $(TESTDIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELKARN_SANITIZE=ON -DVELKARN_WERROR=ON >/dev/null
 	@cmake --build $(TESTDIR) -j $(JOBS)
 
-test: test-build
+test: test-build fuzz-build
 	cd $(TESTDIR) && ctest --output-on-failure -j $(JOBS)
+	cd $(FUZZDIR) && ctest --output-on-failure -L fuzz
+
+# The fuzzer is built with clang in a build of its own; its CTest entries
+# (label "fuzz") run there.
+fuzz-deps: deps
+	@./scripts/apt-install-missing.sh clang-14 libclang-rt-14-dev
+
+fuzz-build: fuzz-deps
+	@CC=clang-14 CXX=clang++-14 cmake -S . -B $(FUZZDIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+		-DVELKARN_FUZZ=ON -DVELKARN_TESTS=OFF -DVELKARN_SDL=OFF >/dev/null
+	@cmake --build $(FUZZDIR) -j $(JOBS) --target velkarn_fuzz fuzz_corpus
+
+fuzz:
+	./scripts/fuzz.sh $(FUZZ_SECONDS)
+
+test-arm:
+	./scripts/test-arm.sh
 
 # Speed and memory figures (see tools/bench.sh): instructions per frame,
 # peak memory, frames per second.

@@ -20,6 +20,7 @@
 #include "memory/bus.h"
 #include "memory/high_page.h"
 #include "memory/rom.h"
+#include "memory/save_file.h"
 #include "memory/stores.h"
 #include "video/palette.h"
 
@@ -159,6 +160,7 @@ static void apply_press_script() {
 
 static void hook_present() {
     ++frames_done;
+    save_frame_tick(save_clock_ms());
     if (frames_done >= options.frame_limit) host_request_quit();
     apply_press_script();
 }
@@ -171,8 +173,13 @@ static double seconds_now() {
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
+static void on_quit_signal(int) { host_request_quit(); }
+
 int main(int argc, char** argv) {
     std::signal(SIGPIPE, SIG_IGN);
+    // SIGINT and SIGTERM end the run cleanly, so battery saves are written.
+    std::signal(SIGINT, on_quit_signal);
+    std::signal(SIGTERM, on_quit_signal);
     int status = 0;
     const char* rom = parse_arguments(argc, argv, status);
     if (!rom) return status;
@@ -182,6 +189,7 @@ int main(int argc, char** argv) {
     palette_compute_shades();
     rom_load(rom);
     machine_reset();
+    save_open(rom);
     page_write_table[0xF] = serial_watch_write;
     apply_press_script();
     frame_hooks = {hook_present, hook_nothing, hook_nothing};
@@ -201,6 +209,7 @@ int main(int argc, char** argv) {
         std::printf("frames %lu, seconds %.3f, frames per second %.1f, speed %.2fx\n", frames_done,
                     seconds, fps, fps / CONSOLE_FPS);
     }
+    save_flush();
     machine_power_off();
     if (options.until && !until_found) return 1;
     return status;

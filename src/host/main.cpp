@@ -14,6 +14,7 @@
 #include "host/machine.h"
 #include "input/event_device.h"
 #include "memory/rom.h"
+#include "memory/save_file.h"
 #include "video/display.h"
 #include "video/render.h"
 
@@ -31,11 +32,15 @@ static void install_signal_handlers() {
     std::signal(SIGPIPE, SIG_IGN);
 }
 
-static void hook_present() { present_frame(frame_buffer); }
+static void hook_present() {
+    present_frame(frame_buffer);
+    save_frame_tick(save_clock_ms());
+}
 static void hook_poll() { input_poll(); }
 static void hook_idle() { SDL_Delay(20); }
 
 static void host_shutdown() {
+    save_flush();
     rom_unload();
     cpu_close_trace();
 }
@@ -49,6 +54,7 @@ int main(int argc, char** argv) {
     video_open();
     rom_load(argv[1]);
     machine_reset();
+    save_open(argv[1]);
     SDL_WM_SetCaption("velkarn", nullptr);
     frame_hooks = {hook_present, hook_poll, hook_idle};
     running = 1;

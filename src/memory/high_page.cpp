@@ -1,24 +1,130 @@
-// PLACEHOLDER: the high page comes with its issue.
+// Page 0xF: the echo of work RAM, OAM, the I/O register file with the few
+// registers that do more than hold a byte (JOYP, DIV, TAC, DMA, VBK, the
+// VRAM DMA registers, the colour palettes, SVBK), HRAM and IE.  Both
+// handlers decide by a short chain of range tests; most registers are plain
+// bytes of io_regs that the timer, the LCD and the renderers read directly.
 #include "memory/high_page.h"
 
+#include "cpu/timer.h"
+#include "input/joypad.h"
+#include "memory/bus.h"
+#include "memory/rom.h"
 #include "memory/stores.h"
+#include "video/palette.h"
 
 uint16_t hdma_source;
 uint16_t hdma_dest;
 uint16_t hdma_remaining;
 uint8_t hdma5_value;
 
-uint8_t read_high_page(uint16_t address) {
-    if (address >= 0xFF80 && address <= 0xFFFE) return hram[address - 0xFF80];
-    if (address == 0xFFFF) return ie_register;
-    if (address >= 0xFF00 && address < 0xFF50) return io_regs[address - 0xFF00];
+// 0xF000-0xFDFF repeats 0xD000-0xDDFF, so it is served by whatever page 0xD
+// shows: the upper half of wram, or the SVBK bank of a colour cartridge.
+static uint8_t echo_read(uint16_t address) { return page_read_table[0xD](address); }
+static void echo_write(uint16_t address, uint8_t value) { page_write_table[0xD](address, value); }
+
+// 0xFF00-0xFF7F.  JOYP shows the selected button row; of the registers past
+// the LCD's only HDMA5 reads back, and only on the colour model.
+static uint8_t io_read(uint16_t address) {
+    if (address == 0xFF00) return joypad_read(io_regs[IO_JOYP]);
+    if (address <= 0xFF4B) return io_regs[address - 0xFF00];
+    if (address == 0xFF55) return cart_colour_mode() ? hdma5_value : 0xFF;
     return 0xFF;
 }
 
+uint8_t read_high_page(uint16_t address) {
+    if (address < 0xFE00) return echo_read(address);
+    if (address < 0xFEA0) return oam[address - 0xFE00];
+    if (address < 0xFF00) return 0xFF;  // unusable area
+    if (address < 0xFF80) return io_read(address);
+    if (address < 0xFFFF) return hram[address - 0xFF80];
+    return ie_register;
+}
+
+// OAM DMA: 160 bytes from v * 256 through the bus, so any page with its
+// current banking can be the source.  The copy is done inside the write; the
+// CPU is not held up and OAM stays open throughout.
+static void oam_dma(uint8_t page) {
+    auto source = static_cast<uint16_t>(page << 8);
+    for (unsigned i = 0; i < sizeof oam; ++i) oam[i] = bus_read8(static_cast<uint16_t>(source + i));
+}
+
+// VRAM DMA: the whole length at once, whatever bit 7 asks for.  The source
+// is taken on a 16-byte boundary; the destination is forced into 0x8000-
+// 0x9FFF but keeps its low bits, and a run past 0x9FFF carries on through
+// the handlers of 0xA000 and beyond.  Both addresses are left just past the
+// copied block, so a further HDMA5 write continues from there.
+static void hdma_transfer(uint8_t value) {
+    uint8_t blocks = value & 0x7F;
+    hdma_dest = static_cast<uint16_t>(0x8000 | (hdma_dest & 0x1FFF));
+    hdma_source &= 0xFFF0;
+    hdma5_value = blocks;
+    hdma_remaining = static_cast<uint16_t>((blocks + 1) * 16);
+    while (hdma_remaining != 0) {
+        uint16_t source = hdma_source++;
+        uint16_t dest = hdma_dest++;
+        bus_write8(dest, bus_read8(source));
+        --hdma_remaining;
+    }
+    hdma5_value = 0xFF;
+}
+
+// HDMA1-HDMA5 (0xFF51-0xFF55); nothing of them is kept in io_regs.  A zero
+// written to HDMA5 copies nothing and only sets bit 7 of what it reads.
+static void hdma_write(uint16_t address, uint8_t value) {
+    switch (address) {
+    case 0xFF51: hdma_source = static_cast<uint16_t>(value << 8 | (hdma_source & 0x00FF)); break;
+    case 0xFF52: hdma_source = static_cast<uint16_t>((hdma_source & 0xFF00) | value); break;
+    case 0xFF53: hdma_dest = static_cast<uint16_t>(value << 8 | (hdma_dest & 0x00FF)); break;
+    case 0xFF54: hdma_dest = static_cast<uint16_t>((hdma_dest & 0xFF00) | value); break;
+    default:
+        if (value == 0) hdma5_value |= 0x80;
+        else hdma_transfer(value);
+        break;
+    }
+}
+
+// 0xFF00-0xFF4F: every byte is stored, then the few with side effects act.
+// VBK switches the VRAM bank only on the colour model.
+static void register_file_write(uint16_t address, uint8_t value) {
+    io_regs[address - 0xFF00] = value;
+    switch (address) {
+    case 0xFF04: timer_div_write(); break;
+    case 0xFF07: timer_tac_write(value); break;
+    case 0xFF46: oam_dma(value); break;
+    case 0xFF4F:
+        if (cart_colour_mode()) vram_window_place(value & 1);
+        break;
+    default: break;
+    }
+}
+
+// 0xFF50-0xFF7F: the colour model's DMA, palette and work RAM bank
+// registers.  On a monochrome cartridge only the VRAM DMA acts; the rest of
+// this range ignores writes.
+static void colour_register_write(uint16_t address, uint8_t value) {
+    if (address >= 0xFF51 && address <= 0xFF55) {
+        hdma_write(address, value);
+        return;
+    }
+    if (!cart_colour_mode()) return;
+    switch (address) {
+    case 0xFF68: palette_index_write(PALETTE_BG, value); break;
+    case 0xFF69: palette_data_write(PALETTE_BG, value); break;
+    case 0xFF6A: palette_index_write(PALETTE_OBJ, value); break;
+    case 0xFF6B: palette_data_write(PALETTE_OBJ, value); break;
+    case 0xFF70: wram_window_place((value & 7) ? (value & 7u) : 1u); break;  // bank 0 is bank 1
+    default: break;
+    }
+}
+
 void write_high_page(uint16_t address, uint8_t value) {
-    if (address >= 0xFF80 && address <= 0xFFFE) hram[address - 0xFF80] = value;
-    else if (address == 0xFFFF) ie_register = value;
-    else if (address >= 0xFF00 && address < 0xFF50) io_regs[address - 0xFF00] = value;
+    if (address < 0xFE00) echo_write(address, value);
+    else if (address < 0xFEA0) oam[address - 0xFE00] = value;
+    else if (address < 0xFF00) return;  // unusable area
+    else if (address < 0xFF50) register_file_write(address, value);
+    else if (address < 0xFF80) colour_register_write(address, value);
+    else if (address < 0xFFFF) hram[address - 0xFF80] = value;
+    else ie_register = value;
 }
 
 void high_page_clear_state() {

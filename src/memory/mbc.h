@@ -9,6 +9,7 @@ extern uint8_t mbc1_mode;
 extern uint16_t mbc1_upper;
 extern uint16_t mbc1_saved_upper;
 extern uint8_t mbc1_saved_ram_bank;
+extern uint8_t mbc5_rom_bank_high;  // MBC5's ninth ROM bank bit, 0 or 1
 
 // Installs the controller's handlers for cartridge type `type` into the page
 // tables (pages 0x0-0x7 and 0xA-0xB); called by memory_reset.
@@ -20,6 +21,17 @@ void mbc_clear_state();
 // removes the window and ignores writes.
 void mbc_ram_enable_write(uint8_t value);
 extern uint8_t mbc_ram_enabled;
+// Pages 0xA-0xB as every controller starts them: reads through the RAM
+// window (none yet, so 0xFF), writes ignored until RAM is enabled.
+void mbc_map_ram_pages();
+
+// MBC1 (types 0x01-0x03), in mbc1.cpp.
+void mbc1_install();
+// MBC2 (types 0x05, 0x06) with its 512 four-bit RAM entries, in mbc2.cpp.
+void mbc2_install();
+// MBC5 (types 0x19-0x1E), in mbc5.cpp; with_rumble for 0x1C-0x1E, whose
+// RAM bank bit 3 drives the motor instead of selecting a bank.
+void mbc5_install(bool with_rumble);
 
 // MBC3 (types 0x0F-0x13), in mbc3.cpp; with_clock for 0x0F and 0x10.
 void mbc3_install(bool with_clock);

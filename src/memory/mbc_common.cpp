@@ -1,4 +1,5 @@
-// Bank-controller state shared by the controllers, and the RAM enable rule.
+// Bank-controller state shared by the controllers, the RAM enable rule and
+// the starting map of the external RAM pages.
 #include "memory/bus.h"
 #include "memory/mbc.h"
 #include "memory/stores.h"
@@ -9,6 +10,7 @@ uint8_t mbc1_mode;
 uint16_t mbc1_upper;
 uint16_t mbc1_saved_upper;
 uint8_t mbc1_saved_ram_bank;
+uint8_t mbc5_rom_bank_high;
 uint8_t mbc_ram_enabled;
 
 void mbc_ram_enable_write(uint8_t value) {
@@ -22,11 +24,17 @@ void mbc_ram_enable_write(uint8_t value) {
     }
 }
 
+void mbc_map_ram_pages() {
+    page_read_table[0xA] = page_read_table[0xB] = read_ext_ram;
+    page_write_table[0xA] = page_write_table[0xB] = write_ignore;
+}
+
 void mbc_clear_state() {
     rom_bank = ext_ram_bank = 0;
     mbc1_mode = 0;
     mbc1_upper = mbc1_saved_upper = 0;
     mbc1_saved_ram_bank = 0;
+    mbc5_rom_bank_high = 0;
     mbc_ram_enabled = 0;
     mbc3_clear_state();
 }

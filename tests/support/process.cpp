@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 
 running_process start_process(const std::vector<std::string>& argv, const std::vector<std::string>& extra_env) {
     int out_pipe[2], err_pipe[2];
@@ -22,6 +23,13 @@ running_process start_process(const std::vector<std::string>& argv, const std::v
         close(err_pipe[0]);
         for (const auto& entry : extra_env) putenv(const_cast<char*>(entry.c_str()));
         std::vector<char*> args;
+#ifdef VELKARN_TEST_EMULATOR
+        // A cross build's programs are the target's: they run through the
+        // emulator the suite itself runs under.  Host tools do not.
+        static char emulator[] = VELKARN_TEST_EMULATOR;
+        if (argv[0].rfind(VELKARN_BINARY_DIR, 0) == 0)
+            for (char* word = strtok(emulator, " "); word; word = strtok(nullptr, " ")) args.push_back(word);
+#endif
         for (const auto& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
         args.push_back(nullptr);
         execv(args[0], args.data());

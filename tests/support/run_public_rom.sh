@@ -13,4 +13,5 @@ if [ ! -f "$root/$rom" ]; then
     echo "skipped: public test cartridge not found: $root/$rom" >&2
     exit 77
 fi
-exec "$headless" --serial --frames "$frames" --until "$until" "$root/$rom"
+# shellcheck disable=SC2086  # the emulator of a cross build, words and all
+exec ${VELKARN_TEST_EMULATOR:-} "$headless" --serial --frames "$frames" --until "$until" "$root/$rom"

@@ -1,0 +1,31 @@
+; Waits on the LCD by polling LY, for cartridges that run with interrupts off.
+    .include "hardware.inc"
+    .include "runtime.inc"
+
+    .area _CODE
+; A: the line.  Returns once LY reads A (at once if it already does).  Keeps
+; every register but A and F.
+wait_line::
+    push bc
+    ld b, a
+1$: ldh a, (rLY)
+    cp b
+    jr nz, 1$
+    pop bc
+    ret
+
+; A: a number of frames, 1 to 255.  Each counts once LY has left line 144 and
+; come back to it.  Keeps every register but A and F.
+wait_frames::
+    push bc
+    ld b, a
+1$: ldh a, (rLY)
+    cp #144
+    jr z, 1$
+2$: ldh a, (rLY)
+    cp #144
+    jr nz, 2$
+    dec b
+    jr nz, 1$
+    pop bc
+    ret

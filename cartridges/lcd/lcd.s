@@ -1,0 +1,303 @@
+; LCD timing end to end: the STAT mode sequence polled through lines, the
+; coincidence flag, the LYC and VBlank interrupts and HALT woken by VBlank.
+; The handlers note LY and STAT as they find them and count their entries.
+    .include "hardware.inc"
+    .include "runtime.inc"
+
+    .area _VECTORS (ABS)
+    .org 0x40
+    jp vblank_isr
+    .org 0x48
+    jp stat_isr
+
+    .area _CODE
+cartridge_title::
+    .asciz "lcd"
+
+vblank_isr:
+    push af
+    ldh a, (rLY)
+    ld (vblank_ly), a
+    ldh a, (rSTAT)
+    and #0x03
+    ld (vblank_mode), a
+    ld a, (vblank_count)
+    inc a
+    ld (vblank_count), a
+    pop af
+    reti
+
+stat_isr:
+    push af
+    ldh a, (rLY)
+    ld (stat_ly), a
+    ldh a, (rSTAT)
+    and #0x07
+    ld (stat_bits), a
+    ld a, (stat_count)
+    inc a
+    ld (stat_count), a
+    pop af
+    reti
+
+main::
+    xor a
+    ldh (rIE), a
+    ldh (rSTAT), a
+
+    ; The modes and LY through lines 0x20-0x22, 143-145 and 151-0.
+    ld hl, #sequences
+1$: ld a, (hl+)
+    or a
+    jr z, 2$
+    call check_sequence
+    jr 1$
+2$:
+    ; The coincidence flag is set only with STAT bit 6 set, and only on the
+    ; LYC line.
+    ld a, #0x50
+    ldh (rLYC), a
+    call wait_line
+    ldh a, (rSTAT)
+    and #0x04
+    ld b, #0
+    ld hl, #text_coincidence_off
+    call expect
+    ld a, #0x40
+    ldh (rSTAT), a
+    ld a, #0x60
+    ldh (rLYC), a
+    call wait_line
+    ldh a, (rSTAT)
+    and #0x04
+    ld b, #0x04
+    ld hl, #text_coincidence_on
+    call expect
+    ld a, #0x61
+    call wait_line
+    ldh a, (rSTAT)
+    and #0x04
+    ld b, #0
+    ld hl, #text_coincidence_next
+    call expect
+
+    ; The LYC interrupt, once per frame on its line.
+    ld hl, #lyc_cases
+3$: ld a, (hl+)
+    cp #0xFF
+    jr z, 4$
+    ld c, a
+    ld a, (hl+)
+    ld b, a
+    call check_lyc
+    jr 3$
+4$: xor a
+    ldh (rSTAT), a
+
+    ; VBlank, once per frame, at the start of line 144 in mode 1.
+    ld a, #0x10
+    call wait_line
+    xor a
+    ld (vblank_count), a
+    ldh (rIF), a
+    inc a
+    ldh (rIE), a
+    ei
+    ld b, #10
+5$: ld a, #0x10
+    call wait_line
+    xor a
+    call wait_line
+    dec b
+    jr nz, 5$
+    di
+    ld a, (vblank_count)
+    ld b, #10
+    ld hl, #text_vblank_count
+    call expect
+    ld a, (vblank_ly)
+    ld b, #144
+    ld hl, #text_vblank_ly
+    call expect
+    ld a, (vblank_mode)
+    ld b, #1
+    ld hl, #text_vblank_mode
+    call expect
+
+    ; HALT ends at VBlank: with IME 1 the handler runs first.
+    ld a, #0x10
+    call wait_line
+    xor a
+    ld (vblank_count), a
+    ldh (rIF), a
+    ei
+    halt
+    nop
+    di
+    ldh a, (rLY)
+    ld b, #144
+    ld hl, #text_halt_ime1_ly
+    call expect
+    ld a, (vblank_count)
+    ld b, #1
+    ld hl, #text_halt_ime1_count
+    call expect
+
+    ; With IME 0 the request alone ends HALT, and nothing is serviced.
+    ld a, #0x10
+    call wait_line
+    xor a
+    ld (vblank_count), a
+    ldh (rIF), a
+    halt
+    nop
+    ldh a, (rLY)
+    ld b, #144
+    ld hl, #text_halt_ime0_ly
+    call expect
+    ldh a, (rIF)
+    and #0x01
+    ld b, #0x01
+    ld hl, #text_halt_ime0_if
+    call expect
+    ld a, (vblank_count)
+    ld b, #0
+    ld hl, #text_halt_ime0_count
+    call expect
+    jp pass
+
+; HL: a sequence: the count of mode changes n, the line L, the text naming
+; it, then n pairs (mode, LY) as polling sees them from the start of line L.
+; Returns HL past the sequence.
+check_sequence:
+    ld c, a
+    ld a, (hl+)
+    ld b, a
+    ld a, l
+    ld (sequence_text), a
+    ld a, h
+    ld (sequence_text + 1), a
+2$: ld a, (hl+)
+    or a
+    jr nz, 2$
+    push hl
+    ld a, b
+    dec a
+    call wait_line
+    ld a, b
+    call wait_line
+    ld b, c
+    ld hl, #recorded
+    ld e, #0
+    ; 36 cycles a pass: no segment (81 cycles at the shortest) goes unseen.
+3$: ldh a, (rSTAT)
+    and #0x03
+    cp e
+    jr z, 3$
+    ld e, a
+    ld (hl+), a
+    ldh a, (rLY)
+    ld (hl+), a
+    dec b
+    jr nz, 3$
+    pop de
+    ld hl, #recorded
+    sla c
+4$: ld a, (de)
+    ld b, a
+    inc de
+    ld a, (hl+)
+    push hl
+    push af
+    ld a, (sequence_text)
+    ld l, a
+    ld a, (sequence_text + 1)
+    ld h, a
+    pop af
+    call expect
+    pop hl
+    dec c
+    jr nz, 4$
+    ld h, d
+    ld l, e
+    ret
+
+; C: LYC, B: STAT bits 2-0 the handler should find.  Counts the LCD STAT
+; interrupts of three whole frames.
+check_lyc:
+    push hl
+    ld a, c
+    ldh (rLYC), a
+    ld a, #0x40
+    ldh (rSTAT), a
+    ld a, #0x02
+    ldh (rIE), a
+    ld a, #1
+    call wait_frames
+    xor a
+    ld (stat_count), a
+    ldh (rIF), a
+    ei
+    ld a, #3
+    call wait_frames
+    di
+    ld a, (stat_count)
+    push bc
+    ld b, #3
+    ld hl, #text_lyc_count
+    call expect
+    pop bc
+    ld a, (stat_ly)
+    push bc
+    ld b, c
+    ld hl, #text_lyc_ly
+    call expect
+    pop bc
+    ld a, (stat_bits)
+    ld hl, #text_lyc_stat
+    call expect
+    xor a
+    ldh (rIE), a
+    pop hl
+    ret
+
+sequences:
+    .db 6, 0x20
+    .asciz "mode, LY from line 0x20"
+    .db 2, 0x20,  3, 0x20,  0, 0x21,  2, 0x21,  3, 0x21,  0, 0x22
+    .db 6, 143
+    .asciz "mode, LY from line 143"
+    .db 2, 143,  3, 143,  1, 144,  2, 144,  3, 144,  0, 145
+    .db 7, 151
+    .asciz "mode, LY from line 151"
+    .db 2, 151,  3, 151,  2, 152,  3, 152,  2, 153,  3, 153,  0, 0
+    .db 0
+
+; LYC, STAT bits 2-0 in the handler; ending in 0xFF.
+lyc_cases:
+    .db 0x42, 0x04,  0x00, 0x04,  153, 0x07,  0xFF
+
+text_coincidence_off:  .asciz "STAT bit 2 on the LYC line with bit 6 clear"
+text_coincidence_on:   .asciz "STAT bit 2 on the LYC line with bit 6 set"
+text_coincidence_next: .asciz "STAT bit 2 on the line after LYC"
+text_lyc_count:        .asciz "LYC interrupts in three frames"
+text_lyc_ly:           .asciz "LY in the LYC handler"
+text_lyc_stat:         .asciz "STAT bits 2-0 in the LYC handler"
+text_vblank_count:     .asciz "VBlank interrupts in ten frames"
+text_vblank_ly:        .asciz "LY in the VBlank handler"
+text_vblank_mode:      .asciz "STAT mode in the VBlank handler"
+text_halt_ime1_ly:     .asciz "LY after HALT with IME 1"
+text_halt_ime1_count:  .asciz "VBlank interrupts through HALT with IME 1"
+text_halt_ime0_ly:     .asciz "LY after HALT with IME 0"
+text_halt_ime0_if:     .asciz "IF bit 0 after HALT with IME 0"
+text_halt_ime0_count:  .asciz "VBlank interrupts serviced after HALT with IME 0"
+
+    .area _DATA
+vblank_count: .ds 1
+vblank_ly:    .ds 1
+vblank_mode:  .ds 1
+stat_count:   .ds 1
+stat_ly:      .ds 1
+stat_bits:    .ds 1
+recorded:     .ds 16
+sequence_text: .ds 2

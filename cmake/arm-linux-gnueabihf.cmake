@@ -1,0 +1,26 @@
+# Cross build for 32-bit ARM Linux (ARMv7, hard float), the handhelds velkarn
+# is made for, with Debian's g++-arm-linux-gnueabihf.  Target libraries come
+# from Debian's multiarch packages (libpng-dev:armhf and what it pulls in),
+# which live in /usr/lib/arm-linux-gnueabihf beside the host's own.
+#   cmake -S . -B build-arm -DCMAKE_TOOLCHAIN_FILE=cmake/arm-linux-gnueabihf.cmake
+# Built programs and tests run on the build machine under qemu-user, through
+# CMAKE_CROSSCOMPILING_EMULATOR (ctest and gtest discovery use it).
+set(CMAKE_SYSTEM_NAME Linux)
+set(CMAKE_SYSTEM_PROCESSOR arm)
+set(CMAKE_LIBRARY_ARCHITECTURE arm-linux-gnueabihf)
+
+set(CMAKE_C_COMPILER arm-linux-gnueabihf-gcc)
+set(CMAKE_CXX_COMPILER arm-linux-gnueabihf-g++)
+
+# Only the target's pkg-config files, never the host's: a host SDL must not
+# be mistaken for an ARM one.
+set(ENV{PKG_CONFIG_LIBDIR} "/usr/lib/arm-linux-gnueabihf/pkgconfig:/usr/share/pkgconfig")
+set(ENV{PKG_CONFIG_PATH} "")
+
+# Libraries and headers are looked up in the multiarch directories of the
+# target (CMAKE_LIBRARY_ARCHITECTURE); programs such as sdasgb are the host's.
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+
+# The target's dynamic loader and libstdc++ are those of the cross toolchain.
+find_program(VELKARN_QEMU_ARM qemu-arm REQUIRED)
+set(CMAKE_CROSSCOMPILING_EMULATOR ${VELKARN_QEMU_ARM} -L /usr/arm-linux-gnueabihf)

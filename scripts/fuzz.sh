@@ -1,0 +1,26 @@
+#!/bin/sh
+# Fuzzes the cartridge loader and the whole machine for SECONDS (default 600)
+# with WORKERS parallel processes (default: half the cores).
+#   scripts/fuzz.sh [SECONDS] [WORKERS]
+# Builds build/fuzz (or $FUZZDIR) with clang first (make fuzz-build).  The
+# corpus grows in build/fuzz/corpus across runs; every crash, sanitizer
+# report, leak or timeout leaves its input in build/fuzz/findings/ (crash-*,
+# leak-*, timeout-*).  Replay one with:
+#   (cd /tmp && ~+/build/fuzz/fuzz/velkarn_fuzz FILE)
+# and, once its cause is mended, keep it in fuzz/regressions/, which the
+# suite replays.
+set -eu
+root=$(cd "$(dirname "$0")/.." && pwd)
+seconds=${1:-600}
+cores=$(nproc)
+workers=${2:-$(( cores > 1 ? cores / 2 : 1 ))}
+build=$(cd "$root" && mkdir -p "${FUZZDIR:-build/fuzz}" && cd "${FUZZDIR:-build/fuzz}" && pwd)
+
+make -C "$root" --no-print-directory fuzz-build FUZZDIR="$build"
+mkdir -p "$build/corpus" "$build/findings" "$build/scratch"
+# The CPU reset creates ./gbz80.txt: keep it out of the source tree.
+cd "$build/scratch"
+exec "$build/fuzz/velkarn_fuzz" -fork="$workers" -max_total_time="$seconds" \
+    -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1 -timeout=10 -max_len=8388616 \
+    -artifact_prefix="$build/findings/" \
+    "$build/corpus" "$build/fuzz/seeds" "$root/fuzz/regressions"

@@ -1,0 +1,17 @@
+#!/bin/sh
+# What the 32-bit ARM cross build and its test run need: the cross compiler,
+# qemu-user to run the target's programs here, and the target's libpng (and
+# zlib) through Debian's multiarch.  GoogleTest is built from Debian's
+# sources (/usr/src/googletest, libgtest-dev) inside the cross build.
+#
+# SDL 1.2 for the target is not installed: Debian's libsdl1.2-dev is not
+# marked Multi-Arch: same, so libsdl1.2-dev:armhf can only replace the
+# host's libsdl1.2-dev, which the native build needs.  The cross build
+# leaves out the SDL program (VELKARN_SDL=OFF) unless an armhf SDL is found.
+set -eu
+cd "$(dirname "$0")"
+./install-deps.sh
+if ! dpkg --print-foreign-architectures | grep -qx armhf; then
+    if [ "$(id -u)" -eq 0 ]; then dpkg --add-architecture armhf; else sudo dpkg --add-architecture armhf; fi
+fi
+./apt-install-missing.sh g++-arm-linux-gnueabihf qemu-user libpng-dev:armhf

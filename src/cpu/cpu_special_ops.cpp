@@ -1,0 +1,53 @@
+// The opcodes that change the CPU's own state rather than registers or
+// memory: HALT, STOP with the colour model's speed switch, and the undefined
+// opcodes; and the trace line printed before a traced instruction.
+#include <cstdio>
+
+#include "cpu/cpu_ops.h"
+#include "memory/rom.h"
+#include "memory/stores.h"
+
+// HALT uses up the rest of the slice at once and adds no count of its own;
+// its end-of-instruction steps still run, so an interrupt pending and
+// enabled with IME 1 is entered at once and the timer covers the slice.
+void op_halt() {
+    cpu_advance_pc(1);
+    cpu_regs.halted = 1;
+    cpu_regs.cycle_counter = cpu_run_target;
+    cpu_attention = 1;
+}
+
+// On a colour cartridge with a switch prepared in KEY1 bit 0, STOP toggles
+// the speed (KEY1 bit 7) and the CPU goes on; otherwise it stops until a
+// joypad press.  One byte, 4 cycles: the byte after STOP is executed next.
+void op_stop() {
+    cpu_advance_pc(1);
+    cpu_add_cycles(4);
+    uint8_t& key1 = io_regs[IO_KEY1];
+    if (cart_colour_mode() && (key1 & 0x01)) {
+        key1 = static_cast<uint8_t>(~key1 & 0x80);
+        speed_shift = key1 >> 7;
+    } else {
+        cpu_regs.stopped = 1;
+        cpu_attention = 1;
+    }
+}
+
+// PC stays on the opcode and no cycles are added.  The line is flushed at
+// once: nothing else will be printed by the CPU.
+void cpu_undefined_opcode(uint8_t opcode) {
+    const cpu_registers& r = cpu_regs;
+    std::fprintf(stderr, "PC=%04X: A=%02X, B=%02X, D=%02X, E=%02X, H=%02X, L=%02X, F=%02X, SP=%02X, opcode=%02X\n",
+                 r.PC, r.A, r.B, r.D, r.E, r.H, r.L, r.F, r.SP, opcode);
+    std::fflush(stderr);
+    cpu_dead = 1;
+    cpu_attention = 1;
+}
+
+void cpu_trace_line(uint8_t opcode) {
+    const cpu_registers& r = cpu_regs;
+    std::fprintf(stderr,
+                 "PC=%04X: A=%02X, B=%02X, C=%02X, D=%02X, E=%02X, H=%02X, L=%02X, F=%02X, SP=%02X, opcode=%02X\n",
+                 r.PC, r.A, r.B, r.C, r.D, r.E, r.H, r.L, r.F, r.SP, opcode);
+    --trace_countdown;
+}

@@ -1,0 +1,58 @@
+// The CPU's process-wide state: the register record, IME and its pending
+// changes, the speed, the trace countdown and the trace file; the power-on
+// values of cpu_reset and the return to process-start values.
+#include "cpu/cpu.h"
+#include "cpu/cpu_ops.h"
+#include "cpu/ops_install.h"
+#include "memory/rom.h"
+
+cpu_registers cpu_regs;
+uint8_t ime;
+uint8_t ei_pending;
+uint8_t di_pending;
+uint32_t speed_shift;
+int32_t trace_countdown;
+FILE* trace_file;
+uint8_t cpu_dead;
+
+// The values the boot ROM leaves; A tells a game which console it runs on.
+// cycle_counter, IME, IF, IE and KEY1 belong to others and are left alone.
+void cpu_reset() {
+    cpu_install_opcodes();
+    cpu_regs.A = cart_colour_mode() ? 0x11 : 0x01;
+    cpu_regs.C = 0x13;
+    cpu_regs.E = 0xD8;
+    cpu_regs.H = 0x01;
+    cpu_regs.L = 0x4D;
+    cpu_regs.F = 0xB0;
+    cpu_regs.PC = 0x0100;
+    speed_shift = 0;
+    cpu_regs.B = 0x00;
+    cpu_regs.D = 0x00;
+    cpu_regs.SP = 0xFFFE;
+    // Created empty and never written; a failure to create it is not an error.
+    cpu_close_trace();
+    trace_file = std::fopen("./gbz80.txt", "w");
+    di_pending = 0;
+    cpu_regs.halted = 0;
+    ei_pending = 0;
+    cpu_regs.stopped = 0;
+    cpu_dead = 0;
+    cpu_attention = 0;
+}
+
+void cpu_close_trace() {
+    if (trace_file) std::fclose(trace_file);
+    trace_file = nullptr;
+}
+
+// The dispatch tables are left filled: they are the same after every reset.
+void cpu_clear_state() {
+    cpu_close_trace();
+    cpu_regs = {};
+    ime = ei_pending = di_pending = cpu_dead = 0;
+    speed_shift = 0;
+    trace_countdown = 0;
+    cpu_attention = 0;
+    cpu_run_target = 0;
+}

@@ -1,0 +1,192 @@
+// Base opcodes 0xC0-0xFF other than the immediate arithmetic forms and the
+// CB prefix: returns, jumps, calls and restarts, PUSH and POP, the loads
+// between A and the high page or an absolute address, ADD SP,e, LD HL,SP+e,
+// LD SP,HL, DI and EI.  A conditional transfer tests F before any bus
+// access, so one not taken reads neither its operand nor the stack.
+#include "cpu/cpu_ops.h"
+#include "cpu/ops_install.h"
+
+namespace {
+
+void push(uint16_t value) {
+    cpu_regs.SP = static_cast<uint16_t>(cpu_regs.SP - 2);
+    bus_write16(cpu_regs.SP, value);
+}
+
+uint16_t pop() {
+    uint16_t value = bus_read16(cpu_regs.SP);
+    cpu_regs.SP = static_cast<uint16_t>(cpu_regs.SP + 2);
+    return value;
+}
+
+template <int condition, bool always>
+void ret() {
+    if (always || cpu_condition<condition>()) {
+        cpu_regs.PC = pop();
+        cpu_add_cycles(always ? 16 : 20);
+    } else {
+        cpu_advance_pc(1);
+        cpu_add_cycles(8);
+    }
+}
+
+// RETI enables interrupts as EI does, at the end of its own instruction.
+void reti() {
+    cpu_regs.PC = pop();
+    ei_pending = 1;
+    cpu_attention = 1;
+    cpu_add_cycles(16);
+}
+
+template <int condition, bool always>
+void jp() {
+    if (always || cpu_condition<condition>()) {
+        cpu_regs.PC = cpu_operand16();
+        cpu_add_cycles(16);
+    } else {
+        cpu_advance_pc(3);
+        cpu_add_cycles(12);
+    }
+}
+
+void jp_hl() {
+    cpu_regs.PC = cpu_hl();
+    cpu_add_cycles(4);
+}
+
+// The return address is written before the target is read.
+template <int condition, bool always>
+void call() {
+    if (always || cpu_condition<condition>()) {
+        uint16_t at = cpu_regs.PC;
+        push(static_cast<uint16_t>(at + 3));
+        cpu_regs.PC = bus_read16(static_cast<uint16_t>(at + 1));
+        cpu_add_cycles(24);
+    } else {
+        cpu_advance_pc(3);
+        cpu_add_cycles(12);
+    }
+}
+
+template <int vector>
+void rst() {
+    cpu_advance_pc(1);
+    cpu_enter_interrupt(vector);
+    cpu_add_cycles(16);
+}
+
+// POP AF loads all eight bits of F; PUSH AF stores F with bits 3..0 clear.
+template <int pair>
+void pop_pair() {
+    uint16_t value = pop();
+    if constexpr (pair == 3) {
+        cpu_regs.F = static_cast<uint8_t>(value);
+        cpu_regs.A = static_cast<uint8_t>(value >> 8);
+    } else {
+        cpu_write_pair<pair>(value);
+    }
+    cpu_advance_pc(1);
+    cpu_add_cycles(12);
+}
+
+template <int pair>
+void push_pair() {
+    if constexpr (pair == 3) push(cpu_pair(cpu_regs.A, cpu_regs.F & 0xF0));
+    else push(cpu_read_pair<pair>());
+    cpu_advance_pc(1);
+    cpu_add_cycles(16);
+}
+
+// The loads between A and memory: LDH with n, the (C) forms, and (nn).
+enum a_load_address { ADDRESS_HIGH_N, ADDRESS_HIGH_C, ADDRESS_NN };
+
+template <int mode>
+uint16_t a_load_address() {
+    if constexpr (mode == ADDRESS_HIGH_N) return static_cast<uint16_t>(0xFF00 + cpu_operand8());
+    else if constexpr (mode == ADDRESS_HIGH_C) return static_cast<uint16_t>(0xFF00 + cpu_regs.C);
+    else return cpu_operand16();
+}
+
+constexpr uint16_t a_load_length(int mode) { return mode == ADDRESS_HIGH_N ? 2 : mode == ADDRESS_HIGH_C ? 1 : 3; }
+constexpr uint32_t a_load_cycles(int mode) { return mode == ADDRESS_HIGH_N ? 12 : mode == ADDRESS_HIGH_C ? 8 : 16; }
+
+template <int mode, bool store>
+void ld_a_memory() {
+    uint16_t address = a_load_address<mode>();
+    if (store) bus_write8(address, cpu_regs.A);
+    else cpu_regs.A = bus_read8(address);
+    cpu_advance_pc(a_load_length(mode));
+    cpu_add_cycles(a_load_cycles(mode));
+}
+
+// SP + e for ADD SP,e and LD HL,SP+e: Z and N cleared, H and C the carries
+// out of bits 3 and 7 of the low byte of SP plus the unsigned operand byte,
+// bits 3..0 of F kept.
+uint16_t sp_plus_offset() {
+    uint16_t sp = cpu_regs.SP;
+    uint8_t u = cpu_operand8();
+    cpu_regs.F = static_cast<uint8_t>((cpu_regs.F & 0x0F) | ((sp & 0x0F) + (u & 0x0F) > 0x0F ? FLAG_H : 0) |
+                                      ((sp & 0xFF) + u > 0xFF ? FLAG_C : 0));
+    cpu_advance_pc(2);
+    return static_cast<uint16_t>(sp + static_cast<int8_t>(u));
+}
+
+void add_sp_e() {
+    cpu_regs.SP = sp_plus_offset();
+    cpu_add_cycles(16);
+}
+
+void ld_hl_sp_e() {
+    cpu_set_hl(sp_plus_offset());
+    cpu_add_cycles(12);
+}
+
+void ld_sp_hl() {
+    cpu_regs.SP = cpu_hl();
+    cpu_advance_pc(1);
+    cpu_add_cycles(8);
+}
+
+// DI and EI only arm the change; IME follows at the end of the instruction,
+// after its interrupt check.
+template <bool enable>
+void ime_change() {
+    (enable ? ei_pending : di_pending) = 1;
+    cpu_attention = 1;
+    cpu_advance_pc(1);
+    cpu_add_cycles(4);
+}
+
+template <int op>
+constexpr cpu_handler high_page_handler() {
+    constexpr int condition = (op >> 3) & 3, pair = (op >> 4) & 3;
+    if constexpr ((op & 0xE7) == 0xC0) return ret<condition, false>;
+    else if constexpr ((op & 0xE7) == 0xC2) return jp<condition, false>;
+    else if constexpr ((op & 0xE7) == 0xC4) return call<condition, false>;
+    else if constexpr ((op & 0xCF) == 0xC1) return pop_pair<pair>;
+    else if constexpr ((op & 0xCF) == 0xC5) return push_pair<pair>;
+    else if constexpr ((op & 0xC7) == 0xC7) return rst<op & 0x38>;
+    else if constexpr (op == 0xC9) return ret<0, true>;
+    else if constexpr (op == 0xD9) return reti;
+    else if constexpr (op == 0xC3) return jp<0, true>;
+    else if constexpr (op == 0xE9) return jp_hl;
+    else if constexpr (op == 0xCD) return call<0, true>;
+    else if constexpr (op == 0xE0) return ld_a_memory<ADDRESS_HIGH_N, true>;
+    else if constexpr (op == 0xF0) return ld_a_memory<ADDRESS_HIGH_N, false>;
+    else if constexpr (op == 0xE2) return ld_a_memory<ADDRESS_HIGH_C, true>;
+    else if constexpr (op == 0xF2) return ld_a_memory<ADDRESS_HIGH_C, false>;
+    else if constexpr (op == 0xEA) return ld_a_memory<ADDRESS_NN, true>;
+    else if constexpr (op == 0xFA) return ld_a_memory<ADDRESS_NN, false>;
+    else if constexpr (op == 0xE8) return add_sp_e;
+    else if constexpr (op == 0xF8) return ld_hl_sp_e;
+    else if constexpr (op == 0xF9) return ld_sp_hl;
+    else if constexpr (op == 0xF3) return ime_change<false>;
+    else if constexpr (op == 0xFB) return ime_change<true>;
+    else return nullptr;  // arithmetic forms, the CB prefix, undefined opcodes
+}
+
+}  // namespace
+
+void ops_jump_install(cpu_handler* table) {
+    install_handlers<0xC0, 0x40>(table, [](auto op) { return high_page_handler<decltype(op)::value>(); });
+}

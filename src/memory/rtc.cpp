@@ -1,0 +1,141 @@
+// The MBC3 real-time clock.  The console's clock counts by itself, one
+// second at a time; here the counter is brought up to date from real time
+// whenever the game touches it (a latch or a register write) and when it is
+// saved, so nothing runs while the game does not look.  A halted clock
+// skips the time that passes while it is halted.
+#include "memory/rtc.h"
+
+#include <cstring>
+#include <ctime>
+
+#include "memory/stores.h"
+
+uint8_t rtc_current[RTC_REGISTERS];
+uint8_t rtc_latched[RTC_REGISTERS];
+int64_t rtc_synced_at;
+uint8_t rtc_written;
+
+static int64_t system_time() { return static_cast<int64_t>(std::time(nullptr)); }
+rtc_clock_source rtc_time_source = system_time;
+
+static bool latch_armed;  // the last write to the latch was 0x00
+
+// The bits each register has: 6 for seconds and minutes, 5 for hours, 8 for
+// the low day byte, and day bit 8, halt and carry in DH.
+static const uint8_t register_bits[RTC_REGISTERS] = {0x3F, 0x3F, 0x1F, 0xFF, 0xC1};
+
+static uint8_t& seconds = rtc_current[RTC_S];
+static uint8_t& minutes = rtc_current[RTC_M];
+static uint8_t& hours = rtc_current[RTC_H];
+
+static void add_days(uint64_t days) {
+    uint64_t total = rtc_current[RTC_DL] + ((rtc_current[RTC_DH] & RTC_DH_DAY8) << 8) + days;
+    if (total >= 512) rtc_current[RTC_DH] |= RTC_DH_CARRY;
+    total %= 512;
+    rtc_current[RTC_DL] = static_cast<uint8_t>(total);
+    rtc_current[RTC_DH] = static_cast<uint8_t>((rtc_current[RTC_DH] & ~RTC_DH_DAY8) | (total >> 8));
+}
+
+// Adds one to a register that rolls over at limit; true when it carried.
+// A value the game wrote at or past the limit counts on to the end of the
+// register's bits and wraps to 0 without carrying, as the console's does.
+static bool count_up(uint8_t& reg, unsigned limit, uint8_t bits) {
+    reg = static_cast<uint8_t>((reg + 1) & bits);
+    if (reg != limit) return false;
+    reg = 0;
+    return true;
+}
+
+static void tick_one_second() {
+    if (count_up(seconds, 60, 0x3F) && count_up(minutes, 60, 0x3F) && count_up(hours, 24, 0x1F))
+        add_days(1);
+}
+
+static void advance(uint64_t elapsed) {
+    // Out-of-range values are stepped through one second at a time (at most
+    // eight hours' worth) until every register is back in its range.
+    while (elapsed > 0 && (seconds >= 60 || minutes >= 60 || hours >= 24)) {
+        tick_one_second();
+        --elapsed;
+    }
+    if (elapsed == 0) return;
+    uint64_t total = seconds + 60u * (minutes + 60u * hours) + elapsed;
+    uint64_t in_day = total % 86400;
+    seconds = static_cast<uint8_t>(in_day % 60);
+    minutes = static_cast<uint8_t>(in_day / 60 % 60);
+    hours = static_cast<uint8_t>(in_day / 3600);
+    add_days(total / 86400);
+}
+
+// Real time that went backwards (the host clock was set back) is not
+// counted: the counter never runs in reverse.  The difference is taken in
+// unsigned arithmetic, as a saved time from a damaged file may lie anywhere,
+// and bounded far beyond any real gap.
+static void sync() {
+    int64_t now = rtc_time_source();
+    if (!(rtc_current[RTC_DH] & RTC_DH_HALT) && now > rtc_synced_at) {
+        uint64_t elapsed = static_cast<uint64_t>(now) - static_cast<uint64_t>(rtc_synced_at);
+        advance(elapsed < (uint64_t{1} << 62) ? elapsed : uint64_t{1} << 62);
+    }
+    rtc_synced_at = now;
+}
+
+void rtc_start() {
+    rtc_clear_state();
+    rtc_synced_at = rtc_time_source();
+}
+
+uint8_t rtc_read(unsigned reg) { return rtc_latched[reg]; }
+
+void rtc_write(unsigned reg, uint8_t value) {
+    sync();
+    rtc_current[reg] = rtc_latched[reg] = value & register_bits[reg];
+    // Setting the clock changes what the save file holds, as a RAM write does.
+    rtc_written = 1;
+    ext_ram_written = 1;
+}
+
+void rtc_latch_write(uint8_t value) {
+    if (latch_armed && value == 0x01) {
+        sync();
+        std::memcpy(rtc_latched, rtc_current, sizeof rtc_latched);
+    }
+    latch_armed = value == 0x00;
+}
+
+static void put_le(uint8_t* out, uint64_t value, unsigned bytes) {
+    for (unsigned i = 0; i < bytes; ++i) out[i] = static_cast<uint8_t>(value >> (8 * i));
+}
+
+static uint64_t get_le(const uint8_t* in, unsigned bytes) {
+    uint64_t value = 0;
+    for (unsigned i = 0; i < bytes; ++i) value |= static_cast<uint64_t>(in[i]) << (8 * i);
+    return value;
+}
+
+void rtc_trailer_store(uint8_t out[RTC_TRAILER_SIZE]) {
+    sync();
+    for (unsigned reg = 0; reg < RTC_REGISTERS; ++reg) {
+        put_le(out + 4 * reg, rtc_current[reg], 4);
+        put_le(out + 20 + 4 * reg, rtc_latched[reg], 4);
+    }
+    put_le(out + 40, static_cast<uint64_t>(rtc_synced_at), 8);
+}
+
+void rtc_trailer_load(const uint8_t* in, size_t size) {
+    for (unsigned reg = 0; reg < RTC_REGISTERS; ++reg) {
+        rtc_current[reg] = in[4 * reg] & register_bits[reg];
+        rtc_latched[reg] = in[20 + 4 * reg] & register_bits[reg];
+    }
+    rtc_synced_at = size >= RTC_TRAILER_SIZE ? static_cast<int64_t>(get_le(in + 40, 8))
+                                             : static_cast<int64_t>(get_le(in + 40, 4));
+    latch_armed = false;
+}
+
+void rtc_clear_state() {
+    std::memset(rtc_current, 0, sizeof rtc_current);
+    std::memset(rtc_latched, 0, sizeof rtc_latched);
+    rtc_synced_at = 0;
+    rtc_written = 0;
+    latch_armed = false;
+}

@@ -1,0 +1,45 @@
+// The real-time clock of MBC3 cartridges (types 0x0F and 0x10): seconds,
+// minutes, hours and a 9-bit day counter with its halt and carry bits, a
+// latched copy the game reads, and the 48-byte trailer that carries the
+// clock in the save file so that it follows real time between runs.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+// The clock's registers in the order of their bank numbers 0x08-0x0C.
+enum : uint8_t { RTC_S, RTC_M, RTC_H, RTC_DL, RTC_DH, RTC_REGISTERS };
+
+// DH: bit 0 is the ninth day bit, bit 6 halts the clock, bit 7 is the carry
+// set when the day counter runs past 511.
+enum : uint8_t { RTC_DH_DAY8 = 0x01, RTC_DH_HALT = 0x40, RTC_DH_CARRY = 0x80 };
+
+constexpr size_t RTC_TRAILER_SIZE = 48;        // registers and a 64-bit time
+constexpr size_t RTC_TRAILER_SIZE_SHORT = 44;  // the variant with a 32-bit time
+
+extern uint8_t rtc_current[RTC_REGISTERS];  // the running counter
+extern uint8_t rtc_latched[RTC_REGISTERS];  // what the game reads
+extern int64_t rtc_synced_at;               // time at which rtc_current was last brought up to date
+extern uint8_t rtc_written;                 // a register was written since the save file was
+
+// Seconds of real time (UNIX time); time() unless a test puts in its own.
+using rtc_clock_source = int64_t (*)();
+extern rtc_clock_source rtc_time_source;
+
+// A clock at zero, running from now.
+void rtc_start();
+uint8_t rtc_read(unsigned reg);
+// Sets the counter (and its latched copy); bits a register lacks are dropped.
+// Marks the battery-backed state written (ext_ram_written and rtc_written).
+void rtc_write(unsigned reg, uint8_t value);
+// Writing 0x00 then 0x01 copies the counter into the latched registers.
+void rtc_latch_write(uint8_t value);
+
+// The trailer: five current then five latched registers as 32-bit
+// little-endian values, then the UNIX time they belong to as a 64-bit (or,
+// short form, 32-bit) little-endian value.
+void rtc_trailer_store(uint8_t out[RTC_TRAILER_SIZE]);
+// Takes a trailer of RTC_TRAILER_SIZE or RTC_TRAILER_SIZE_SHORT bytes; the
+// clock then counts on from the time it names.
+void rtc_trailer_load(const uint8_t* in, size_t size);
+
+void rtc_clear_state();

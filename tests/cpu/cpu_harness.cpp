@@ -1,0 +1,77 @@
+// Test support for the CPU: booting with a program, single steps, the bus
+// log (page handlers wrapped in place) and standard-error capture.
+#include "cpu/cpu_harness.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+
+#include "cpu/cpu.h"
+#include "memory/bus.h"
+#include "support/machine_fixture.h"
+
+void load_bytes(uint16_t address, const std::vector<uint8_t>& bytes) {
+    for (uint8_t byte : bytes) bus_write8(address++, byte);
+}
+
+void cpu_boot(const std::vector<uint8_t>& program, bool colour) {
+    boot_blank(0x00, colour);
+    cpu_regs.A = cpu_regs.F = cpu_regs.B = cpu_regs.C = 0;
+    cpu_regs.D = cpu_regs.E = cpu_regs.H = cpu_regs.L = 0;
+    cpu_regs.PC = PROGRAM_START;
+    cpu_regs.SP = TEST_STACK;
+    cpu_regs.cycle_counter = 0;
+    load_bytes(PROGRAM_START, program);
+}
+
+uint32_t run_one() {
+    cpu_regs.cycle_counter = 0;
+    cpu_run(1);
+    return cpu_regs.cycle_counter;
+}
+
+void run_to(uint32_t target) { cpu_run(target); }
+
+static std::vector<bus_access> accesses;
+static bus_read_handler logged_read[16];
+static bus_write_handler logged_write[16];
+
+static uint8_t read_and_log(uint16_t address) {
+    uint8_t value = logged_read[address >> 12](address);
+    accesses.push_back({'r', address, value});
+    return value;
+}
+
+static void write_and_log(uint16_t address, uint8_t value) {
+    accesses.push_back({'w', address, value});
+    logged_write[address >> 12](address, value);
+}
+
+void bus_log_start(const std::vector<int>& pages) {
+    accesses.clear();
+    for (int page : pages) {
+        if (page_read_table[page] == read_and_log) continue;
+        logged_read[page] = page_read_table[page];
+        logged_write[page] = page_write_table[page];
+        page_read_table[page] = read_and_log;
+        page_write_table[page] = write_and_log;
+    }
+}
+
+const std::vector<bus_access>& bus_log() { return accesses; }
+
+std::string capture_stderr(const std::function<void()>& body) {
+    std::fflush(stderr);
+    FILE* sink = std::tmpfile();
+    int saved = dup(2);
+    dup2(fileno(sink), 2);
+    body();
+    std::fflush(stderr);
+    dup2(saved, 2);
+    close(saved);
+    std::string text;
+    std::rewind(sink);
+    for (int c; (c = std::fgetc(sink)) != EOF;) text.push_back(static_cast<char>(c));
+    std::fclose(sink);
+    return text;
+}

@@ -1,0 +1,182 @@
+// The MBC3 clock on a time source the test moves by hand: seconds carried
+// into minutes, hours and the 9-bit day counter, the day carry, halt, the
+// latch, the register widths, and the save-file trailer.
+#include <gtest/gtest.h>
+
+#include <array>
+
+#include "memory/rtc.h"
+
+namespace {
+
+int64_t fake_now;
+int64_t fake_time() { return fake_now; }
+
+using registers = std::array<uint8_t, RTC_REGISTERS>;
+
+class Clock : public ::testing::Test {
+protected:
+    void SetUp() override {
+        rtc_time_source = fake_time;
+        fake_now = 1700000000;
+        rtc_start();
+    }
+    void set(const registers& values) {
+        for (unsigned reg = 0; reg < RTC_REGISTERS; ++reg) rtc_write(reg, values[reg]);
+    }
+    void latch() {
+        rtc_latch_write(0x00);
+        rtc_latch_write(0x01);
+    }
+    registers read() {
+        registers values;
+        for (unsigned reg = 0; reg < RTC_REGISTERS; ++reg) values[reg] = rtc_read(reg);
+        return values;
+    }
+    registers after(int64_t seconds) {
+        fake_now += seconds;
+        latch();
+        return read();
+    }
+};
+
+struct advance_case {
+    const char* name;
+    registers start;     // S, M, H, DL, DH
+    int64_t seconds;
+    registers expected;
+};
+
+void PrintTo(const advance_case& c, std::ostream* os) { *os << c.name; }
+
+class ClockAdvance : public Clock, public ::testing::WithParamInterface<advance_case> {};
+
+TEST_P(ClockAdvance, CountsRealTime) {
+    set(GetParam().start);
+    EXPECT_EQ(after(GetParam().seconds), GetParam().expected);
+}
+
+constexpr int64_t DAY = 86400;
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ClockAdvance,
+    ::testing::Values(
+        advance_case{"seconds", {0, 0, 0, 0, 0}, 59, {59, 0, 0, 0, 0}},
+        advance_case{"minute", {0, 0, 0, 0, 0}, 60, {0, 1, 0, 0, 0}},
+        advance_case{"hour_minute_second", {0, 0, 0, 0, 0}, 3661, {1, 1, 1, 0, 0}},
+        advance_case{"one_day", {0, 0, 0, 0, 0}, DAY, {0, 0, 0, 1, 0}},
+        advance_case{"day_256_sets_day_bit_8", {0, 0, 0, 0, 0}, 256 * DAY + 7322, {2, 2, 2, 0, 0x01}},
+        advance_case{"last_second_of_day_511", {58, 59, 23, 0xFF, 0x01}, 1, {59, 59, 23, 0xFF, 0x01}},
+        advance_case{"past_day_511_wraps_and_carries", {59, 59, 23, 0xFF, 0x01}, 1, {0, 0, 0, 0, 0x80}},
+        advance_case{"many_years_carry", {0, 0, 0, 0, 0}, 1000 * DAY + 5, {5, 0, 0, 232, 0x81}},
+        advance_case{"carry_stays_when_counting_on", {0, 0, 0, 3, 0x80}, DAY, {0, 0, 0, 4, 0x80}},
+        advance_case{"from_a_set_time", {30, 45, 22, 10, 0}, 2 * 3600, {30, 45, 0, 11, 0}},
+        // Values the clock never reaches by itself count on to the end of
+        // the register's bits and wrap without carrying.
+        advance_case{"seconds_past_59_wrap_without_carry", {62, 5, 0, 0, 0}, 3, {1, 5, 0, 0, 0}},
+        advance_case{"hours_past_23_wrap_without_carry", {59, 59, 31, 4, 0}, 1, {0, 0, 0, 4, 0}},
+        advance_case{"halted_clock_stands_still", {10, 20, 5, 7, 0x40}, 5000, {10, 20, 5, 7, 0x40}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Clock, WritesKeepOnlyTheRegistersBits) {
+    set({0xFF, 0xFF, 0xFF, 0xFF, 0xFF});
+    EXPECT_EQ(read(), (registers{0x3F, 0x3F, 0x1F, 0xFF, 0xC1}));
+}
+
+TEST_F(Clock, CarryIsClearedOnlyByAWrite) {
+    set({59, 59, 23, 0xFF, 0x01});
+    EXPECT_EQ(after(1)[RTC_DH], 0x80);
+    EXPECT_EQ(after(600 * DAY)[RTC_DH] & 0x80, 0x80) << "a second overflow leaves it set";
+    rtc_write(RTC_DH, 0x00);
+    EXPECT_EQ(after(DAY)[RTC_DH], 0x00);
+}
+
+TEST_F(Clock, HaltSkipsTheTimeItLasts) {
+    set({0, 0, 0, 0, 0});
+    fake_now += 100;
+    rtc_write(RTC_DH, 0x40);  // halted at 100 s
+    EXPECT_EQ(after(3000), (registers{40, 1, 0, 0, 0x40}));
+    rtc_write(RTC_DH, 0x00);  // running again from 100 s
+    EXPECT_EQ(after(25), (registers{5, 2, 0, 0, 0}));
+}
+
+TEST_F(Clock, ReadsShowTheLatchedTimeUntilTheNextLatch) {
+    set({0, 0, 0, 0, 0});
+    EXPECT_EQ(after(10)[RTC_S], 10);
+    fake_now += 5;
+    EXPECT_EQ(rtc_read(RTC_S), 10) << "no latch, no change";
+    rtc_latch_write(0x01);
+    EXPECT_EQ(rtc_read(RTC_S), 10) << "0x01 alone does not latch";
+    rtc_latch_write(0x00);
+    rtc_latch_write(0x02);
+    rtc_latch_write(0x01);
+    EXPECT_EQ(rtc_read(RTC_S), 10) << "0x00, 0x02, 0x01 does not latch";
+    rtc_latch_write(0x00);
+    rtc_latch_write(0x01);
+    EXPECT_EQ(rtc_read(RTC_S), 15);
+}
+
+TEST_F(Clock, TimeThatGoesBackIsNotCounted) {
+    set({0, 0, 0, 0, 0});
+    EXPECT_EQ(after(-500)[RTC_S], 0);
+    EXPECT_EQ(after(7)[RTC_S], 7) << "counts on from the earlier time";
+}
+
+uint32_t le32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24; }
+
+TEST_F(Clock, TrailerHoldsCurrentLatchedAndTime) {
+    set({1, 2, 3, 4, 0x01});  // 03:02:01 on day 260
+    fake_now += 50;
+    latch();                  // latched: 03:02:51
+    fake_now += 1000;         // current: 03:19:31
+    uint8_t trailer[RTC_TRAILER_SIZE];
+    rtc_trailer_store(trailer);
+    const uint32_t expected[10] = {31, 19, 3, 4, 0x01, 51, 2, 3, 4, 0x01};
+    for (unsigned i = 0; i < 10; ++i) EXPECT_EQ(le32(trailer + 4 * i), expected[i]) << "field " << i;
+    uint64_t time = le32(trailer + 40) | static_cast<uint64_t>(le32(trailer + 44)) << 32;
+    EXPECT_EQ(time, static_cast<uint64_t>(fake_now));
+}
+
+// A trailer written at some time; loaded later, the clock has counted on.
+std::array<uint8_t, RTC_TRAILER_SIZE> trailer_at(int64_t saved, const registers& current,
+                                                 const registers& latched) {
+    std::array<uint8_t, RTC_TRAILER_SIZE> bytes = {};
+    for (unsigned reg = 0; reg < RTC_REGISTERS; ++reg) {
+        bytes[4 * reg] = current[reg];
+        bytes[20 + 4 * reg] = latched[reg];
+    }
+    for (unsigned i = 0; i < 8; ++i) bytes[40 + i] = static_cast<uint8_t>(static_cast<uint64_t>(saved) >> (8 * i));
+    return bytes;
+}
+
+TEST_F(Clock, LoadedTrailerCountsOnFromItsTime) {
+    for (size_t size : {RTC_TRAILER_SIZE, RTC_TRAILER_SIZE_SHORT}) {
+        auto bytes = trailer_at(fake_now - 3 * DAY - 70, {10, 0, 0, 0, 0}, {7, 6, 5, 4, 0});
+        rtc_trailer_load(bytes.data(), size);
+        EXPECT_EQ(read(), (registers{7, 6, 5, 4, 0})) << "the latched registers come back, size " << size;
+        latch();
+        EXPECT_EQ(read(), (registers{20, 1, 0, 3, 0})) << "size " << size;
+    }
+}
+
+TEST_F(Clock, LoadedTrailerMasksItsValuesAndKeepsAHalt) {
+    auto bytes = trailer_at(fake_now - 1000, {0xFF, 0xFF, 0xFF, 0xFF, 0xFF}, {0xFF, 0xFF, 0xFF, 0xFF, 0xFF});
+    bytes[1] = 0x12;  // bits past the register's byte are not part of it
+    rtc_trailer_load(bytes.data(), bytes.size());
+    EXPECT_EQ(read(), (registers{0x3F, 0x3F, 0x1F, 0xFF, 0xC1}));
+    latch();
+    EXPECT_EQ(read(), (registers{0x3F, 0x3F, 0x1F, 0xFF, 0xC1})) << "halted in the file, halted now";
+}
+
+TEST_F(Clock, SavedTimeFromTheFutureOrFarPastDoesNotBreakTheClock) {
+    auto future = trailer_at(fake_now + 5000, {1, 0, 0, 0, 0}, {});
+    rtc_trailer_load(future.data(), future.size());
+    EXPECT_EQ(after(0)[RTC_S], 1);
+    EXPECT_EQ(after(2)[RTC_S], 3);
+
+    auto ancient = trailer_at(INT64_MIN, {0, 0, 0, 0, 0}, {});
+    rtc_trailer_load(ancient.data(), ancient.size());
+    EXPECT_EQ(after(0)[RTC_DH] & 0x80, 0x80) << "an absurd gap overflows the days";
+}
+
+}  // namespace

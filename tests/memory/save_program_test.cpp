@@ -1,0 +1,100 @@
+// Battery saves in the running programs: a game that writes its RAM is
+// saved when the program is ended by SIGTERM, and during play about a
+// second after it stops writing; a cartridge without a battery leaves no
+// file behind.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+#include "memory/save_fixture.h"
+#include "support/machine_fixture.h"
+#include "support/process.h"
+
+namespace {
+
+// Code at 0x100: enable RAM, write 0x5A to 0xA000 and 0xC3 to 0xBFFF, then
+// either count at 0xA001 forever (the game never stops writing) or idle.
+const std::vector<uint8_t> write_marks = {
+    0x3E, 0x0A, 0xEA, 0x00, 0x00,  // LD A,0x0A ; LD (0x0000),A
+    0x3E, 0x5A, 0xEA, 0x00, 0xA0,  // LD A,0x5A ; LD (0xA000),A
+    0x3E, 0xC3, 0xEA, 0xFF, 0xBF,  // LD A,0xC3 ; LD (0xBFFF),A
+};
+const std::vector<uint8_t> keep_counting = {0x21, 0x01, 0xA0, 0x34, 0x18, 0xFD};  // LD HL,0xA001 ; INC (HL) ; JR -3
+const std::vector<uint8_t> then_idle = {0x18, 0xFE};                              // JR -2
+
+std::vector<uint8_t> code(const std::vector<uint8_t>& tail) {
+    std::vector<uint8_t> all = write_marks;
+    all.insert(all.end(), tail.begin(), tail.end());
+    return all;
+}
+
+std::vector<std::string> command(const std::string& program, const std::string& rom) {
+    if (program == "velkarn-headless") return {build_path(program), "--frames", "100000000", rom};
+    return {build_path(program), rom};
+}
+
+const std::vector<std::string> dummy_video = {"SDL_VIDEODRIVER=dummy"};
+
+void expect_marks(const std::vector<uint8_t>& save) {
+    ASSERT_EQ(save.size(), 8192u);
+    EXPECT_EQ(save[0x0000], 0x5A);
+    EXPECT_EQ(save[0x1FFF], 0xC3);
+}
+
+class SaveProgram : public ::testing::TestWithParam<std::string> {};
+
+// The game writes RAM without pause, so no save is due during play: the
+// file can only come from the shutdown that SIGTERM starts.
+TEST_P(SaveProgram, SigtermWritesTheSave) {
+    save_scratch scratch;
+    std::string rom = scratch.put("game.gb", battery_image(0x13, 0x02, code(keep_counting)));
+    running_process child = start_process(command(GetParam(), rom), dummy_video);
+    std::string out = read_until(child, "\n", 30);
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    EXPECT_FALSE(scratch.has("game.sav")) << "saved while the game was still writing";
+    kill(child.pid, SIGTERM);
+    process_result result = finish_process(child, 30, out);
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+    expect_marks(scratch.get("game.sav"));
+    EXPECT_NE(scratch.get("game.sav")[1], 0x00) << "the counter ran";
+    EXPECT_EQ(scratch.names(), (std::vector<std::string>{"game.gb", "game.sav"}));
+}
+
+// The game writes once and idles: the save appears while the program still
+// runs, and the exit does not write it again.
+TEST_P(SaveProgram, SaveAppearsDuringPlayAfterWritesStop) {
+    save_scratch scratch;
+    std::string rom = scratch.put("game.gb", battery_image(0x13, 0x02, code(then_idle)));
+    running_process child = start_process(command(GetParam(), rom), dummy_video);
+    std::string out = read_until(child, "\n", 30);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!scratch.has("game.sav") && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    expect_marks(scratch.get("game.sav"));
+    EXPECT_EQ(kill(child.pid, 0), 0) << "the program is still running";
+
+    unlink(scratch.path("game.sav").c_str());
+    kill(child.pid, SIGTERM);
+    process_result result = finish_process(child, 30, out);
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(scratch.names(), std::vector<std::string>{"game.gb"}) << "nothing changed, nothing written";
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, SaveProgram, ::testing::Values("velkarn", "velkarn-headless"),
+                         [](const auto& info) { return info.param == "velkarn" ? "velkarn" : "headless"; });
+
+// The public test cartridges are of type 0x01 (no battery): running one
+// must not leave a save beside it.
+TEST(SaveProgramNone, CartridgeWithoutBatteryLeavesNoFile) {
+    save_scratch scratch;
+    std::string rom = scratch.put("game.gb", battery_image(0x01, 0x02, code(then_idle)));
+    process_result result = run_process({build_path("velkarn-headless"), "--frames", "200", rom});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(scratch.names(), std::vector<std::string>{"game.gb"});
+}
+
+}  // namespace
