@@ -27,15 +27,20 @@ print_str::
 print_hex::
     push af
     swap a
-    call print_digit
+    call hex_digit
+    call print_char
     pop af
-print_digit:
+    call hex_digit
+    jp print_char
+
+; A: a value whose low four bits become an upper-case hexadecimal digit in A.
+hex_digit::
     and #0x0F
     add a, #0x30
     cp #0x3A
-    jr c, 1$
+    ret c
     add a, #0x07
-1$: jp print_char
+    ret
 
 pass::
     ld hl, #text_passed
@@ -44,11 +49,7 @@ pass::
 
 ; HL: what went wrong.
 fail::
-    push hl
-    ld hl, #text_failed
-    call print_str
-    pop hl
-    call print_str
+    call print_failed
     jr end_line
 
 ; A: the value read, B: the value wanted, HL: what was checked.  Returns when
@@ -56,42 +57,77 @@ fail::
 expect::
     cp b
     ret z
-    ld d, a
-    ld e, #0
+    ld c, b
     jr report_values
 
 ; A: the value read, B and C: the lowest and highest value accepted.  Returns
 ; when B <= A <= C; otherwise reports the three and stops.
 expect_between::
     cp b
-    jr c, 1$
+    jr c, report_values
     cp c
     ret c
     ret z
-1$: ld d, a
-    ld e, #1
-report_values:
-    push hl
-    ld hl, #text_failed
-    call print_str
+    jr report_values
+
+; HL: the bytes wanted, DE: the bytes to check, BC: how many (1 to 65535).
+; The call is followed by the text naming what is checked, ending in 0;
+; execution goes on after that text.  A difference is reported with the
+; address at which DE found it.
+expect_block::
+1$: ld a, (de)
+    cp (hl)
+    jr nz, 2$
+    inc hl
+    inc de
+    dec bc
+    ld a, b
+    or c
+    jr nz, 1$
     pop hl
-    call print_str
-    ld hl, #text_got
+3$: ld a, (hl+)
+    or a
+    jr nz, 3$
+    jp (hl)
+2$: ld b, (hl)
+    ld c, b
+    pop hl
+    push af
+    call print_failed
+    ld hl, #text_at
     call print_str
     ld a, d
+    call print_hex
+    ld a, e
+    call print_hex
+    pop af
+    jr print_got_want
+
+; A: the value read, B..C: the values wanted, HL: what was checked.
+report_values:
+    push af
+    call print_failed
+    pop af
+print_got_want:
+    push af
+    ld hl, #text_got
+    call print_str
+    pop af
     call print_hex
     ld hl, #text_want
     call print_str
     ld a, b
     call print_hex
-    ld a, e
-    or a
+    ld a, b
+    cp c
     jr z, end_line
     ld a, #0x2E
     call print_char
     call print_char
     ld a, c
     call print_hex
+; Ends a failure report that the caller has printed itself.
+stop_failed::
 end_line:
     ld a, #0x0A
     call print_char
@@ -99,7 +135,16 @@ stop_here:
     di
 1$: jr 1$
 
+; HL: what went wrong, printed after "Failed: ".
+print_failed:
+    push hl
+    ld hl, #text_failed
+    call print_str
+    pop hl
+    jp print_str
+
 text_passed: .asciz "Passed\n"
 text_failed: .asciz "Failed: "
+text_at:     .asciz " at "
 text_got:    .asciz ", got "
 text_want:   .asciz ", want "

@@ -1,6 +1,9 @@
 // The CPU's process-wide state: the register record, IME and its pending
 // changes, the speed, the trace countdown and the trace file; the power-on
 // values of cpu_reset and the return to process-start values.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include "cpu/cpu.h"
 #include "cpu/cpu_ops.h"
 #include "cpu/ops_install.h"
@@ -14,6 +17,21 @@ uint32_t speed_shift;
 int32_t trace_countdown;
 FILE* trace_file;
 uint8_t cpu_dead;
+
+// "./gbz80.txt" is created empty and never written; a failure to create it
+// is not an error.  Started with a standard descriptor closed, the process
+// would get that descriptor for the file, and whatever went to standard
+// output or error would land in it: the stream is moved above them.
+static FILE* open_trace_file() {
+    FILE* file = std::fopen("./gbz80.txt", "w");
+    if (!file || fileno(file) > STDERR_FILENO) return file;
+    int moved = fcntl(fileno(file), F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+    std::fclose(file);
+    if (moved < 0) return nullptr;
+    FILE* stream = fdopen(moved, "w");
+    if (!stream) close(moved);
+    return stream;
+}
 
 // The values the boot ROM leaves; A tells a game which console it runs on.
 // cycle_counter, IME, IF, IE and KEY1 belong to others and are left alone.
@@ -30,9 +48,8 @@ void cpu_reset() {
     cpu_regs.B = 0x00;
     cpu_regs.D = 0x00;
     cpu_regs.SP = 0xFFFE;
-    // Created empty and never written; a failure to create it is not an error.
     cpu_close_trace();
-    trace_file = std::fopen("./gbz80.txt", "w");
+    trace_file = open_trace_file();
     di_pending = 0;
     cpu_regs.halted = 0;
     ei_pending = 0;

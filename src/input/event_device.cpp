@@ -1,9 +1,32 @@
-// PLACEHOLDER: the event device comes with its issue.
+// The kernel event device: "/dev/input/event0", opened read-only and
+// non-blocking once at start-up and never closed.  After every emulated line
+// at most one record is taken; only its key code and value are used.  If the
+// device is missing every read fails and all buttons stay released.
 #include "input/event_device.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "input/joypad.h"
 
 int event_fd = -1;
 
-void input_open() {}
+void input_open() { event_fd = open("/dev/input/event0", O_RDONLY | O_NONBLOCK); }
+
 void input_use_fd(int fd) { event_fd = fd; }
-int input_read_event(struct input_event*) { return 0; }
-int input_poll() { return 0; }
+
+// One read of one whole record.  Code 0 is no event: nothing was pending,
+// the read failed, or the record is the EV_SYN report.  A short read (never
+// made by the kernel's device) counts as no event too.
+int input_read_event(struct input_event* record) {
+    record->code = 0;
+    ssize_t got = read(event_fd, record, sizeof *record);
+    return got == static_cast<ssize_t>(sizeof *record) && record->code != 0;
+}
+
+int input_poll() {
+    struct input_event record = {};
+    if (!input_read_event(&record)) return 0;
+    joypad_apply_key(record.code, record.value);
+    return 1;
+}

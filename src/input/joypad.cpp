@@ -1,9 +1,66 @@
-// PLACEHOLDER: the joypad comes with its issue.
+// The joypad: joypad_state holds one bit per button (0 = pressed), the JOYP
+// read composes it with the row the game selected, and key records from the
+// event device or the SDL keyboard drive it.  Pressing a button ends STOP.
+// No key requests the joypad interrupt.
 #include "input/joypad.h"
+
+#include "cpu/cpu.h"
+#include "host/frame_loop.h"
 
 uint8_t joypad_state;
 
-uint8_t joypad_read(uint8_t stored) { return stored; }
-void joypad_set_state(uint8_t state) { joypad_state = state; }
-void joypad_apply_key(uint16_t, int32_t) {}
+namespace {
+
+// The button a key drives, or 0.  Select has no key: it is never pressed.
+uint8_t button_of(uint16_t code) {
+    switch (code) {
+    case KEYCODE_ENTER: return JOY_START;
+    case KEYCODE_Z: return JOY_B;
+    case KEYCODE_X: return JOY_A;
+    case KEYCODE_DOWN: return JOY_DOWN;
+    case KEYCODE_UP: return JOY_UP;
+    case KEYCODE_LEFT: return JOY_LEFT;
+    case KEYCODE_RIGHT: return JOY_RIGHT;
+    default: return 0;
+    }
+}
+
+constexpr int32_t KEY_RELEASED = 0;
+constexpr int32_t KEY_PRESSED = 1;
+
+}  // namespace
+
+// With bit 5 of the stored byte low the button row shows in the low nibble
+// (Start, Select, B, A), with bit 4 low the direction row (Down, Up, Left,
+// Right); with both rows or neither selected the stored byte reads back.
+uint8_t joypad_read(uint8_t stored) {
+    switch (stored & 0x30) {
+    case 0x10: return static_cast<uint8_t>((stored & 0xF0) | (joypad_state >> 4));
+    case 0x20: return static_cast<uint8_t>((stored & 0xF0) | (joypad_state & 0x0F));
+    default: return stored;
+    }
+}
+
+void joypad_set_state(uint8_t state) {
+    bool pressed = (joypad_state & ~state) != 0;
+    joypad_state = state;
+    if (pressed) cpu_joypad_pressed();
+}
+
+// Value 1 is a press, 0 a release; anything else (the key repeat 2) changes
+// nothing.  The trace key traces the next instruction; Escape asks the
+// program to quit.  A key applied twice changes nothing the second time.
+void joypad_apply_key(uint16_t code, int32_t value) {
+    if (value != KEY_PRESSED && value != KEY_RELEASED) return;
+    if (code == KEYCODE_C || code == KEYCODE_ESC) {
+        if (value != KEY_PRESSED) return;
+        if (code == KEYCODE_C) trace_countdown = 1;
+        else host_request_quit();
+        return;
+    }
+    uint8_t button = button_of(code);
+    if (!button) return;
+    joypad_set_state(static_cast<uint8_t>(value == KEY_PRESSED ? joypad_state & ~button : joypad_state | button));
+}
+
 void joypad_clear_state() { joypad_state = 0; }

@@ -63,8 +63,7 @@ void mbc3_install(bool with_clock) {
     clock_selected = 0;
     for (int page = 0x0; page <= 0x3; ++page) page_write_table[page] = mbc3_write_low;
     for (int page = 0x4; page <= 0x7; ++page) page_write_table[page] = mbc3_write_high;
-    page_read_table[0xA] = page_read_table[0xB] = read_ext_ram;
-    page_write_table[0xA] = page_write_table[0xB] = write_ignore;
+    mbc_map_ram_pages();
     if (with_clock) rtc_start();
 }
 

@@ -104,12 +104,12 @@ static bool load() {
         std::snprintf(reason, sizeof reason, "not a regular file");
     } else {
         size = static_cast<size_t>(info.st_size);
-        bool fits = size == ram_size ||
-                    (has_clock && (size == ram_size + RTC_TRAILER_SIZE || size == ram_size + RTC_TRAILER_SIZE_SHORT));
+        bool with_trailer = size == ram_size + RTC_TRAILER_SIZE || size == ram_size + RTC_TRAILER_SIZE_SHORT;
+        bool fits = size == ram_size || (has_clock && with_trailer);
         if (!fits && has_clock)
             std::snprintf(reason, sizeof reason, "it holds %lld bytes, not %zu (or %zu or %zu with the clock)",
-                          static_cast<long long>(info.st_size), ram_size, ram_size + RTC_TRAILER_SIZE_SHORT,
-                          ram_size + RTC_TRAILER_SIZE);
+                          static_cast<long long>(info.st_size), ram_size,
+                          ram_size + RTC_TRAILER_SIZE_SHORT, ram_size + RTC_TRAILER_SIZE);
         else if (!fits)
             std::snprintf(reason, sizeof reason, "it holds %lld bytes, not %zu",
                           static_cast<long long>(info.st_size), ram_size);
@@ -140,8 +140,8 @@ void save_open(const char* image_path) {
     }
     if (size < 0) {
         char reason[96];
-        std::snprintf(reason, sizeof reason, "the cartridge header names no known RAM size (byte 0x149 is 0x%02X)",
-                      rom_image[0x149]);
+        std::snprintf(reason, sizeof reason,
+                      "the cartridge header names no known RAM size (byte 0x149 is 0x%02X)", rom_image[0x149]);
         report_not_loaded(reason);
         return;
     }
@@ -237,6 +237,10 @@ static bool write_if_changed(const char** reason) {
     return true;
 }
 
+static void report_not_written(const char* reason, const char* consequence) {
+    std::fprintf(stderr, "velkarn: cannot write save '%s': %s; %s\n", path.c_str(), reason, consequence);
+}
+
 static void take_ram_writes(uint64_t now_ms) {
     if (!ext_ram_written) return;
     ext_ram_written = 0;
@@ -254,8 +258,7 @@ void save_frame_tick(uint64_t now_ms) {
     if (write_if_changed(&reason)) return;
     retry_at_ms = now_ms + SAVE_RETRY_MS;
     if (!failure_reported)
-        std::fprintf(stderr, "velkarn: cannot write save '%s': %s; the game's data are kept and saving will be tried again\n",
-                     path.c_str(), reason);
+        report_not_written(reason, "the game's data are kept and saving will be tried again");
     failure_reported = true;
 }
 
@@ -264,9 +267,7 @@ void save_flush() {
     take_ram_writes(0);
     if (!pending) return;
     const char* reason = nullptr;
-    if (!write_if_changed(&reason))
-        std::fprintf(stderr, "velkarn: cannot write save '%s': %s; the changes since the last save are lost\n",
-                     path.c_str(), reason);
+    if (!write_if_changed(&reason)) report_not_written(reason, "the changes since the last save are lost");
 }
 
 uint64_t save_clock_ms() {

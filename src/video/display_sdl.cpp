@@ -1,10 +1,107 @@
-// PLACEHOLDER: the SDL screen comes with its issue.
-#include "video/display.h"
-
+// The screen, through SDL 1.2: a 320x240 software surface of 16-bit pixels
+// (the framebuffer console on the handheld, a window on a desktop) with the
+// console's 160x144 picture copied unscaled into its middle.  Presenting a
+// frame is also the emulator's only clock: it busy-waits until 16 ms have
+// passed since the previous frame, holding the surface lock.  Once per frame
+// SDL's own events are taken too: closing the window or Escape quits, and the
+// keyboard drives the same buttons as the event device.
 #include <SDL.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "host/frame_loop.h"
+#include "input/event_device.h"
+#include "input/joypad.h"
+#include "video/display.h"
+#include "video/palette.h"
+#include "video/render.h"
 
 int frame_pacing = 1;
 uint32_t last_frame_ticks;
 
-void video_open() { SDL_Init(SDL_INIT_TIMER | SDL_INIT_VIDEO); }
-int present_frame(const uint16_t*) { return 0; }
+namespace {
+
+SDL_Surface* screen_surface;
+
+constexpr int SCREEN_MODE_WIDTH = 320;
+constexpr int SCREEN_MODE_HEIGHT = 240;
+constexpr uint32_t FRAME_PERIOD_MS = 16;
+
+// The SDL keys that stand for the event device's keys.
+uint16_t keycode_of(SDLKey key) {
+    switch (key) {
+    case SDLK_RETURN: return KEYCODE_ENTER;
+    case SDLK_z: return KEYCODE_Z;
+    case SDLK_x: return KEYCODE_X;
+    case SDLK_c: return KEYCODE_C;
+    case SDLK_UP: return KEYCODE_UP;
+    case SDLK_DOWN: return KEYCODE_DOWN;
+    case SDLK_LEFT: return KEYCODE_LEFT;
+    case SDLK_RIGHT: return KEYCODE_RIGHT;
+    case SDLK_ESCAPE: return KEYCODE_ESC;
+    default: return 0;
+    }
+}
+
+void take_sdl_events() {
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) {
+        if (event.type == SDL_QUIT) {
+            host_request_quit();
+        } else if (event.type == SDL_KEYDOWN || event.type == SDL_KEYUP) {
+            if (uint16_t code = keycode_of(event.key.keysym.sym))
+                joypad_apply_key(code, event.type == SDL_KEYDOWN ? 1 : 0);
+        }
+    }
+}
+
+// SDL_GetTicks is read until 16 ms have passed since the previous frame
+// (unsigned, so a wrapped counter still counts right), then read afresh.
+void wait_for_frame_time() {
+    while (SDL_GetTicks() - last_frame_ticks < FRAME_PERIOD_MS) {
+    }
+    last_frame_ticks = SDL_GetTicks();
+}
+
+}  // namespace
+
+// The channel positions come from the surface SDL returned: under X11 on a
+// 24-bit display the video information describes the display, while the
+// 16-bit surface we draw into is 5-6-5.
+void video_open() {
+    SDL_Init(SDL_INIT_TIMER | SDL_INIT_VIDEO);
+    screen_surface = SDL_SetVideoMode(SCREEN_MODE_WIDTH, SCREEN_MODE_HEIGHT, 16, SDL_SWSURFACE);
+    if (!screen_surface) {
+        static const char message[] = "ERROR: SDL_SetVideoMode\n";
+        ssize_t written = write(STDERR_FILENO, message, sizeof message - 1);
+        (void)written;  // with standard error gone there is no one left to tell
+        SDL_Quit();
+        std::exit(1);
+    }
+    const SDL_PixelFormat* format = screen_surface->format;
+    screen_pixel_format = {format->Rloss, format->Gloss, format->Bloss,
+                           format->Rshift, format->Gshift, format->Bshift};
+    palette_compute_shades();
+    input_open();
+    last_frame_ticks = SDL_GetTicks();
+}
+
+void display_copy_frame(uint8_t* pixels, uint16_t pitch, const uint16_t* frame) {
+    uint16_t* row = reinterpret_cast<uint16_t*>(pixels + DISPLAY_TOP * pitch) + DISPLAY_LEFT;
+    for (int y = 0; y < SCREEN_HEIGHT; ++y, row += pitch / 2, frame += SCREEN_WIDTH)
+        std::memcpy(row, frame, SCREEN_WIDTH * sizeof *frame);
+}
+
+int present_frame(const uint16_t* frame) {
+    SDL_LockSurface(screen_surface);
+    uint16_t pitch = screen_surface->pitch;
+    auto* pixels = static_cast<uint8_t*>(screen_surface->pixels);
+    if (frame_pacing) wait_for_frame_time();
+    display_copy_frame(pixels, pitch, frame);
+    SDL_UnlockSurface(screen_surface);
+    int result = SDL_Flip(screen_surface);
+    take_sdl_events();
+    return result;
+}

@@ -9,5 +9,10 @@ extern uint16_t frame_buffer[SCREEN_WIDTH * SCREEN_HEIGHT];
 
 void render_line_dmg();
 void render_line_cgb();
+// One pass of sprites, or (colour mode) of background or window tiles: the
+// entries or tiles whose priority bit 7 equals priority, or all with force
+// (colour mode only).  priority 0x81 matches nothing.
 void render_sprites(uint8_t priority, uint8_t force);
+void render_bg_cgb(uint8_t priority, uint8_t force);
+void render_window_cgb(uint8_t priority, uint8_t force);
 void render_clear_state();

@@ -60,6 +60,12 @@ void bus_log_start(const std::vector<int>& pages) {
 
 const std::vector<bus_access>& bus_log() { return accesses; }
 
+void PrintTo(const bus_access& access, std::ostream* out) {
+    char text[24];
+    std::snprintf(text, sizeof text, "%c %04X %02X", access.kind, access.address, access.value);
+    *out << text;
+}
+
 std::string capture_stderr(const std::function<void()>& body) {
     std::fflush(stderr);
     FILE* sink = std::tmpfile();

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,7 @@ struct bus_access {
     uint8_t value;
     bool operator==(const bus_access&) const = default;
 };
+void PrintTo(const bus_access& access, std::ostream* out);
 // Starts logging every access to the given pages (address bits 15..12).
 void bus_log_start(const std::vector<int>& pages);
 // The accesses since bus_log_start, fetches included.

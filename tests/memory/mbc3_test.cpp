@@ -19,7 +19,6 @@ void boot_mbc3(uint8_t type, unsigned banks = 16) {
     image[0x149] = 0x03;
     for (unsigned bank = 1; bank < banks; ++bank) image[bank * 0x4000 + BANK_MARK] = static_cast<uint8_t>(bank);
     boot_image(image);
-    mbc3_install(type == 0x0F || type == 0x10);
 }
 
 uint8_t shown_rom_bank() { return bus_read8(0x4000 + BANK_MARK); }
@@ -33,7 +32,7 @@ struct rom_bank_case {
 TEST(Mbc3, RomBankZeroRuleAndMask) {
     const rom_bank_case cases[] = {
         {16, 0x00, 1}, {16, 0x05, 5}, {16, 0x0F, 15}, {16, 0x80, 0}, {16, 0x85, 5}, {16, 0x17, 7},
-        {16, 0x7F, 15}, {128, 0x7F, 127}, {128, 0xC3, 0x43}, {3, 0x03, 2}, {3, 0x01, 1},
+        {16, 0x7F, 15}, {128, 0x7F, 127}, {128, 0xC3, 0x43}, {4, 0x07, 3}, {4, 0x04, 0},
     };
     for (const auto& c : cases) {
         boot_mbc3(0x13, c.banks);

@@ -9,7 +9,6 @@
 #include <unistd.h>
 
 #include "host/machine.h"
-#include "memory/mbc.h"
 #include "memory/rtc.h"
 #include "memory/save_fixture.h"
 #include "memory/save_file.h"
@@ -31,7 +30,6 @@ std::string boot_and_open(const save_scratch& scratch, uint8_t type, uint8_t ram
     std::vector<uint8_t> image = battery_image(type, ram_code);
     std::string image_path = scratch.put("game.gb", image);
     boot_image(image);
-    if (type >= 0x0F && type <= 0x13) mbc3_install(type <= 0x10);
     CaptureStderr();
     save_open(image_path.c_str());
     return GetCapturedStderr();
@@ -104,7 +102,9 @@ TEST_P(SaveRoundTrip, RamComesBackAtTheNextStart) {
     EXPECT_EQ(boot_and_open(scratch, c.type, c.ram_code), "");
     EXPECT_EQ(ram(c.ram_size), bytes);
     EXPECT_EQ(std::count(ext_ram + c.ram_size, ext_ram + sizeof ext_ram, 0), long(sizeof ext_ram - c.ram_size));
-    if (clock) EXPECT_EQ(rtc_read(RTC_DL), 0x42);
+    if (clock) {
+        EXPECT_EQ(rtc_read(RTC_DL), 0x42);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, SaveRoundTrip,
@@ -339,7 +339,8 @@ INSTANTIATE_TEST_SUITE_P(
         unusable_case{"short", 0x03, 0x02, "it holds 100 bytes, not 8192"},
         unusable_case{"long", 0x03, 0x02, "it holds 8193 bytes, not 8192"},
         unusable_case{"trailer_without_clock", 0x13, 0x02, "it holds 8240 bytes, not 8192"},
-        unusable_case{"wrong_size_with_clock", 0x10, 0x01, "it holds 8240 bytes, not 2048 (or 2092 or 2096 with the clock)"},
+        unusable_case{"wrong_size_with_clock", 0x10, 0x01,
+                      "it holds 8240 bytes, not 2048 (or 2092 or 2096 with the clock)"},
         unusable_case{"directory", 0x03, 0x02, "Is a directory"},
         unusable_case{"fifo", 0x03, 0x02, "not a regular file"},
         unusable_case{"unreadable", 0x03, 0x02, "Permission denied"},
@@ -351,7 +352,8 @@ INSTANTIATE_TEST_SUITE_P(
 // Cartridges without a battery, or with a battery and no RAM, never make a
 // file, however much the game writes.
 TEST(SaveNone, CartridgesWithoutBatteryRamMakeNoFile) {
-    const std::pair<uint8_t, uint8_t> cases[] = {{0x01, 0x03}, {0x02, 0x03}, {0x12, 0x03}, {0x1A, 0x04}, {0x03, 0x00}};
+    const std::pair<uint8_t, uint8_t> cases[] = {
+        {0x01, 0x03}, {0x02, 0x03}, {0x12, 0x03}, {0x1A, 0x04}, {0x03, 0x00}};
     for (auto [type, code] : cases) {
         save_scratch scratch;
         EXPECT_EQ(boot_and_open(scratch, type, code), "");

@@ -1,0 +1,255 @@
+; Colour-model banking (SVBK, VBK, HDMA into VRAM bank 1) and the double-speed
+; switch, measured as loop passes per frame.
+    .include "hardware.inc"
+    .include "runtime.inc"
+
+    .area _CODE
+cartridge_title::
+    .asciz "cgb"
+
+main::
+    ld a, (boot_a)
+    ld b, #0x11
+    ld hl, #text_boot_a
+    call expect
+
+    ; Registers that read 0xFF in colour mode too.
+    ld hl, #unreadable
+1$: ld a, (hl+)
+    or a
+    jr z, 2$
+    ld c, a
+    ld a, (hl+)
+    ldh (c), a
+    ldh a, (c)
+    push hl
+    ld b, #0xFF
+    ld hl, #text_unreadable
+    call expect
+    pop hl
+    jr 1$
+2$:
+    ; Work RAM banks 1-7: a signature at 0xD000 and 0xDFFF of each.
+    ld a, #7
+3$: ldh (rSVBK), a
+    ld (0xD000), a
+    cpl
+    ld (0xDFFF), a
+    cpl
+    dec a
+    jr nz, 3$
+    ld hl, #svbk_values
+4$: ld a, (hl+)
+    cp #0xFF
+    jr z, 5$
+    ldh (rSVBK), a
+    ld b, (hl)
+    inc hl
+    push hl
+    ld hl, #text_svbk
+    ld a, (0xD000)
+    call expect
+    ld a, (0xF000)
+    ld hl, #text_svbk_echo
+    call expect
+    ld a, b
+    cpl
+    ld b, a
+    ld a, (0xDFFF)
+    ld hl, #text_svbk
+    call expect
+    pop hl
+    jr 4$
+5$:
+    ; VRAM banks: a signature at 0x8000 and 0x9FFF of each.
+    xor a
+    ldh (rVBK), a
+    ld a, #0x10
+    ld (0x8000), a
+    ld (0x9FFF), a
+    ld a, #1
+    ldh (rVBK), a
+    ld a, #0x11
+    ld (0x8000), a
+    ld (0x9FFF), a
+    ld hl, #vbk_values
+6$: ld a, (hl+)
+    cp #0xAA
+    jr z, 7$
+    ldh (rVBK), a
+    ld b, (hl)
+    inc hl
+    push hl
+    ld hl, #text_vbk
+    ld a, (0x8000)
+    call expect
+    ld a, (0x9FFF)
+    call expect
+    pop hl
+    jr 6$
+7$:
+    ; HDMA into VRAM bank 1, with HDMA5 bit 7 set: all 256 bytes at once,
+    ; and bank 0 untouched.
+    ldh a, (rHDMA5)
+    ld b, #0xFF
+    ld hl, #text_hdma5_reset
+    call expect
+    xor a
+    ldh (rVBK), a
+    ld hl, #0x8800
+8$: ld a, #0xEE
+    ld (hl+), a
+    ld a, l
+    or a
+    jr nz, 8$
+    ld hl, #0xC800
+9$: ld a, l
+    cpl
+    ld (hl+), a
+    ld a, l
+    or a
+    jr nz, 9$
+    ld a, #1
+    ldh (rVBK), a
+    ld a, #0xC8
+    ldh (rHDMA1), a
+    xor a
+    ldh (rHDMA2), a
+    ld a, #0x88
+    ldh (rHDMA3), a
+    xor a
+    ldh (rHDMA4), a
+    ld a, #0x8F
+    ldh (rHDMA5), a
+    ld hl, #0xC800
+    ld de, #0x8800
+    ld bc, #0x100
+    call expect_block
+    .asciz "VRAM bank 1 after HDMA5 = 0x8F"
+    ldh a, (rHDMA5)
+    ld b, #0xFF
+    ld hl, #text_hdma5_after
+    call expect
+    xor a
+    ldh (rHDMA5), a
+    ldh a, (rHDMA5)
+    ld hl, #text_hdma5_zero
+    call expect
+    xor a
+    ldh (rVBK), a
+    ld hl, #0x8800
+10$: ld a, (hl+)
+    push hl
+    ld b, #0xEE
+    ld hl, #text_hdma_bank0
+    call expect
+    pop hl
+    ld a, l
+    or a
+    jr nz, 10$
+
+    ; Double speed: twice the loop passes per frame, and back.
+    call frame_passes
+    push bc
+    ld a, #0x01
+    call switch_speed
+    ldh a, (rKEY1)
+    ld b, #0xFF
+    ld hl, #text_key1
+    call expect
+    call frame_passes
+    pop de
+    push de
+    ld h, b
+    ld l, c
+    srl h
+    rr l
+    call check_passes
+    ld a, #0x81
+    call switch_speed
+    call frame_passes
+    pop de
+    ld h, b
+    ld l, c
+    call check_passes
+    jp pass
+
+; A: KEY1 with bit 0 set to prepare the switch and bit 7 the speed now.
+; STOP with a switch prepared changes the speed and goes on.
+switch_speed:
+    ldh (rKEY1), a
+    stop
+    ret
+
+; Returns BC: passes of a 40-cycle loop from the start of line 145 to the
+; next start of line 144.
+frame_passes:
+    ld a, #145
+    call wait_line
+    ld bc, #0
+1$: inc bc
+    ldh a, (rLY)
+    cp #144
+    jr nz, 1$
+    ret
+
+; DE: passes at normal speed, HL: passes now, halved after a switch to double
+; speed.  They must agree within 32; BC: the passes as measured, reported
+; with DE when they do not.
+check_passes:
+    ld a, l
+    sub e
+    ld l, a
+    ld a, h
+    sbc d
+    ld h, a
+    push bc
+    ld bc, #32
+    add hl, bc
+    pop bc
+    ld a, h
+    or a
+    jr nz, 1$
+    ld a, l
+    cp #65
+    ret c
+1$: ld hl, #text_passes
+    call print_str
+    ld a, d
+    call print_hex
+    ld a, e
+    call print_hex
+    ld hl, #text_passes_now
+    call print_str
+    ld a, b
+    call print_hex
+    ld a, c
+    call print_hex
+    jp stop_failed
+
+; Register (low byte of its address) and a value written to it, ending in 0.
+unreadable:
+    .db rKEY1, 0x00,  rVBK, 0x00,  rSVBK, 0x01,  rBCPS, 0x80,  rBCPD, 0x1F
+    .db rOCPS, 0x80,  rOCPD, 0x1F,  rHDMA1, 0xC0,  0
+
+; SVBK value and the bank it selects, ending in 0xFF.
+svbk_values:
+    .db 1, 1,  2, 2,  3, 3,  4, 4,  5, 5,  6, 6,  7, 7
+    .db 0, 1,  8, 1,  0x0F, 7,  0xFA, 2,  0xFF
+
+; VBK value and the signature of the bank it selects, ending in 0xAA.
+vbk_values:
+    .db 0, 0x10,  1, 0x11,  2, 0x10,  0xFF, 0x11,  0xAA
+
+text_boot_a:      .asciz "A at start"
+text_unreadable:  .asciz "register that reads 0xFF"
+text_svbk:        .asciz "work RAM bank signature at 0xD000 and 0xDFFF"
+text_svbk_echo:   .asciz "work RAM bank signature at the echo 0xF000"
+text_vbk:         .asciz "VRAM bank signature at 0x8000 and 0x9FFF"
+text_hdma5_reset: .asciz "HDMA5 after reset"
+text_hdma5_after: .asciz "HDMA5 after a transfer"
+text_hdma5_zero:  .asciz "HDMA5 after a write of 0"
+text_hdma_bank0:  .asciz "VRAM bank 0 after HDMA into bank 1"
+text_key1:        .asciz "KEY1 after the speed switch"
+text_passes:      .asciz "Failed: loop passes per frame at normal speed "
+text_passes_now:  .asciz ", after the speed switch "

@@ -1,0 +1,2 @@
+velkarn_cartridge(NAME dma SOURCES dma/dma.s RUNTIME TYPE 0x03 RAM_BANKS 1)
+velkarn_cartridge_test(NAME dma FRAMES 60)

@@ -1,0 +1,163 @@
+; OAM DMA and HDMA copies on a monochrome cartridge.  Work RAM 0xC100-0xC7FF
+; holds a pattern (the low byte of each address XOR its high byte, plus 0x11)
+; that the copies are checked against.
+    .include "hardware.inc"
+    .include "runtime.inc"
+
+    ; 160 bytes of ROM for an OAM DMA source: 3, 16, 29, ... (steps of 13).
+    .area _ROM_TABLE (ABS)
+    .org 0x3F00
+    value = 3
+    .rept 160
+    .db value & 0xFF
+    value = value + 13
+    .endm
+
+    .area _CODE
+cartridge_title::
+    .asciz "dma"
+
+main::
+    ld a, (boot_a)
+    ld b, #0x01
+    ld hl, #text_boot_a
+    call expect
+
+    ; The pattern in work RAM, and the same bytes in external RAM.
+    ld a, #0x0A
+    ld (0x0000), a
+    ld hl, #0xC100
+    ld de, #0xA000
+1$: ld a, l
+    xor h
+    add a, #0x11
+    ld (hl+), a
+    ld (de), a
+    inc de
+    ld a, h
+    cp #0xC8
+    jr nz, 1$
+
+    ; OAM DMA from work RAM, ROM and external RAM.
+    ld a, #0xC1
+    ldh (rDMA), a
+    ld hl, #0xC100
+    ld de, #0xFE00
+    ld bc, #160
+    call expect_block
+    .asciz "OAM after DMA from 0xC100"
+    ldh a, (rDMA)
+    ld b, #0xC1
+    ld hl, #text_dma_read
+    call expect
+    ld a, #0x3F
+    ldh (rDMA), a
+    ld hl, #0x3F00
+    ld de, #0xFE00
+    ld bc, #160
+    call expect_block
+    .asciz "OAM after DMA from 0x3F00"
+    ld a, #0xA0
+    ldh (rDMA), a
+    ld hl, #0xC100
+    ld de, #0xFE00
+    ld bc, #160
+    call expect_block
+    .asciz "OAM after DMA from 0xA000"
+
+    ; HDMA5 reads 0xFF in monochrome mode.
+    ldh a, (rHDMA5)
+    ld b, #0xFF
+    ld hl, #text_hdma5_read
+    call expect
+
+    ; 0x03: 64 bytes from 0xC120 (0xC123 with its low bits dropped) to
+    ; 0x8456 (0xE456 cut to 13 bits, low bits kept).
+    call clear_vram_rows
+    ld a, #0xC1
+    ldh (rHDMA1), a
+    ld a, #0x23
+    ldh (rHDMA2), a
+    ld a, #0xE4
+    ldh (rHDMA3), a
+    ld a, #0x56
+    ldh (rHDMA4), a
+    ld a, #0x03
+    ldh (rHDMA5), a
+    ld hl, #0xC120
+    ld de, #0x8456
+    ld bc, #64
+    call expect_block
+    .asciz "VRAM after HDMA5 = 0x03"
+    ld a, (0x8455)
+    ld b, #0
+    ld hl, #text_before_block
+    call expect
+    ld a, (0x8496)
+    ld hl, #text_after_block
+    call expect
+
+    ; A write of 0 copies nothing; the next transfer goes on from 0xC160 to
+    ; 0x8496.
+    xor a
+    ldh (rHDMA5), a
+    ld a, (0x8496)
+    ld hl, #text_hdma5_zero
+    call expect
+    ld a, #0x01
+    ldh (rHDMA5), a
+    ld hl, #0xC160
+    ld de, #0x8496
+    ld bc, #32
+    call expect_block
+    .asciz "VRAM after a second HDMA5 = 0x01"
+    ld a, (0x84B6)
+    ld b, #0
+    ld hl, #text_after_block
+    call expect
+
+    ; 0x7F: 2048 bytes from 0xC100 to 0x9F00, the last 1792 of them into
+    ; external RAM at 0xA000-0xA6FF.
+    ld a, #0xC1
+    ldh (rHDMA1), a
+    xor a
+    ldh (rHDMA2), a
+    ld a, #0x9F
+    ldh (rHDMA3), a
+    xor a
+    ldh (rHDMA4), a
+    ld a, #0x7F
+    ldh (rHDMA5), a
+    ld hl, #0xC100
+    ld de, #0x9F00
+    ld bc, #0x100
+    call expect_block
+    .asciz "VRAM 0x9F00-0x9FFF after HDMA5 = 0x7F"
+    ld hl, #0xC200
+    ld de, #0xA000
+    ld bc, #0x700
+    call expect_block
+    .asciz "external RAM 0xA000-0xA6FF after HDMA5 = 0x7F"
+    ldh a, (rHDMA5)
+    ld b, #0xFF
+    ld hl, #text_hdma5_read
+    call expect
+    jp pass
+
+; Zeroes VRAM 0x8400-0x84FF.
+clear_vram_rows:
+    ld hl, #0x8400
+    xor a
+1$: ld (hl+), a
+    ld a, h
+    cp #0x85
+    ld a, #0
+    jr nz, 1$
+    ret
+
+text_boot_a:       .asciz "A at start"
+text_dma_read:     .asciz "DMA read back"
+text_hdma5_read:   .asciz "HDMA5 in monochrome mode"
+text_before_block: .asciz "VRAM byte before the copied block"
+text_after_block:  .asciz "VRAM byte after the copied block"
+text_hdma5_zero:   .asciz "VRAM byte after a write of 0 to HDMA5"

@@ -1,0 +1,193 @@
+// HALT and STOP: the slice used up at once, the sleep that only moves the
+// timer, waking when an enabled interrupt is requested (also with IME clear,
+// as on the console), STOP ended by a joypad press, and the colour model's
+// speed switch through KEY1.
+#include <gtest/gtest.h>
+
+#include "cpu/cpu.h"
+#include "cpu/cpu_harness.h"
+#include "cpu/timer.h"
+#include "host/machine.h"
+#include "memory/bus.h"
+#include "memory/stores.h"
+
+namespace {
+
+// HALT, then INC A twice.
+const std::vector<uint8_t> halt_program = {0x76, 0x3C, 0x3C};
+
+void halt_in_first_slice(uint8_t master) {
+    cpu_boot(halt_program);
+    ime = master;
+    run_to(100);
+    ASSERT_EQ(cpu_regs.halted, 1);
+    ASSERT_EQ(cpu_regs.cycle_counter, 100u);
+    ASSERT_EQ(cpu_regs.PC, PROGRAM_START + 1);
+}
+
+TEST(CpuHalt, PendingInterruptWithImeIsEnteredAtOnce) {
+    cpu_boot(halt_program);
+    ime = 1;
+    io_regs[IO_IF] = ie_register = INT_TIMER;
+    run_to(100);
+    EXPECT_EQ(cpu_regs.PC, 0x0050);
+    EXPECT_EQ(bus_read16(cpu_regs.SP), PROGRAM_START + 1);
+    EXPECT_EQ(cpu_regs.halted, 0);
+    EXPECT_EQ(cpu_regs.cycle_counter, 100u) << "HALT uses up the slice";
+}
+
+TEST(CpuHalt, SleepsThroughSlicesMovingOnlyTheTimer) {
+    halt_in_first_slice(0);
+    div_counter = 0;
+    uint8_t div_before = io_regs[IO_DIV];
+    bus_log_start({0xC});
+    for (int line = 0; line < 3; ++line) {
+        cpu_regs.cycle_counter = 0;
+        run_to(456);
+    }
+    EXPECT_TRUE(bus_log().empty());
+    EXPECT_EQ(cpu_regs.halted, 1);
+    EXPECT_EQ(cpu_regs.A, 0);
+    EXPECT_EQ(io_regs[IO_DIV], div_before + 3);
+}
+
+// A request that finds IME clear still ends HALT: the CPU goes on after HALT
+// in that very slice, nothing is serviced and IF keeps the request.
+TEST(CpuHalt, EnabledRequestWakesWithImeClear) {
+    halt_in_first_slice(0);
+    ie_register = INT_VBLANK;
+    request_interrupt(INT_VBLANK, 0x0040);
+    cpu_regs.cycle_counter = 0;
+    run_to(4);
+    EXPECT_EQ(cpu_regs.halted, 0);
+    EXPECT_EQ(cpu_regs.A, 1) << "the byte after HALT runs once";
+    EXPECT_EQ(cpu_regs.PC, PROGRAM_START + 2);
+    EXPECT_EQ(io_regs[IO_IF], INT_VBLANK);
+}
+
+TEST(CpuHalt, RequestWithItsSourceDisabledDoesNotWake) {
+    halt_in_first_slice(1);
+    ie_register = INT_TIMER;
+    request_interrupt(INT_VBLANK, 0x0040);
+    cpu_regs.cycle_counter = 0;
+    run_to(100);
+    EXPECT_EQ(cpu_regs.halted, 1);
+    EXPECT_EQ(cpu_regs.PC, PROGRAM_START + 1);
+}
+
+// A timer overflow during the sleep wakes the CPU for the next slice.
+TEST(CpuHalt, OverflowDuringTheCatchUpWakesForTheNextSlice) {
+    halt_in_first_slice(0);
+    ie_register = INT_TIMER;
+    timer_tac_write(0x05);
+    io_regs[IO_TIMA] = 0xFF;
+    cpu_regs.cycle_counter = 0;
+    run_to(100);
+    EXPECT_EQ(cpu_regs.halted, 0);
+    EXPECT_EQ(cpu_regs.A, 0) << "no instruction in the slice that woke it";
+    EXPECT_EQ(io_regs[IO_IF] & INT_TIMER, INT_TIMER);
+    cpu_regs.cycle_counter = 0;
+    run_to(4);
+    EXPECT_EQ(cpu_regs.A, 1);
+}
+
+// With IME set, a request already pending when its source is enabled is
+// serviced when the CPU wakes, with the address after HALT pushed.
+TEST(CpuHalt, WakingWithImeServicesThePendingInterrupt) {
+    halt_in_first_slice(1);
+    io_regs[IO_IF] = INT_JOYPAD;
+    ie_register = INT_JOYPAD;
+    cpu_regs.cycle_counter = 0;
+    run_to(1);
+    EXPECT_EQ(bus_read16(static_cast<uint16_t>(cpu_regs.SP)), PROGRAM_START + 1);
+    EXPECT_EQ(io_regs[IO_IF], 0);
+    EXPECT_EQ(cpu_regs.PC, 0x0061) << "the handler's first instruction ran";
+}
+
+// Serial is never serviced but, requested and enabled, it ends HALT.
+TEST(CpuHalt, SerialRequestWakesWithoutService) {
+    halt_in_first_slice(1);
+    io_regs[IO_IF] = ie_register = INT_SERIAL;
+    cpu_regs.cycle_counter = 0;
+    run_to(4);
+    EXPECT_EQ(cpu_regs.A, 1);
+    EXPECT_EQ(io_regs[IO_IF], INT_SERIAL);
+    EXPECT_EQ(ime, 1);
+}
+
+TEST(CpuStop, MonochromeStopsUntilAJoypadPress) {
+    cpu_boot({0x10, 0x3C, 0x3C});
+    io_regs[IO_KEY1] = 0x01;
+    EXPECT_EQ(run_one(), 4u);
+    EXPECT_EQ(cpu_regs.stopped, 1);
+    EXPECT_EQ(cpu_regs.PC, PROGRAM_START + 1) << "STOP is one byte";
+    cpu_regs.cycle_counter = 0;
+    run_to(456);
+    EXPECT_EQ(cpu_regs.A, 0);
+    EXPECT_EQ(cpu_regs.cycle_counter, 456u);
+
+    cpu_joypad_pressed();
+    EXPECT_EQ(cpu_regs.stopped, 0);
+    run_one();
+    EXPECT_EQ(cpu_regs.A, 1);
+}
+
+// An interrupt may be entered while stopped, but execution does not resume.
+TEST(CpuStop, InterruptEntryLeavesTheCpuStopped) {
+    cpu_boot({0x10});
+    run_one();
+    ime = 1;
+    ie_register = INT_VBLANK;
+    request_interrupt(INT_VBLANK, 0x0040);
+    EXPECT_EQ(cpu_regs.PC, 0x0040);
+    bus_log_start({0x0});
+    cpu_regs.cycle_counter = 0;
+    run_to(456);
+    EXPECT_TRUE(bus_log().empty());
+    EXPECT_EQ(cpu_regs.stopped, 1);
+}
+
+struct speed_case {
+    bool colour;
+    uint8_t key1_before;
+    uint32_t shift_before;
+    bool stops;
+    uint8_t key1_after;
+    uint32_t shift_after;
+};
+
+const speed_case speed_cases[] = {
+    {true, 0x01, 0, false, 0x80, 1},   // prepared: to double speed
+    {true, 0x81, 1, false, 0x00, 0},   // prepared: back to normal
+    {true, 0x7F, 0, false, 0x80, 1},   // bits 6..0 are cleared
+    {true, 0x00, 0, true, 0x00, 0},    // nothing prepared: STOP
+    {true, 0x80, 1, true, 0x80, 1},
+    {false, 0x01, 0, true, 0x01, 0},   // monochrome: always STOP
+};
+
+TEST(CpuStop, SpeedSwitchThroughKey1) {
+    for (const speed_case& c : speed_cases) {
+        cpu_boot({0x10, 0x00}, c.colour);
+        io_regs[IO_KEY1] = c.key1_before;
+        speed_shift = c.shift_before;
+        EXPECT_EQ(run_one(), 4u);
+        SCOPED_TRACE(testing::Message() << "KEY1 " << std::hex << int(c.key1_before));
+        EXPECT_EQ(cpu_regs.stopped, c.stops);
+        EXPECT_EQ(io_regs[IO_KEY1], c.key1_after);
+        EXPECT_EQ(speed_shift, c.shift_after);
+        EXPECT_EQ(cpu_regs.PC, PROGRAM_START + 1);
+    }
+}
+
+// A switch made in the first slice of a line already lengthens the line's
+// later targets: the line ends at 912 cycles.
+TEST(CpuStop, SpeedSwitchAppliesToTheRestOfTheLine) {
+    cpu_boot({0x10, 0x18, 0xFE}, true);  // STOP, then JR to itself
+    io_regs[IO_KEY1] = 0x01;
+    scanline_run();
+    EXPECT_EQ(speed_shift, 1u);
+    EXPECT_GE(cpu_regs.cycle_counter, 912u);
+    EXPECT_LT(cpu_regs.cycle_counter, 912u + 12);
+}
+
+}  // namespace

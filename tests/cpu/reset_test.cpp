@@ -1,0 +1,132 @@
+// Power-on values of cpu_reset, the trace file it creates, what it leaves
+// alone, and cpu_clear_state's return to process-start values.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "cpu/cpu.h"
+#include "cpu/timer.h"
+#include "memory/stores.h"
+#include "support/machine_fixture.h"
+
+namespace {
+
+TEST(CpuReset, PowerOnRegistersByMode) {
+    for (bool colour : {false, true}) {
+        boot_blank(0x00, colour);
+        const cpu_registers& r = cpu_regs;
+        EXPECT_EQ(r.A, colour ? 0x11 : 0x01);
+        EXPECT_EQ(r.F, 0xB0);
+        EXPECT_EQ(r.B, 0x00);
+        EXPECT_EQ(r.C, 0x13);
+        EXPECT_EQ(r.D, 0x00);
+        EXPECT_EQ(r.E, 0xD8);
+        EXPECT_EQ(r.H, 0x01);
+        EXPECT_EQ(r.L, 0x4D);
+        EXPECT_EQ(r.SP, 0xFFFE);
+        EXPECT_EQ(r.PC, 0x0100);
+        EXPECT_EQ(speed_shift, 0u);
+        EXPECT_EQ(r.halted | r.stopped | ei_pending | di_pending | cpu_dead, 0);
+    }
+}
+
+TEST(CpuReset, LeavesCounterImeAndInterruptRegistersAlone) {
+    boot_blank();
+    cpu_regs.cycle_counter = 77;
+    ime = 1;
+    io_regs[IO_IF] = 0x05;
+    ie_register = 0x1F;
+    io_regs[IO_KEY1] = 0x80;
+    cpu_reset();
+    EXPECT_EQ(cpu_regs.cycle_counter, 77u);
+    EXPECT_EQ(ime, 1);
+    EXPECT_EQ(io_regs[IO_IF], 0x05);
+    EXPECT_EQ(ie_register, 0x1F);
+    EXPECT_EQ(io_regs[IO_KEY1], 0x80);
+}
+
+// Runs the test body in a fresh scratch directory as working directory.
+struct in_scratch_directory {
+    std::string path, previous;
+    in_scratch_directory() {
+        char name[] = "/tmp/velkarn-cpu-XXXXXX";
+        char here[4096];
+        path = mkdtemp(name);
+        previous = getcwd(here, sizeof here);
+        EXPECT_EQ(chdir(path.c_str()), 0);
+    }
+    ~in_scratch_directory() {
+        cpu_close_trace();
+        EXPECT_EQ(chdir(previous.c_str()), 0);
+        std::system(("rm -rf '" + path + "'").c_str());
+    }
+};
+
+// The trace file is created, or emptied, in the working directory.
+TEST(CpuReset, CreatesAnEmptyTraceFile) {
+    in_scratch_directory scratch;
+    FILE* stale = std::fopen("gbz80.txt", "w");
+    std::fputs("old contents", stale);
+    std::fclose(stale);
+    boot_blank();
+    EXPECT_NE(trace_file, nullptr);
+    struct stat info {};
+    ASSERT_EQ(stat("gbz80.txt", &info), 0);
+    EXPECT_EQ(info.st_size, 0);
+    cpu_close_trace();
+    EXPECT_EQ(trace_file, nullptr);
+    cpu_close_trace();  // closing twice is harmless
+}
+
+// A name that cannot be opened as a file (here a directory): the run
+// carries on without the stream.
+TEST(CpuReset, CarriesOnWithoutTheTraceFile) {
+    in_scratch_directory scratch;
+    ASSERT_EQ(mkdir("gbz80.txt", 0700), 0);
+    boot_blank();
+    EXPECT_EQ(trace_file, nullptr);
+    EXPECT_EQ(cpu_regs.PC, 0x0100);
+}
+
+// Started with standard output closed, the file must not take descriptor 1:
+// what is printed to standard output would end up in it.
+TEST(CpuReset, TraceFileNeverTakesAStandardDescriptor) {
+    in_scratch_directory scratch;
+    std::fflush(stdout);
+    int saved = dup(STDOUT_FILENO);
+    close(STDOUT_FILENO);
+    boot_blank();
+    int descriptor = trace_file ? fileno(trace_file) : -1;
+    dup2(saved, STDOUT_FILENO);
+    close(saved);
+    EXPECT_GT(descriptor, STDERR_FILENO);
+}
+
+TEST(CpuReset, ClearStateReturnsToProcessStart) {
+    boot_blank(0x00, true);
+    cpu_regs.cycle_counter = 5;
+    cpu_regs.halted = cpu_regs.stopped = 1;
+    ime = ei_pending = di_pending = cpu_dead = 1;
+    speed_shift = 1;
+    trace_countdown = 3;
+    div_counter = 9;
+    timer_tac_write(0x05);
+    cpu_clear_state();
+    timer_clear_state();
+    const cpu_registers& r = cpu_regs;
+    EXPECT_EQ(r.A | r.F | r.B | r.C | r.D | r.E | r.H | r.L, 0);
+    EXPECT_EQ(r.SP | r.PC, 0);
+    EXPECT_EQ(r.cycle_counter, 0u);
+    EXPECT_EQ(r.halted | r.stopped | ime | ei_pending | di_pending | cpu_dead, 0);
+    EXPECT_EQ(speed_shift, 0u);
+    EXPECT_EQ(trace_countdown, 0);
+    EXPECT_EQ(trace_file, nullptr);
+    EXPECT_EQ(div_counter, 0);
+    EXPECT_EQ(timer_countdown, 0);
+    EXPECT_EQ(timer_period, 0u);
+}
+
+}  // namespace

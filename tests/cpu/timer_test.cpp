@@ -1,0 +1,204 @@
+// The divider and TIMA arithmetic: DIV stepping once per wrap of its
+// down-counter, at most one TIMA step per instruction, the overflow with its
+// reload and interrupt, the catch-up of a sleeping CPU with its division,
+// and the DIV and TAC write rules.  Also the timer seen from running code.
+#include <gtest/gtest.h>
+
+#include "cpu/cpu.h"
+#include "cpu/cpu_harness.h"
+#include "cpu/timer.h"
+#include "memory/bus.h"
+#include "memory/stores.h"
+
+namespace {
+
+struct divider_case {
+    bool catch_up;  // timer_catch_up rather than timer_tick
+    uint8_t counter_before;
+    uint32_t elapsed;
+    uint8_t counter_after;
+    bool steps;
+};
+
+const divider_case divider_cases[] = {
+    {false, 0, 4, 252, true},      // wraps below 0 at once
+    {false, 252, 248, 4, false},   // the next 252 cycles leave DIV alone
+    {false, 4, 4, 0, false},
+    {false, 0, 24, 232, true},
+    {true, 7, 256, 7, false},      // a whole 256 leaves DIV unchanged
+    {true, 10, 300, 222, true},
+    {true, 0, 912, 112, true},     // at most one step per update
+};
+
+TEST(Timer, DividerStepsWhenItsCounterWraps) {
+    for (const divider_case& c : divider_cases) {
+        cpu_boot();
+        div_counter = c.counter_before;
+        io_regs[IO_DIV] = 0x41;
+        if (c.catch_up) timer_catch_up(static_cast<int32_t>(c.elapsed));
+        else timer_tick(c.elapsed);
+        EXPECT_EQ(div_counter, c.counter_after) << int(c.counter_before) << " - " << c.elapsed;
+        EXPECT_EQ(io_regs[IO_DIV], c.steps ? 0x42 : 0x41) << int(c.counter_before) << " - " << c.elapsed;
+    }
+}
+
+TEST(Timer, TacWriteSetsThePeriodAndZeroesTheCountdown) {
+    const std::pair<uint8_t, uint32_t> periods[] = {{0x04, 1024}, {0x05, 16}, {0x06, 64}, {0x07, 256}, {0xF9, 16}};
+    for (auto [tac, period] : periods) {
+        cpu_boot();
+        timer_countdown = 77;
+        timer_tac_write(tac);
+        EXPECT_EQ(io_regs[IO_TAC], tac) << "all eight bits stored";
+        EXPECT_EQ(timer_period, period);
+        EXPECT_EQ(timer_countdown, 0);
+    }
+}
+
+// The first step comes at the end of the instruction that wrote TAC.
+TEST(Timer, FirstStepAfterEnablingComesAtOnce) {
+    cpu_boot();
+    io_regs[IO_TIMA] = 0x10;
+    timer_tac_write(0x04);
+    timer_tick(12);
+    EXPECT_EQ(io_regs[IO_TIMA], 0x11);
+    EXPECT_EQ(timer_countdown, 1012);
+}
+
+TEST(Timer, DisabledTimerLeavesTimaAndCountdownAlone) {
+    cpu_boot();
+    timer_tac_write(0x01);
+    EXPECT_EQ(timer_period, 16u);
+    timer_tick(100);
+    timer_catch_up(1000);
+    EXPECT_EQ(io_regs[IO_TIMA], 0);
+    EXPECT_EQ(timer_countdown, 0);
+}
+
+// An instruction longer than the period steps TIMA once; the rest follows
+// one step per later instruction.
+TEST(Timer, AtMostOneStepPerInstruction) {
+    cpu_boot();
+    timer_tac_write(0x05);
+    timer_tick(24);
+    EXPECT_EQ(io_regs[IO_TIMA], 1);
+    EXPECT_EQ(timer_countdown, -8);
+    timer_tick(4);
+    EXPECT_EQ(io_regs[IO_TIMA], 2);
+    EXPECT_EQ(timer_countdown, 4);
+}
+
+TEST(Timer, OverflowReloadsAndInterrupts) {
+    for (uint8_t master : {0, 1}) {
+        cpu_boot();
+        cpu_regs.PC = 0x1234;
+        timer_tac_write(0x05);
+        io_regs[IO_TIMA] = 0xFF;
+        io_regs[IO_TMA] = 0x80;
+        ie_register = INT_TIMER;
+        ime = master;
+        timer_tick(4);
+        EXPECT_EQ(io_regs[IO_TIMA], 0x80);
+        if (master) {
+            EXPECT_EQ(io_regs[IO_IF] & INT_TIMER, 0);
+            EXPECT_EQ(cpu_regs.PC, 0x0050);
+            EXPECT_EQ(bus_read16(cpu_regs.SP), 0x1234);
+            EXPECT_EQ(ime, 0);
+        } else {
+            EXPECT_EQ(io_regs[IO_IF] & INT_TIMER, INT_TIMER);
+            EXPECT_EQ(cpu_regs.PC, 0x1234);
+        }
+    }
+}
+
+struct catch_up_case {
+    const char* name;
+    int32_t countdown_before;
+    uint8_t tima_before;
+    int32_t elapsed;
+    uint8_t tima_after;
+    int32_t countdown_after;
+    bool interrupt;
+};
+
+// TAC = 0x05 (16 cycles), TMA = 0x33.
+const catch_up_case catch_up_cases[] = {
+    {"whole periods added", 5, 0x10, 204, 0x1C, 16, false},
+    {"sum wraps: reload only", 5, 0xFA, 204, 0x33, 16, true},
+    {"countdown not run out", 500, 0x10, 204, 0x10, 296, false},
+    {"ran out within one period", 5, 0x10, 10, 0x10, 16, false},
+    {"negative elapsed changes nothing", 5, 0x10, -40, 0x10, 5, false},
+};
+
+TEST(Timer, CatchUpOfASleepingCpu) {
+    for (const catch_up_case& c : catch_up_cases) {
+        cpu_boot();
+        timer_tac_write(0x05);
+        io_regs[IO_TMA] = 0x33;
+        io_regs[IO_TIMA] = c.tima_before;
+        timer_countdown = c.countdown_before;
+        div_counter = 0x20;
+        timer_catch_up(c.elapsed);
+        EXPECT_EQ(io_regs[IO_TIMA], c.tima_after) << c.name;
+        EXPECT_EQ(timer_countdown, c.countdown_after) << c.name;
+        EXPECT_EQ((io_regs[IO_IF] & INT_TIMER) != 0, c.interrupt) << c.name;
+    }
+}
+
+TEST(Timer, NegativeCatchUpLeavesTheDividerAlone) {
+    cpu_boot();
+    div_counter = 0x20;
+    io_regs[IO_DIV] = 0x05;
+    timer_catch_up(-40);
+    EXPECT_EQ(div_counter, 0x20);
+    EXPECT_EQ(io_regs[IO_DIV], 0x05);
+}
+
+TEST(Timer, DivWriteClearsDivOnly) {
+    cpu_boot();
+    io_regs[IO_DIV] = 0x37;
+    div_counter = 0x99;
+    timer_div_write();
+    EXPECT_EQ(io_regs[IO_DIV], 0);
+    EXPECT_EQ(div_counter, 0x99);
+}
+
+// Running code: DIV steps at the end of the instruction that wraps the
+// counter, and an overflow is entered at the end of its instruction.
+TEST(Timer, StepsAtTheEndOfTheRightInstruction) {
+    cpu_boot({0x00, 0x00, 0x00, 0x00});
+    div_counter = 8;
+    io_regs[IO_DIV] = 0;
+    const std::pair<uint8_t, uint8_t> after_each[] = {{4, 0}, {0, 0}, {252, 1}, {248, 1}};
+    for (auto [counter, div] : after_each) {
+        run_one();
+        EXPECT_EQ(div_counter, counter);
+        EXPECT_EQ(io_regs[IO_DIV], div);
+    }
+}
+
+TEST(Timer, OverflowIsEnteredAfterItsInstruction) {
+    cpu_boot({0x00, 0x00, 0x00});
+    timer_tac_write(0x05);
+    timer_countdown = 6;
+    io_regs[IO_TIMA] = 0xFF;
+    ie_register = INT_TIMER;
+    ime = 1;
+    run_one();
+    EXPECT_EQ(cpu_regs.PC, PROGRAM_START + 1) << "countdown 2 left";
+    run_one();
+    EXPECT_EQ(cpu_regs.PC, 0x0050);
+    EXPECT_EQ(bus_read16(cpu_regs.SP), PROGRAM_START + 2);
+    EXPECT_EQ(timer_countdown, 14);
+}
+
+// HALT's tick covers every cycle from its fetch to the target, with one step.
+TEST(Timer, HaltTicksOnceForTheWholeSlice) {
+    cpu_boot({0x76});
+    timer_tac_write(0x05);
+    cpu_regs.cycle_counter = 10;
+    run_to(110);
+    EXPECT_EQ(io_regs[IO_TIMA], 1);
+    EXPECT_EQ(timer_countdown, -100 + 16);
+}
+
+}  // namespace
