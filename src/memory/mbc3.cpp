@@ -33,7 +33,7 @@ static void map_ram_pages() {
     page_write_table[0xA] = page_write_table[0xB] = write;
 }
 
-// A written 0 selects bank 1; 0x80 keeps only bit 7 and so selects bank 0.
+// A written 0 selects bank 1; 0x80 has no bank bits and selects bank 0.
 static void mbc3_write_low(uint16_t address, uint8_t value) {
     if (address < 0x2000) {
         mbc_ram_enable_write(value);

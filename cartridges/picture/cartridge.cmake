@@ -1,0 +1,1 @@
+velkarn_cartridge(NAME picture SOURCES picture/picture.s)
