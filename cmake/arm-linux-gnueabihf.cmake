@@ -21,6 +21,9 @@ set(ENV{PKG_CONFIG_PATH} "")
 # target (CMAKE_LIBRARY_ARCHITECTURE); programs such as sdasgb are the host's.
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 
-# The target's dynamic loader and libstdc++ are those of the cross toolchain.
+# The programs find their loader and libraries (libc6, libstdc++6, libpng16
+# :armhf) where Debian's multiarch puts them, so qemu needs no -L prefix.
+# (With -L /usr/arm-linux-gnueabihf the cross toolchain's loader would meet
+# the multiarch libc, a different build, and fork() in a child crashes.)
 find_program(VELKARN_QEMU_ARM qemu-arm REQUIRED)
-set(CMAKE_CROSSCOMPILING_EMULATOR ${VELKARN_QEMU_ARM} -L /usr/arm-linux-gnueabihf)
+set(CMAKE_CROSSCOMPILING_EMULATOR ${VELKARN_QEMU_ARM})

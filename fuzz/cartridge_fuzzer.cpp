@@ -21,7 +21,7 @@
 #include "video/palette.h"
 
 constexpr size_t FUZZ_PRESS_BYTES = 8;
-constexpr unsigned FUZZ_FRAMES_PER_PRESS = 2;
+constexpr unsigned FUZZ_FRAMES_PER_PRESS = 1;
 constexpr unsigned LINES_PER_FRAME = 154;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -20,12 +20,22 @@ expect_rom_bank::
     ld b, e
     jp expect
 
-; A: the number of the RAM bank shown at 0xA000-0xBFFF; writes its signature.
-write_ram_signature::
+; A: how many RAM banks.  Selects each in turn by writing its number to
+; 0x4000 (the RAM bank register of MBC1 in RAM banking mode, MBC3 and MBC5)
+; and writes its signature.  External RAM must be enabled.
+write_ram_signatures::
+    ld b, a
+    xor a
+1$: ld (0x4000), a
+    ld c, a
     add a, #0xA0
     ld (0xA000), a
     cpl
     ld (0xBFFF), a
+    ld a, c
+    inc a
+    cp b
+    jr nz, 1$
     ret
 
 ; B: the RAM bank wanted at 0xA000-0xBFFF, HL: what was done.

@@ -125,11 +125,7 @@ main::
     call expect
 
     ; HALT ends at VBlank: with IME 1 the handler runs first.
-    ld a, #0x10
-    call wait_line
-    xor a
-    ld (vblank_count), a
-    ldh (rIF), a
+    call before_halt
     ei
     halt
     nop
@@ -144,11 +140,7 @@ main::
     call expect
 
     ; With IME 0 the request alone ends HALT, and nothing is serviced.
-    ld a, #0x10
-    call wait_line
-    xor a
-    ld (vblank_count), a
-    ldh (rIF), a
+    call before_halt
     halt
     nop
     ldh a, (rLY)
@@ -165,6 +157,15 @@ main::
     ld hl, #text_halt_ime0_count
     call expect
     jp pass
+
+; Waits for line 0x10, far from VBlank, and clears the VBlank count and IF.
+before_halt:
+    ld a, #0x10
+    call wait_line
+    xor a
+    ld (vblank_count), a
+    ldh (rIF), a
+    ret
 
 ; HL: a sequence: the count of mode changes n, the line L, the text naming
 ; it, then n pairs (mode, LY) as polling sees them from the start of line L.

@@ -30,14 +30,8 @@ main::
     ld (0x0000), a
     ld a, #0x01
     ld (0x6000), a
-    xor a
-3$: ld (0x4000), a
-    push af
-    call write_ram_signature
-    pop af
-    inc a
-    cp #4
-    jr nz, 3$
+    ld a, #4
+    call write_ram_signatures
     xor a
     ld (0x4000), a
 

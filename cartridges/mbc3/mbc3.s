@@ -20,14 +20,8 @@ main::
     ; A signature in each RAM bank.
     ld a, #0x0A
     ld (0x0000), a
-    xor a
-2$: ld (0x4000), a
-    push af
-    call write_ram_signature
-    pop af
-    inc a
-    cp #4
-    jr nz, 2$
+    ld a, #4
+    call write_ram_signatures
 
     ld hl, #steps
     call run_bank_steps

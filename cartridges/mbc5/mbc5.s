@@ -43,14 +43,8 @@ main::
     ; back through 0x5000-0x5FFF.
     ld a, #0x0A
     ld (0x0000), a
-    xor a
-3$: ld (0x4000), a
-    push af
-    call write_ram_signature
-    pop af
-    inc a
-    cp #16
-    jr nz, 3$
+    ld a, #16
+    call write_ram_signatures
     ld b, #0
 4$: ld a, b
     ld (0x5000), a

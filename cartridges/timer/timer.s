@@ -147,8 +147,9 @@ main::
     call expect
     jp pass
 
-; C: TAC, B: TMA, rate_text: what is measured.  Enables the timer interrupt, waits for three overflows and
-; checks the DIV steps between them, 16 give or take one.
+; C: TAC, B: TMA, rate_text: what is measured.  Enables the timer
+; interrupt, waits for three overflows and checks the DIV steps between
+; them, 16 give or take one.
 check_rate:
     push hl
     di

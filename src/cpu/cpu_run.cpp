@@ -37,18 +37,16 @@ inline void check_interrupts() {
     if (pending) service_first(pending);
 }
 
-inline void interrupt_and_timer_steps(uint32_t cycles_before) {
-    check_interrupts();
-    timer_tick(cpu_regs.cycle_counter - cycles_before);
-}
-
-// The end of EI, DI, RETI, HALT, STOP or an undefined opcode.  DI clears IME
-// only now, after its own interrupt check; EI and RETI set it only now, so
-// the earliest interrupt comes after the next instruction.
+// The end of EI, DI, RETI, HALT, STOP or an undefined opcode, with every
+// step in its place.  DI clears IME only now, after its own interrupt check;
+// EI and RETI set it only now, so the earliest interrupt comes after the next
+// instruction.  An undefined opcode has no end-of-instruction steps.
 bool finish_special_instruction(uint32_t cycles_before) {
-    if (cpu_dead) return true;  // an undefined opcode ends nothing: no steps
+    if (cpu_dead) return true;
     cpu_attention = 0;
-    interrupt_and_timer_steps(cycles_before);
+    check_interrupts();
+    timer_settle(cycles_before);                // the instructions before this one
+    timer_settle(cpu_regs.cycle_counter);       // this one: HALT's may be long
     if (di_pending) {
         di_pending = 0;
         ime = 0;
@@ -58,15 +56,6 @@ bool finish_special_instruction(uint32_t cycles_before) {
         ei_pending = 0;
     }
     return cpu_regs.halted || cpu_regs.stopped;
-}
-
-// True when cpu_run has to return.  Everything rare sits behind the one test
-// of cpu_attention, which only the special instructions raise.
-inline bool finish_instruction(uint32_t cycles_before) {
-    if (cpu_attention) [[unlikely]]
-        return finish_special_instruction(cycles_before);
-    interrupt_and_timer_steps(cycles_before);
-    return false;
 }
 
 // HALT ends when an interrupt is both requested and enabled, whatever IME
@@ -95,18 +84,34 @@ bool sleep_slice(uint32_t target) {
     return false;
 }
 
-// Only the input poll (between slices) and the trace itself change
-// trace_countdown, so a slice that starts with it at 0 runs the loop without
-// the trace test.
+// One instruction after another until the target.  The common end of an
+// instruction is the interrupt check alone: the rare instructions raise
+// cpu_attention for the full steps, and the timer is ticked when the counter
+// reaches its deadline (timer.h).  Only the input poll (between slices) and
+// the trace itself change trace_countdown, so a slice that starts with it at
+// 0 runs without the trace test.
 template <bool traced>
 void run_instructions(uint32_t target) {
-    while (cpu_regs.cycle_counter < target) {
-        uint8_t opcode = bus_read8(cpu_regs.PC);
-        uint32_t cycles_before = cpu_regs.cycle_counter;
-        if (traced && trace_countdown > 0) cpu_trace_line(opcode);
-        base_opcode_table[opcode]();
-        if (finish_instruction(cycles_before)) return;
+    timer_slice_begin(cpu_regs.cycle_counter, target);
+    for (;;) {
+        while (cpu_regs.cycle_counter < timer_deadline) {
+            uint8_t opcode = bus_read8(cpu_regs.PC);
+            uint32_t cycles_before = cpu_regs.cycle_counter;
+            if (traced && trace_countdown > 0) cpu_trace_line(opcode);
+            base_opcode_table[opcode]();
+            if (cpu_attention) [[unlikely]] {
+                if (finish_special_instruction(cycles_before)) {
+                    timer_slice_end(cpu_regs.cycle_counter);
+                    return;
+                }
+            } else {
+                check_interrupts();
+            }
+        }
+        if (cpu_regs.cycle_counter >= target) break;
+        timer_settle(cpu_regs.cycle_counter);
     }
+    timer_slice_end(cpu_regs.cycle_counter);
 }
 
 }  // namespace

@@ -3,35 +3,14 @@
 #pragma once
 #include <cstdint>
 
-#include "memory/stores.h"
-
 extern uint8_t div_counter;       // down-counter; DIV steps when it wraps
 extern int32_t timer_countdown;   // cycles left before the next TIMA step
 extern uint32_t timer_period;     // cycles per TIMA step, from TAC bits 1..0
 
-// One TIMA step, with the reload from TMA and the Timer interrupt on overflow.
-void timer_step();
-
-// DIV steps at most once per update, when div_counter wraps below 0: an
-// update of exactly 256 cycles leaves it as it was.
-inline void timer_divider_step(uint32_t elapsed) {
-    uint8_t before = div_counter;
-    auto after = static_cast<uint8_t>(before - elapsed);
-    io_regs[IO_DIV] = static_cast<uint8_t>(io_regs[IO_DIV] + (after > before));
-    div_counter = after;
-}
-
-// After every instruction, with the cycles it took.  TIMA steps at most once,
-// when the countdown has gone negative.  Inline: it runs after every
-// instruction, and its common path is a subtraction and a compare.
-inline void timer_tick(uint32_t elapsed) {
-    timer_divider_step(elapsed);
-    if (io_regs[IO_TAC] & 0x04) {
-        timer_countdown -= static_cast<int32_t>(elapsed);
-        if (timer_countdown < 0) timer_step();
-    }
-}
-
+// One update with the cycles of one instruction: DIV steps at most once,
+// when div_counter wraps below 0 (an update of exactly 256 cycles leaves it
+// as it was); TIMA steps at most once, when the countdown goes negative.
+void timer_tick(uint32_t elapsed);
 // While the CPU is halted or stopped: all the cycles up to the slice's
 // target at once.  A negative count (the counter already past a target that
 // a speed switch has lowered) changes nothing.
@@ -43,3 +22,17 @@ void timer_div_write();
 // instruction.
 void timer_tac_write(uint8_t value);
 void timer_clear_state();
+
+// Within a slice the CPU loop does not tick after every instruction: it runs
+// instructions until cycle_counter reaches timer_deadline, the end of the
+// first instruction that can bring a DIV or TIMA step (or the slice's
+// target), and then ticks all their cycles at once.  Nothing moves: those
+// cycles hold at most one step of each kind, at their very end, and are
+// fewer than 256, for which one tick and one per instruction agree.
+extern uint32_t timer_deadline;
+// The slice starts with the timer up to date at now.
+void timer_slice_begin(uint32_t now, uint32_t target);
+// Ticks the cycles from the last settlement to now and sets the deadline.
+void timer_settle(uint32_t now);
+// The slice ends: the timer is brought up to date at now.
+void timer_slice_end(uint32_t now);

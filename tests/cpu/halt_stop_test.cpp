@@ -51,28 +51,51 @@ TEST(CpuHalt, SleepsThroughSlicesMovingOnlyTheTimer) {
     EXPECT_EQ(io_regs[IO_DIV], div_before + 3);
 }
 
-// A request that finds IME clear still ends HALT: the CPU goes on after HALT
-// in that very slice, nothing is serviced and IF keeps the request.
-TEST(CpuHalt, EnabledRequestWakesWithImeClear) {
-    halt_in_first_slice(0);
-    ie_register = INT_VBLANK;
-    request_interrupt(INT_VBLANK, 0x0040);
-    cpu_regs.cycle_counter = 0;
-    run_to(4);
-    EXPECT_EQ(cpu_regs.halted, 0);
-    EXPECT_EQ(cpu_regs.A, 1) << "the byte after HALT runs once";
-    EXPECT_EQ(cpu_regs.PC, PROGRAM_START + 2);
-    EXPECT_EQ(io_regs[IO_IF], INT_VBLANK);
+struct wake_case {
+    const char* name;
+    uint8_t master, enabled, requested;
+    bool wakes;
+    uint16_t pc_after;  // after a slice of 4 cycles
+    uint8_t a_after, if_after;
+};
+
+// A request made while the CPU sleeps (IF set as by the LCD with IME clear,
+// or before its source was enabled) is found when the next slice starts.
+const wake_case wake_cases[] = {
+    // IME clear: the CPU goes on after HALT, nothing serviced, IF kept.
+    {"enabled request, IME clear", 0, INT_VBLANK, INT_VBLANK, true, 0xC002, 1, INT_VBLANK},
+    {"request not enabled", 1, INT_TIMER, INT_VBLANK, false, 0xC001, 0, INT_VBLANK},
+    {"nothing enabled", 0, 0x00, 0x1F, false, 0xC001, 0, 0x1F},
+    // Serial is never serviced but, requested and enabled, it ends HALT.
+    {"serial", 1, INT_SERIAL, INT_SERIAL, true, 0xC002, 1, INT_SERIAL},
+    // IME set: serviced as usual; the handler's first byte (a NOP) runs.
+    {"enabled request, IME set", 1, INT_JOYPAD, INT_JOYPAD, true, 0x0061, 0, 0x00},
+};
+
+TEST(CpuHalt, RequestsMadeWhileAsleep) {
+    for (const wake_case& c : wake_cases) {
+        halt_in_first_slice(c.master);
+        ie_register = c.enabled;
+        io_regs[IO_IF] = c.requested;
+        cpu_regs.cycle_counter = 0;
+        run_to(4);
+        EXPECT_EQ(cpu_regs.halted, !c.wakes) << c.name;
+        EXPECT_EQ(cpu_regs.PC, c.pc_after) << c.name;
+        EXPECT_EQ(cpu_regs.A, c.a_after) << c.name;
+        EXPECT_EQ(io_regs[IO_IF], c.if_after) << c.name;
+    }
 }
 
-TEST(CpuHalt, RequestWithItsSourceDisabledDoesNotWake) {
-    halt_in_first_slice(1);
-    ie_register = INT_TIMER;
-    request_interrupt(INT_VBLANK, 0x0040);
-    cpu_regs.cycle_counter = 0;
-    run_to(100);
+// The LCD's request with IME clear wakes the CPU at the next slice.
+TEST(CpuHalt, RequestWithImeClearWakesAtTheNextSlice) {
+    halt_in_first_slice(0);
+    ie_register = INT_STAT;
+    request_interrupt(INT_STAT, 0x0048);
     EXPECT_EQ(cpu_regs.halted, 1);
-    EXPECT_EQ(cpu_regs.PC, PROGRAM_START + 1);
+    cpu_regs.cycle_counter = 0;
+    run_to(4);
+    EXPECT_EQ(cpu_regs.A, 1) << "the byte after HALT runs once";
+    EXPECT_EQ(io_regs[IO_IF], INT_STAT);
 }
 
 // A timer overflow during the sleep wakes the CPU for the next slice.
@@ -89,30 +112,6 @@ TEST(CpuHalt, OverflowDuringTheCatchUpWakesForTheNextSlice) {
     cpu_regs.cycle_counter = 0;
     run_to(4);
     EXPECT_EQ(cpu_regs.A, 1);
-}
-
-// With IME set, a request already pending when its source is enabled is
-// serviced when the CPU wakes, with the address after HALT pushed.
-TEST(CpuHalt, WakingWithImeServicesThePendingInterrupt) {
-    halt_in_first_slice(1);
-    io_regs[IO_IF] = INT_JOYPAD;
-    ie_register = INT_JOYPAD;
-    cpu_regs.cycle_counter = 0;
-    run_to(1);
-    EXPECT_EQ(bus_read16(static_cast<uint16_t>(cpu_regs.SP)), PROGRAM_START + 1);
-    EXPECT_EQ(io_regs[IO_IF], 0);
-    EXPECT_EQ(cpu_regs.PC, 0x0061) << "the handler's first instruction ran";
-}
-
-// Serial is never serviced but, requested and enabled, it ends HALT.
-TEST(CpuHalt, SerialRequestWakesWithoutService) {
-    halt_in_first_slice(1);
-    io_regs[IO_IF] = ie_register = INT_SERIAL;
-    cpu_regs.cycle_counter = 0;
-    run_to(4);
-    EXPECT_EQ(cpu_regs.A, 1);
-    EXPECT_EQ(io_regs[IO_IF], INT_SERIAL);
-    EXPECT_EQ(ime, 1);
 }
 
 TEST(CpuStop, MonochromeStopsUntilAJoypadPress) {

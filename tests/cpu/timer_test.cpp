@@ -201,4 +201,55 @@ TEST(Timer, HaltTicksOnceForTheWholeSlice) {
     EXPECT_EQ(timer_countdown, -100 + 16);
 }
 
+// Within a slice the timer is ticked only when a step can be due; running
+// code must see the same DIV and TIMA as when every instruction is its own
+// slice (ticked at once).  Each program stores what it reads at HL+.
+struct recording_program {
+    const char* name;
+    std::vector<uint8_t> code;
+};
+
+const recording_program recording_programs[] = {
+    // LDH A,(DIV); LD (HL+),A; LDH A,(TIMA); LD (HL+),A; PUSH AF; POP AF;
+    // CALL to a RET; JR back.
+    {"steady timer",
+     {0xF0, 0x04, 0x22, 0xF0, 0x05, 0x22, 0xF5, 0xF1, 0xCD, 0x0F, 0xC0, 0x18, 0xF3, 0x00, 0x00, 0xC9}},
+    // TAC rewritten from DIV every pass (LDH A,(DIV); AND 7; LDH (TAC),A),
+    // which starts and stops TIMA and zeroes the countdown mid-slice, then
+    // TIMA and DIV read at once.
+    {"TAC rewritten",
+     {0xF0, 0x04, 0xE6, 0x07, 0xE0, 0x07, 0xF0, 0x05, 0x22, 0xF0, 0x04, 0x22, 0x18, 0xF2}},
+};
+
+std::vector<uint8_t> record(const recording_program& program, bool one_slice_per_instruction) {
+    cpu_boot(program.code);
+    cpu_regs.H = 0xC1, cpu_regs.L = 0x00;
+    bus_write8(0xFF06, 0xF0);  // TMA: frequent overflows
+    bus_write8(0xFF07, 0x05);
+    div_counter = 0x37;
+    for (int line = 0; line < 154; ++line) {
+        if (one_slice_per_instruction) {
+            for (uint32_t cycles = 0; cycles < 456;) cycles += run_one();
+        } else {
+            cpu_regs.cycle_counter = 0;
+            for (uint32_t target : {204u, 285u, 456u}) run_to(target);
+        }
+    }
+    std::vector<uint8_t> seen;
+    for (uint16_t address = 0xC100; address < static_cast<uint16_t>(cpu_regs.H << 8 | cpu_regs.L); ++address) seen.push_back(bus_read8(address));
+    return seen;
+}
+
+TEST(Timer, LongSlicesSeeWhatSingleInstructionsSee) {
+    for (const recording_program& program : recording_programs) {
+        std::vector<uint8_t> stepped = record(program, true);
+        std::vector<uint8_t> sliced = record(program, false);
+        size_t common = std::min(stepped.size(), sliced.size());
+        ASSERT_GT(common, 1000u) << program.name;
+        stepped.resize(common);
+        sliced.resize(common);
+        EXPECT_EQ(sliced, stepped) << program.name;
+    }
+}
+
 }  // namespace

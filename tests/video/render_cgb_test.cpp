@@ -1,0 +1,205 @@
+// The colour renderer: tile attributes (palette, bank, flips), the clear
+// colour, the priorities of sprites, background and window with LCDC bit 0
+// set and clear, and the window's position.  Lines read back as letters,
+// one per palette entry (video_fixture.h): bg(p, c) and obj(p, c).
+#include <gtest/gtest.h>
+
+#include "video/palette.h"
+#include "video/video_fixture.h"
+
+namespace {
+
+constexpr unsigned MAP_9800 = 0x1800;
+constexpr unsigned MAP_9C00 = 0x1C00;
+
+// Colour numbers as background palette p shows them: colour 0 is the
+// line's clear colour, bg(0, 0), whatever the tile's palette.
+std::string bg_text(const std::string& colours, unsigned palette) {
+    std::string text;
+    for (char c : colours) text.push_back(c == '0' ? bg(0, 0) : bg(palette, static_cast<unsigned>(c - '0')));
+    return text;
+}
+// A window tile shows its own palette's colour 0.
+std::string window_text(const std::string& colours, unsigned palette) {
+    std::string text;
+    for (char c : colours) text.push_back(bg(palette, static_cast<unsigned>(c - '0')));
+    return text;
+}
+
+class CgbRender : public ::testing::Test {
+protected:
+    void SetUp() override { boot_colour_video(); }
+    static void lcdc(uint8_t value) { io_regs[IO_LCDC] = value; }
+};
+
+TEST_F(CgbRender, DisplayOffShowsOnlyTheClearColour) {
+    put_tile_rows(tile_at(0), "33333333");
+    lcdc(0x00);
+    EXPECT_EQ(draw_line(0), std::string(160, bg(0, 0)));
+}
+
+TEST_F(CgbRender, ColourZeroOfEveryPaletteShowsTheClearColour) {
+    put_tile_rows(tile_at(0), "02020202");
+    for (unsigned column = 0; column < 32; ++column) put_map(MAP_9800, 0, column, 0, 0x03);
+    lcdc(0x91);
+    EXPECT_EQ(draw_line(0), repeat(bg_text("02020202", 3), 160));
+}
+
+struct attribute_case {
+    uint8_t attributes;
+    uint8_t ly;
+    const char* colours;  // the first eight pixels' colour numbers
+};
+
+class CgbAttributes : public CgbRender, public ::testing::WithParamInterface<attribute_case> {};
+
+// Tile 1 in bank 0 has row 0 "12300000" and row 7 "00000003"; in bank 1
+// row 0 is "22222222" and row 3 "01010101".
+TEST_P(CgbAttributes, ChoosePaletteBankAndFlips) {
+    const attribute_case& c = GetParam();
+    put_tile(tile_at(1), "12300000" + std::string(48, '0') + "00000003");
+    put_tile(tile_at(1), "22222222" + std::string(16, '0') + "01010101" + std::string(32, '0'), 1);
+    put_map(MAP_9800, 0, 0, 1, c.attributes);
+    lcdc(0x91);
+    EXPECT_EQ(draw_line(c.ly).substr(0, 8), bg_text(c.colours, c.attributes & 7));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CgbAttributes,
+                         ::testing::Values(attribute_case{0x00, 0, "12300000"},
+                                           attribute_case{0x05, 0, "12300000"},  // palette 5
+                                           attribute_case{0x20, 0, "00000321"},  // X flip
+                                           attribute_case{0x40, 0, "00000003"},  // Y flip: row 7
+                                           attribute_case{0x60, 0, "30000000"},  // both
+                                           attribute_case{0x40, 7, "12300000"},
+                                           attribute_case{0x08, 0, "22222222"},  // bank 1
+                                           attribute_case{0x4F, 4, "01010101"},  // bank 1, row 7 - 4
+                                           attribute_case{0x17, 0, "12300000"}));  // bit 4 ignored
+
+TEST_F(CgbRender, SignedTileNumbersAddressTheChosenBank) {
+    put_tile_rows(0x0800, "11111111", 1);  // tile 0x80 at 0x8800 of bank 1
+    put_tile_rows(0x0800, "33333333", 0);
+    put_tile_rows(0x1000, "22222222", 1);  // tile 0 at 0x9000 of bank 1
+    put_map(MAP_9800, 0, 0, 0x80, 0x08);
+    put_map(MAP_9800, 0, 1, 0x00, 0x08);
+    lcdc(0x81);
+    EXPECT_EQ(draw_line(0).substr(0, 16), bg_text("1111111122222222", 0));
+}
+
+struct priority_case {
+    uint8_t lcdc;
+    uint8_t tile_attributes;
+    uint8_t sprite_attributes;
+    const char* top;  // 's' for the sprite's pixel, else the tile's colour
+};
+
+class CgbPriority : public CgbRender, public ::testing::WithParamInterface<priority_case> {};
+
+// A background tile "00001111" under a sprite "22222222" (object palette 0):
+// who shows depends on the tile's bit 7, the sprite's bit 7 and LCDC bit 0.
+TEST_P(CgbPriority, DecidesBetweenSpriteAndBackground) {
+    const priority_case& c = GetParam();
+    put_tile_rows(tile_at(1), "00001111");
+    put_tile_rows(tile_at(2), "22222222");
+    put_map(MAP_9800, 0, 0, 1, c.tile_attributes);
+    put_sprite(0, 16, 8, 2, c.sprite_attributes);
+    lcdc(c.lcdc);
+    std::string expected;
+    for (const char* p = c.top; *p; ++p) expected.push_back(*p == 's' ? obj(0, 2) : bg_text(std::string(1, *p), 0)[0]);
+    EXPECT_EQ(draw_line(0).substr(0, 8), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CgbPriority,
+    ::testing::Values(priority_case{0x92, 0x80, 0x80, "ssssssss"},  // LCDC bit 0 clear: sprites on top
+                      priority_case{0x92, 0x00, 0x80, "ssssssss"},
+                      priority_case{0x93, 0x80, 0x00, "ssss1111"},  // the tile's colours 1-3 cover
+                      priority_case{0x93, 0x80, 0x80, "ssss1111"},
+                      priority_case{0x93, 0x00, 0x80, "ssss1111"},  // behind: only on colour 0
+                      priority_case{0x93, 0x00, 0x00, "ssssssss"}));
+
+struct window_priority_case {
+    uint8_t lcdc;
+    uint8_t window_attributes;
+    uint8_t sprite_attributes;
+    bool sprite_shows;
+};
+
+class CgbWindowPriority : public CgbRender, public ::testing::WithParamInterface<window_priority_case> {};
+
+// Window tiles "00001111" in palette 1 from column 0, a sprite over them.
+TEST_P(CgbWindowPriority, WindowTilesAreOpaqueInTheirPass) {
+    const window_priority_case& c = GetParam();
+    put_tile_rows(tile_at(1), "00001111");
+    put_tile_rows(tile_at(2), "22222222");
+    put_map(MAP_9C00, 0, 0, 1, static_cast<uint8_t>(c.window_attributes | 0x01));
+    put_sprite(0, 16, 8, 2, c.sprite_attributes);
+    io_regs[IO_WX] = 7;
+    io_regs[IO_WY] = 0;
+    lcdc(c.lcdc);
+    std::string expected = c.sprite_shows ? std::string(8, obj(0, 2)) : window_text("00001111", 1);
+    EXPECT_EQ(draw_line(0).substr(0, 8), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CgbWindowPriority,
+                         ::testing::Values(window_priority_case{0xF3, 0x80, 0x00, false},  // covers, colour 0 too
+                                           window_priority_case{0xF3, 0x80, 0x80, false},
+                                           window_priority_case{0xF3, 0x00, 0x80, false},
+                                           window_priority_case{0xF3, 0x00, 0x00, true},
+                                           window_priority_case{0xF2, 0x80, 0x80, true}));  // LCDC bit 0 clear
+
+// In the window's columns a background tile with bit 7 set paints its
+// colours 1-3 over window tiles without it, from the background map row
+// and from column 0, also with the sprites off.
+TEST_F(CgbRender, HighBackgroundTilesPaintOverLowWindowTiles) {
+    put_tile_rows(tile_at(1), "00001111");
+    put_tile_rows(tile_at(2), "22222222");
+    io_regs[IO_SCY] = 16;  // line 0 shows background map row 2
+    for (unsigned column = 0; column < 32; ++column) {
+        put_map(MAP_9800, 2, column, 1, 0x80);
+        put_map(MAP_9C00, 0, column, 2, 0x01);
+    }
+    io_regs[IO_WX] = 7 + 40;
+    io_regs[IO_WY] = 0;
+    for (uint8_t value : {0xF1, 0xF3}) {
+        lcdc(value);
+        std::string expected = repeat(bg_text("00001111", 0), 160);
+        std::string window = window_text("22222222", 1);
+        for (int x = 40; x < 160; ++x) expected[x] = x % 8 < 4 ? window[0] : bg(0, 1);
+        EXPECT_EQ(draw_line(0), expected) << "LCDC " << int(value);
+    }
+    // A window tile with bit 7 set covers them again.
+    for (unsigned column = 0; column < 32; ++column) put_map(MAP_9C00, 0, column, 2, 0x81);
+    EXPECT_EQ(draw_line(0).substr(40), std::string(120, bg(1, 2)));
+}
+
+// Window tile "30000001" in palette 2 over a background of colour 2.
+TEST_F(CgbRender, WindowStartsAtColumnWxMinusSeven) {
+    put_tile_rows(tile_at(0), "22222222");
+    put_tile_rows(tile_at(1), "30000001");
+    for (unsigned column = 0; column < 32; ++column) put_map(MAP_9C00, 0, column, 1, 0x02);
+    io_regs[IO_WY] = 0;
+    lcdc(0xF1);
+    std::string pattern = window_text("30000001", 2);
+    for (int wx : {0, 3, 7, 100, 166, 167}) {
+        io_regs[IO_WX] = static_cast<uint8_t>(wx);
+        std::string expected;
+        for (int x = 0; x < 160; ++x) expected.push_back(x < wx - 7 || wx > 166 ? bg(0, 2) : pattern[(x - (wx - 7)) % 8]);
+        EXPECT_EQ(draw_line(0), expected) << "WX " << wx;
+    }
+    io_regs[IO_WX] = 3;
+    EXPECT_EQ(draw_line(0)[0], pattern[4]) << "WX 3 shows window pixel 4 at column 0";
+}
+
+TEST_F(CgbRender, SpritesTakeBankAndPaletteFromTheirAttributes) {
+    put_tile_rows(tile_at(1), "11111111", 0);
+    put_tile_rows(tile_at(1), "33333333", 1);
+    put_sprite(0, 16, 8, 1, 0x0B);   // bank 1, palette 3
+    put_sprite(1, 16, 16, 1, 0x13);  // bit 4 means nothing: bank 0, palette 3
+    put_sprite(2, 16, 24, 1, 0x07);
+    lcdc(0x83);  // background tiles signed: sprites still read 0x8000
+    EXPECT_EQ(draw_line(0).substr(0, 32),
+              std::string(8, obj(3, 3)) + std::string(8, obj(3, 1)) + std::string(8, obj(7, 1)) +
+                  std::string(8, bg(0, 0)));
+}
+
+}  // namespace

@@ -1,0 +1,325 @@
+// The monochrome renderer, one line at a time, from VRAM, OAM and the
+// registers set directly: tile addressing, scrolling, the window's position,
+// sprites and the fixed order of the layers.  Lines are compared as text,
+// one shade digit per pixel (video_fixture.h).
+#include <gtest/gtest.h>
+
+#include "video/palette.h"
+#include "video/video_fixture.h"
+
+namespace {
+
+constexpr unsigned MAP_9800 = 0x1800;
+constexpr unsigned MAP_9C00 = 0x1C00;
+
+class DmgRender : public ::testing::Test {
+protected:
+    void SetUp() override {
+        boot_video(false);
+        io_regs[IO_BGP] = 0xE4;   // colour n is shade n
+        io_regs[IO_OBP0] = 0xE4;
+        io_regs[IO_OBP1] = 0x1B;  // colour n is shade 3 - n
+    }
+    // Display on, background on, tiles at 0x8000, maps at 0x9800.
+    static void lcdc(uint8_t value) { io_regs[IO_LCDC] = value; }
+};
+
+TEST_F(DmgRender, DisplayOffShowsOnlyBgpColourZero) {
+    put_tile_rows(tile_at(0), "33333333");
+    io_regs[IO_BGP] = 0x03;
+    lcdc(0x00);
+    EXPECT_EQ(draw_line(5), std::string(160, '3'));
+    io_regs[IO_BGP] = 0xE4;
+    EXPECT_EQ(draw_line(5), std::string(160, '0'));
+}
+
+TEST_F(DmgRender, BgpIsDecodedWhenTheLineIsDrawn) {
+    put_tile_rows(tile_at(0), "01230123");
+    lcdc(0x91);
+    io_regs[IO_BGP] = 0x1B;
+    EXPECT_EQ(draw_line(0), repeat("32103210", 160));
+    io_regs[IO_BGP] = 0xE4;
+    EXPECT_EQ(draw_line(1), repeat("01230123", 160));
+    EXPECT_EQ(line_text(0), repeat("32103210", 160));
+}
+
+struct addressing_case {
+    uint8_t lcdc;
+    uint8_t tile;
+    unsigned offset;  // where the tile's bytes are, from 0x8000
+};
+
+class DmgTileAddressing : public DmgRender, public ::testing::WithParamInterface<addressing_case> {};
+
+// Every other place a tile number could mean holds a different tile, so
+// the line shows which one was read.
+TEST_P(DmgTileAddressing, ReadsTheTileFromItsArea) {
+    const addressing_case& c = GetParam();
+    for (unsigned offset : {0x0000u, 0x0800u, 0x07F0u, 0x1000u, 0x17F0u}) put_tile_rows(offset, "11111111");
+    put_tile_rows(c.offset, "30000002");
+    put_map(MAP_9800, 0, 0, c.tile);
+    lcdc(c.lcdc);
+    EXPECT_EQ(draw_line(0).substr(0, 8), "30000002");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DmgTileAddressing,
+                         ::testing::Values(addressing_case{0x81, 0x80, 0x0800},  // signed: 0x8800
+                                           addressing_case{0x81, 0x7F, 0x17F0},  // signed: 0x97F0
+                                           addressing_case{0x81, 0x00, 0x1000},  // signed: 0x9000
+                                           addressing_case{0x91, 0x80, 0x0800},
+                                           addressing_case{0x91, 0x7F, 0x07F0},
+                                           addressing_case{0x91, 0x00, 0x0000}));
+
+struct scroll_case {
+    uint8_t scx, scy, ly;
+    const char* start;  // the first columns of the line
+};
+
+class DmgScroll : public DmgRender, public ::testing::WithParamInterface<scroll_case> {};
+
+// Map row 0: column 31 holds a tile whose pixel 7 is colour 3, column 0 a
+// tile whose pixel 0 is colour 2, column 1 a tile of colour 1; row 0 of
+// those tiles only (other rows are colour 0), and map row 1 is empty.
+TEST_P(DmgScroll, WrapsAroundTheMap) {
+    const scroll_case& c = GetParam();
+    put_tile(tile_at(1), std::string("00000003") + std::string(56, '0'));
+    put_tile(tile_at(2), std::string("20000000") + std::string(56, '0'));
+    put_tile(tile_at(3), std::string("11111111") + std::string(56, '0'));
+    put_map(MAP_9800, 0, 31, 1);
+    put_map(MAP_9800, 0, 0, 2);
+    put_map(MAP_9800, 0, 1, 3);
+    lcdc(0x91);
+    io_regs[IO_SCX] = c.scx;
+    io_regs[IO_SCY] = c.scy;
+    std::string start = c.start;
+    EXPECT_EQ(draw_line(c.ly).substr(0, start.size()), start);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DmgScroll,
+                         ::testing::Values(scroll_case{255, 0, 0, "3200000001111111"},  // map column 31, pixel 7
+                                           scroll_case{255, 255, 1, "3200000001111111"},  // SCY + LY = 256: row 0
+                                           scroll_case{254, 250, 6, "0320000000111111"},
+                                           scroll_case{3, 0, 0, "0000011111111000"},     // map column 0, pixel 3
+                                           scroll_case{0, 0, 0, "2000000011111111"},
+                                           scroll_case{0, 0, 1, "0000000000000000"},     // tile row 1
+                                           scroll_case{0, 7, 1, "0000000000000000"}));   // map row 1
+
+// The window's tile: pixel 0 colour 3, pixel 7 colour 1, colour 0 between;
+// the background is colour 2 everywhere.
+class DmgWindow : public DmgRender {
+protected:
+    void SetUp() override {
+        DmgRender::SetUp();
+        put_tile_rows(tile_at(0), "22222222");
+        put_tile_rows(tile_at(1), "30000001");
+        put_tile_rows(tile_at(2), "11111111");
+        for (unsigned row = 0; row < 32; ++row)
+            for (unsigned column = 0; column < 32; ++column) put_map(MAP_9C00, row, column, 1);
+        lcdc(0xF1);  // window on, window map 0x9C00
+    }
+};
+
+// Column x shows window pixel x - (WX - 7), or the background left of it.
+std::string window_line(int wx) {
+    std::string line;
+    for (int x = 0; x < 160; ++x) line.push_back(x < wx - 7 ? '2' : "30000001"[(x - (wx - 7)) % 8]);
+    return line;
+}
+
+TEST_F(DmgWindow, StartsAtColumnWxMinusSeven) {
+    io_regs[IO_WY] = 0;
+    for (int wx : {0, 3, 6, 7, 8, 87, 159, 166}) {
+        io_regs[IO_WX] = static_cast<uint8_t>(wx);
+        EXPECT_EQ(draw_line(10), window_line(wx)) << "WX " << wx;
+    }
+    io_regs[IO_WX] = 0;
+    EXPECT_EQ(draw_line(10)[0], '1') << "WX 0 shows window pixel 7 at column 0";
+    io_regs[IO_WX] = 166;
+    EXPECT_EQ(draw_line(10).substr(158), "23") << "WX 166 draws only column 159";
+    for (int wx : {167, 200, 255}) {
+        io_regs[IO_WX] = static_cast<uint8_t>(wx);
+        EXPECT_EQ(draw_line(10), std::string(160, '2')) << "WX " << wx;
+    }
+}
+
+TEST_F(DmgWindow, BeginsOnLineWyWithItsFirstRow) {
+    put_map(MAP_9C00, 0, 0, 2);  // window row 0..7: first tile of colour 1
+    put_map(MAP_9C00, 2, 0, 2);  // window rows 16..23
+    io_regs[IO_WX] = 7;
+    io_regs[IO_WY] = 10;
+    EXPECT_EQ(draw_line(9), std::string(160, '2'));
+    EXPECT_EQ(draw_line(10).substr(0, 16), "1111111130000001");
+    EXPECT_EQ(draw_line(17).substr(0, 16), "1111111130000001");
+    EXPECT_EQ(draw_line(18).substr(0, 16), "3000000130000001");
+    EXPECT_EQ(draw_line(26).substr(0, 16), "1111111130000001");
+    io_regs[IO_WY] = 144;
+    for (uint8_t ly = 0; ly < 144; ++ly) ASSERT_EQ(draw_line(ly), std::string(160, '2')) << "line " << int(ly);
+}
+
+TEST_F(DmgWindow, IsDrawnWithTheBackgroundOffAndUsesItsMapAndTileArea) {
+    io_regs[IO_WX] = 87;
+    io_regs[IO_WY] = 0;
+    lcdc(0xF0);  // background off
+    EXPECT_EQ(draw_line(0), std::string(80, '0') + window_line(87).substr(80));
+    // Window map 0x9800 with signed tile numbers: tile 0 is at 0x9000 and
+    // tile 6 at 0x9060.  The background shows map row 9, the window row 1.
+    put_tile_rows(0x1000, "12121212");
+    put_tile_rows(0x1060, "33333333");
+    put_tile_rows(tile_at(6), "11111111");
+    put_map(MAP_9800, 1, 0, 6);
+    io_regs[IO_SCY] = 64;
+    lcdc(0xA1);
+    EXPECT_EQ(draw_line(8), repeat("12121212", 80) + "33333333" + repeat("12121212", 72));
+}
+
+TEST_F(DmgWindow, ColourZeroIsPaintedOverTheBackground) {
+    io_regs[IO_WX] = 7;
+    io_regs[IO_WY] = 0;
+    put_tile_rows(tile_at(1), "00000000");
+    EXPECT_EQ(draw_line(3), std::string(160, '0'));
+}
+
+// A sprite row that reads differently mirrored.
+const std::string SPRITE_ROW = "12300331";
+
+class DmgSprites : public DmgRender {
+protected:
+    void SetUp() override {
+        DmgRender::SetUp();
+        put_tile_rows(tile_at(1), SPRITE_ROW);
+        lcdc(0x93);  // sprites on, background tile 0 of colour 0
+    }
+};
+
+struct position_case {
+    uint8_t y, x, ly;
+    int column;  // where the sprite's left column shows, or -1
+};
+
+class DmgSpritePosition : public DmgSprites, public ::testing::WithParamInterface<position_case> {};
+
+TEST_P(DmgSpritePosition, IsPlacedAtYMinus16AndXMinus8) {
+    const position_case& c = GetParam();
+    put_sprite(0, c.y, c.x, 1);
+    std::string expected(160, '0');
+    for (int p = 0; c.column >= 0 && p < 8 && c.column + p < 160; ++p) expected[c.column + p] = SPRITE_ROW[p];
+    EXPECT_EQ(draw_line(c.ly), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DmgSpritePosition,
+    ::testing::Values(position_case{16, 8, 0, 0},      // top row on line 0
+                      position_case{16, 8, 7, 0},      // last row
+                      position_case{16, 8, 8, -1},     // below it
+                      position_case{15, 8, 0, -1},     // Y < 16: never drawn, not even row 1
+                      position_case{10, 8, 1, -1},
+                      position_case{8, 60, 0, -1},
+                      position_case{7 + 16, 8, 7, 0},
+                      position_case{16, 7, 0, -1},     // X < 8: never drawn, not even column 1
+                      position_case{16, 1, 0, -1},
+                      position_case{16, 167, 0, 159},  // only its left column
+                      position_case{16, 168, 0, -1},
+                      position_case{159, 50, 143, 42},
+                      position_case{160, 50, 143, -1}));
+
+TEST_F(DmgSprites, ColourZeroIsTransparentAndAttributesFlipAndPickThePalette) {
+    put_tile_rows(tile_at(0), "22222222");
+    put_sprite(0, 16, 8, 1, 0x00);
+    put_sprite(1, 16, 24, 1, 0x20);  // X flip
+    put_sprite(2, 16, 40, 1, 0x10);  // OBP1: shade 3 - colour
+    put_sprite(3, 16, 56, 1, 0x0F);  // bits 3-0 mean nothing here
+    EXPECT_EQ(draw_line(0).substr(0, 64), "12322331" "22222222" "13322321" "22222222"
+                                          "21022002" "22222222" "12322331" "22222222");
+}
+
+TEST_F(DmgSprites, TallSpritesTakeTwoTilesAndFlipAcrossBoth) {
+    // Row r of tile 2 reads colour 1, then r in binary (1 for a set bit),
+    // then colour 0; tile 3 the same with colour 3.
+    for (unsigned tile : {2u, 3u}) {
+        std::string rows;
+        for (int r = 0; r < 8; ++r) {
+            char mark = tile == 2 ? '1' : '3';
+            rows += std::string(1, mark) + ((r & 4) ? mark : '0') + ((r & 2) ? mark : '0') + ((r & 1) ? mark : '0') + "0000";
+        }
+        put_tile(tile_at(tile), rows);
+    }
+    lcdc(0x97);  // 8x16 sprites
+    put_sprite(0, 16, 8, 0x03);
+    EXPECT_EQ(draw_line(0).substr(0, 8), "10000000");   // tile 2, row 0
+    EXPECT_EQ(draw_line(7).substr(0, 8), "11110000");   // tile 2, row 7
+    EXPECT_EQ(draw_line(8).substr(0, 8), "30000000");   // tile 3, row 0
+    EXPECT_EQ(draw_line(13).substr(0, 8), "33030000");  // tile 3, row 5
+    EXPECT_EQ(draw_line(16).substr(0, 8), "00000000");
+    oam[3] = 0x40;  // Y flip over the 16 rows
+    EXPECT_EQ(draw_line(0).substr(0, 8), "33330000");   // tile 3, row 7
+    EXPECT_EQ(draw_line(8).substr(0, 8), "11110000");   // tile 2, row 7
+    EXPECT_EQ(draw_line(15).substr(0, 8), "10000000");  // tile 2, row 0
+    oam[3] = 0x00;
+    lcdc(0x93);  // 8x8 again: tile 3 itself
+    EXPECT_EQ(draw_line(0).substr(0, 8), "30000000");
+    EXPECT_EQ(draw_line(8).substr(0, 8), "00000000");
+}
+
+TEST_F(DmgSprites, LaterEntriesPaintOverEarlierOnesWithoutALimit) {
+    put_tile_rows(tile_at(2), "22000000");
+    put_sprite(2, 16, 8, 1);
+    put_sprite(5, 16, 10, 2);  // overlaps entry 2 from column 2
+    EXPECT_EQ(draw_line(0).substr(0, 10), "1222033100");
+    // Eleven sprites (and more) on one line are all drawn.
+    for (unsigned entry = 10; entry < 25; ++entry) put_sprite(entry, 16, static_cast<uint8_t>(8 + 8 * (entry - 8)), 1);
+    std::string line = draw_line(0);
+    for (unsigned entry = 10; entry < 25; ++entry)
+        EXPECT_EQ(line.substr(8 * (entry - 8), 8), SPRITE_ROW) << "entry " << entry;
+}
+
+TEST_F(DmgSprites, AlwaysUseTheUnsignedTileArea) {
+    lcdc(0x83);  // background tiles signed; background map entry 0 is tile 0 at 0x9000
+    put_tile_rows(0x1000 + 16, "33333333");  // tile 1 of the signed area
+    put_sprite(0, 16, 8, 1);
+    EXPECT_EQ(draw_line(0).substr(0, 8), SPRITE_ROW);
+}
+
+TEST_F(DmgSprites, SpritesOffDrawNone) {
+    put_sprite(0, 16, 8, 1);
+    lcdc(0x91);
+    EXPECT_EQ(draw_line(0), std::string(160, '0'));
+}
+
+// Background: tile 0 all colour 0 except where the map holds tile 3, whose
+// row is "00002222".  A behind-background sprite shows only on colour 0.
+TEST_F(DmgSprites, BehindTheBackgroundShowsOnlyThroughColourZero) {
+    put_tile_rows(tile_at(3), "00002222");
+    put_map(MAP_9800, 0, 1, 3);
+    put_map(MAP_9800, 0, 10, 3);
+    put_tile_rows(tile_at(1), "11111111");
+    put_sprite(0, 16, 8 + 8, 1, 0x80);   // over map column 1
+    put_sprite(1, 16, 8 + 40, 1, 0x80);  // over plain colour 0
+    std::string line = draw_line(0);
+    EXPECT_EQ(line.substr(0, 8), "00000000");
+    EXPECT_EQ(line.substr(8, 8), "11112222");
+    EXPECT_EQ(line.substr(40, 8), "11111111");
+    EXPECT_EQ(line.substr(80, 8), "00002222");  // the background elsewhere is whole
+    // Under the window it is hidden completely, window colour 0 included.
+    put_tile_rows(tile_at(5), "00000000");
+    for (unsigned column = 0; column < 32; ++column) put_map(MAP_9C00, 0, column, 5);
+    io_regs[IO_WX] = 7 + 44;
+    io_regs[IO_WY] = 0;
+    lcdc(0xF3);
+    line = draw_line(0);
+    EXPECT_EQ(line.substr(8, 8), "11112222");
+    EXPECT_EQ(line.substr(40, 8), "11110000");
+    // With the background off it shows everywhere.
+    lcdc(0x92);
+    EXPECT_EQ(draw_line(0).substr(8, 8), "11111111");
+}
+
+TEST_F(DmgSprites, InFrontOfTheWindowAndTheBackground) {
+    put_tile_rows(tile_at(0), "33333333");
+    io_regs[IO_WX] = 7;
+    io_regs[IO_WY] = 0;
+    lcdc(0xF3);
+    put_sprite(0, 16, 8, 1);
+    EXPECT_EQ(draw_line(0).substr(0, 8), "12333331");
+}
+
+}  // namespace
