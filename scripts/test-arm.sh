@@ -1,10 +1,10 @@
 #!/bin/sh
 # Cross-builds velkarn for 32-bit ARM Linux (armhf) and runs the test suite
-# under qemu-user: the unit tests and the public CPU test cartridges.
+# under qemu-user.
 #   scripts/test-arm.sh        (make test-arm; ARMDIR, JOBS as in the Makefile)
 # The build is Release, as on the device.  The SDL program is built only when
 # an armhf SDL 1.2 is installed (see install-arm-deps.sh); without it the
-# tests that need it are left out of the build.
+# tests that need the screen or the program are left out.
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${ARMDIR:-$root/build/arm}
@@ -19,4 +19,11 @@ cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/arm-linux-gnuea
     -DCMAKE_BUILD_TYPE=Release -DVELKARN_WERROR=ON -DVELKARN_SDL=$sdl >/dev/null
 cmake --build "$build" -j "$jobs"
 cd "$build"
-ctest --output-on-failure -j "$jobs" -L 'unit|roms|long'
+# Without SDL there is no velkarn program: the tests that start it are left
+# out.  Everything else runs: unit tests, the public CPU test cartridges, the
+# project's own cartridges and the long run.
+skip=""
+if [ "$sdl" = OFF ]; then
+    skip='^(Program\.|Signals/ProgramSignal\.|Cases/UnreadableImage\.|Programs/SaveProgram\..*/velkarn$)'
+fi
+ctest --output-on-failure -j "$jobs" ${skip:+-E "$skip"}

@@ -97,5 +97,5 @@ inline bool cpu_condition() {
     return (condition & 1) ? set : !set;
 }
 
-// The byte-wide operations shared by the base page and the CB page.
+// Z of a rebuilt F: set when the result byte is 0.
 inline uint8_t cpu_zero_flag(uint8_t value) { return value == 0 ? FLAG_Z : 0; }

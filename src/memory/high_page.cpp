@@ -84,9 +84,13 @@ static void hdma_write(uint16_t address, uint8_t value) {
 }
 
 // 0xFF00-0xFF4F: every byte is stored, then the few with side effects act.
-// VBK switches the VRAM bank only on the colour model.
+// VBK switches the VRAM bank only on the colour model.  KEY1 bit 7 is the
+// current speed, which only STOP changes: a write keeps it, so that the usual
+// "write 1 to KEY1, then STOP" leads back from double speed as well.
 static void register_file_write(uint16_t address, uint8_t value) {
-    io_regs[address - 0xFF00] = value;
+    uint8_t& stored = io_regs[address - 0xFF00];
+    if (address == 0xFF4D) value = static_cast<uint8_t>((value & 0x7F) | (stored & 0x80));
+    stored = value;
     switch (address) {
     case 0xFF04: timer_div_write(); break;
     case 0xFF07: timer_tac_write(value); break;
