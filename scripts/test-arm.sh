@@ -24,6 +24,6 @@ cd "$build"
 # project's own cartridges and the long run.
 skip=""
 if [ "$sdl" = OFF ]; then
-    skip='^(Program\.|Signals/ProgramSignal\.|Cases/UnreadableImage\.|Programs/SaveProgram\..*/velkarn$)'
+    skip='^(Program\.|Signals/ProgramSignal\.|Cases/UnreadableImage\.|Programs/SaveProgram\..*/velkarn( |$))'
 fi
 ctest --output-on-failure -j "$jobs" ${skip:+-E "$skip"}

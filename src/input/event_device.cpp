@@ -7,6 +7,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
+
 #include "input/joypad.h"
 
 int event_fd = -1;
@@ -15,12 +17,23 @@ void input_open() { event_fd = open("/dev/input/event0", O_RDONLY | O_NONBLOCK);
 
 void input_use_fd(int fd) { event_fd = fd; }
 
+// A device that has ended (end of file, or an error other than "nothing
+// pending", as when it is unplugged) lets go of every button it may have
+// been holding, once, and is read no more: a key held at that moment would
+// otherwise stay pressed for the rest of the run.
+static void input_device_ended() {
+    event_fd = -1;
+    joypad_set_state(0xFF);
+}
+
 // One read of one whole record.  Code 0 is no event: nothing was pending,
 // the read failed, or the record is the EV_SYN report.  A short read (never
 // made by the kernel's device) counts as no event too.
 int input_read_event(struct input_event* record) {
     record->code = 0;
+    if (event_fd < 0) return 0;
     ssize_t got = read(event_fd, record, sizeof *record);
+    if (got == 0 || (got < 0 && errno != EAGAIN && errno != EINTR)) input_device_ended();
     return got == static_cast<ssize_t>(sizeof *record) && record->code != 0;
 }
 

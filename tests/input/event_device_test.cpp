@@ -1,0 +1,182 @@
+// The event-device reader fed through a pipe with the platform's own
+// input_event records: presses, releases, repeats, unknown codes, the trace
+// key and Escape, one record per poll; and the JOYP compositions.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <vector>
+
+#include "cpu/cpu.h"
+#include "host/frame_loop.h"
+#include "input/event_device.h"
+#include "input/joypad.h"
+#include "memory/bus.h"
+#include "memory/stores.h"
+#include "support/machine_fixture.h"
+
+namespace {
+
+struct key {
+    uint16_t code;
+    int32_t value;
+};
+
+class EventDevice : public ::testing::Test {
+protected:
+    int pipe_fds[2] = {-1, -1};
+
+    void SetUp() override {
+        boot_blank();
+        ASSERT_EQ(pipe(pipe_fds), 0);
+        fcntl(pipe_fds[0], F_SETFL, O_NONBLOCK);
+        input_use_fd(pipe_fds[0]);
+    }
+    void TearDown() override {
+        input_use_fd(-1);
+        close(pipe_fds[0]);
+        if (pipe_fds[1] >= 0) close(pipe_fds[1]);
+    }
+    void send(uint16_t code, int32_t value, uint16_t type = EV_KEY) const {
+        struct input_event record = {};
+        record.type = type;
+        record.code = code;
+        record.value = value;
+        ASSERT_EQ(write(pipe_fds[1], &record, sizeof record), static_cast<ssize_t>(sizeof record));
+    }
+    // Sends the keys and polls once per record, as the main loop does after
+    // every line, returning joypad_state after each poll.
+    std::vector<uint8_t> play(const std::vector<key>& keys) const {
+        std::vector<uint8_t> states;
+        for (const key& k : keys) send(k.code, k.value);
+        for (size_t i = 0; i < keys.size(); ++i) {
+            input_poll();
+            states.push_back(joypad_state);
+        }
+        return states;
+    }
+};
+
+TEST_F(EventDevice, RecordIsThePlatformInputEvent) {
+    EXPECT_EQ(sizeof(struct input_event), sizeof(long) == 8 ? 24u : 16u);
+}
+
+TEST_F(EventDevice, EachButtonKeyClearsAndSetsItsBit) {
+    const struct { uint16_t code; uint8_t bit; } buttons[] = {
+        {KEY_ENTER, JOY_START}, {KEY_Z, JOY_B}, {KEY_X, JOY_A}, {KEY_DOWN, JOY_DOWN},
+        {KEY_UP, JOY_UP}, {KEY_LEFT, JOY_LEFT}, {KEY_RIGHT, JOY_RIGHT},
+    };
+    for (const auto& button : buttons) {
+        std::vector<uint8_t> states = play({{button.code, 1}, {button.code, 2}, {button.code, 0}});
+        EXPECT_EQ(states[0], static_cast<uint8_t>(0xFF & ~button.bit)) << "code " << button.code;
+        EXPECT_EQ(states[1], static_cast<uint8_t>(0xFF & ~button.bit)) << "a repeat keeps it pressed";
+        EXPECT_EQ(states[2], 0xFF) << "code " << button.code;
+    }
+}
+
+TEST_F(EventDevice, TakesOneRecordPerPoll) {
+    send(KEY_RIGHT, 1);
+    send(KEY_DOWN, 1);
+    send(KEY_RIGHT, 0);
+    EXPECT_EQ(input_poll(), 1);
+    EXPECT_EQ(joypad_state, 0xFE);
+    EXPECT_EQ(input_poll(), 1);
+    EXPECT_EQ(joypad_state, 0xF6);
+    EXPECT_EQ(input_poll(), 1);
+    EXPECT_EQ(joypad_state, 0xF7);
+    EXPECT_EQ(input_poll(), 0) << "nothing pending";
+    EXPECT_EQ(joypad_state, 0xF7);
+}
+
+TEST_F(EventDevice, IgnoresWhatIsNoButton) {
+    std::vector<uint8_t> states = play({{KEY_A, 1}, {KEY_SPACE, 1}, {KEY_ENTER, 3}, {KEY_ENTER, -1},
+                                        {KEY_UP, 0}, {KEY_C, 1}, {KEY_C, 0}});
+    for (uint8_t state : states) EXPECT_EQ(state, 0xFF) << "Select and the others are never driven";
+    // Code 0 (the EV_SYN report) is no event; the type is never examined.
+    send(0, 1, EV_SYN);
+    EXPECT_EQ(input_poll(), 0);
+    send(KEY_X, 1, EV_MSC);
+    EXPECT_EQ(input_poll(), 1);
+    EXPECT_EQ(joypad_state, 0xEF);
+}
+
+TEST_F(EventDevice, TraceKeyTracesOneInstructionPerPress) {
+    trace_countdown = 0;
+    play({{KEY_C, 1}});
+    EXPECT_EQ(trace_countdown, 1);
+    trace_countdown = 0;  // the CPU traced its instruction
+    play({{KEY_C, 2}, {KEY_C, 2}, {KEY_C, 0}});
+    EXPECT_EQ(trace_countdown, 0) << "holding the key traces no more";
+}
+
+TEST_F(EventDevice, EscapeAsksToQuit) {
+    host_quit_requested = 0;
+    play({{KEY_ESC, 0}});
+    EXPECT_EQ(host_quit_requested, 0);
+    play({{KEY_ESC, 1}});
+    EXPECT_EQ(host_quit_requested, 1);
+    host_quit_requested = 0;
+}
+
+TEST_F(EventDevice, PressEndsStopButRequestsNoInterrupt) {
+    io_regs[IO_IF] = 0;
+    cpu_regs.stopped = 1;
+    play({{KEY_LEFT, 0}, {KEY_LEFT, 2}});
+    EXPECT_EQ(cpu_regs.stopped, 1) << "releases and repeats change nothing";
+    play({{KEY_LEFT, 1}});
+    EXPECT_EQ(cpu_regs.stopped, 0);
+    cpu_regs.stopped = 1;
+    play({{KEY_LEFT, 1}});
+    EXPECT_EQ(cpu_regs.stopped, 1) << "a button already pressed is no new press";
+    EXPECT_EQ(io_regs[IO_IF] & INT_JOYPAD, 0);
+}
+
+TEST_F(EventDevice, AShortRecordIsNoEvent) {
+    struct input_event record = {};
+    record.code = KEY_ENTER;
+    record.value = 1;
+    ASSERT_EQ(write(pipe_fds[1], &record, sizeof record - 4), static_cast<ssize_t>(sizeof record - 4));
+    EXPECT_EQ(input_poll(), 0);
+    EXPECT_EQ(joypad_state, 0xFF);
+}
+
+TEST_F(EventDevice, WithoutADeviceEveryButtonStaysReleased) {
+    input_use_fd(-1);
+    EXPECT_EQ(input_poll(), 0);
+    close(pipe_fds[1]);
+    pipe_fds[1] = -1;
+    input_use_fd(pipe_fds[0]);
+    EXPECT_EQ(input_poll(), 0) << "end of file";
+    bus_write8(0xFF00, 0x20);
+    EXPECT_EQ(bus_read8(0xFF00), 0x2F);
+}
+
+struct joyp_case {
+    uint8_t stored;
+    uint8_t state;
+    uint8_t read;
+};
+
+class JoypRead : public ::testing::TestWithParam<joyp_case> {};
+
+TEST_P(JoypRead, ComposesTheSelectedRow) {
+    boot_blank();
+    const joyp_case& c = GetParam();
+    joypad_set_state(c.state);
+    EXPECT_EQ(joypad_read(c.stored), c.read);
+    bus_write8(0xFF00, c.stored);
+    EXPECT_EQ(bus_read8(0xFF00), c.read);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, JoypRead,
+    ::testing::Values(joyp_case{0x20, 0xF6, 0x26},   // directions: Down and Right held
+                      joyp_case{0xE0, 0xF6, 0xE6},   // upper bits as written
+                      joyp_case{0x10, 0x7F, 0x17},   // buttons: Start held
+                      joyp_case{0x10, 0xCF, 0x1C},   // B and A held
+                      joyp_case{0x10, 0xFF, 0x1F},   // Select always reads released
+                      joyp_case{0x30, 0x00, 0x30},   // neither row: the stored byte
+                      joyp_case{0x00, 0x00, 0x00},   // both rows: the stored byte
+                      joyp_case{0xCF, 0x00, 0xCF}));
+
+}  // namespace
