@@ -11,6 +11,7 @@ RELEASE := build/release
 TESTDIR := build/test
 FUZZDIR := build/fuzz
 FUZZ_SECONDS ?= 600
+ARMDIR  := build/arm
 ROM     ?= $(RELEASE)/cartridges/demo/demo.gbc
 
 .PHONY: run test deps release test-build bench clean fuzz-deps fuzz-build fuzz test-arm
@@ -47,7 +48,7 @@ fuzz:
 	./scripts/fuzz.sh $(FUZZ_SECONDS)
 
 test-arm:
-	./scripts/test-arm.sh
+	@ARMDIR=$(ARMDIR) JOBS=$(JOBS) ./scripts/test-arm.sh
 
 # Speed and memory figures (see tools/bench.sh): instructions per frame,
 # peak memory, frames per second.

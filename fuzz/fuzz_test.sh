@@ -13,7 +13,7 @@ mkdir -p "$scratch/corpus"
 cd "$scratch"
 case $mode in
 short)
-    exec "$fuzzer" -seed=1 -runs="${VELKARN_FUZZ_RUNS:-2000}" -timeout=10 -max_len=8388616 \
+    exec "$fuzzer" -seed=1 -runs="${VELKARN_FUZZ_RUNS:-2000}" -timeout=10 -max_len=8388624 \
         -print_final_stats=1 corpus "$inputs"
     ;;
 replay)

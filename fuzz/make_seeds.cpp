@@ -1,7 +1,7 @@
 // Writes the fuzzer's seed corpus into a directory:
 //   make_seeds DIR [CARTRIDGE...]
 // Every cartridge named (the project's own, the public test cartridges) is
-// copied with a button script appended.  Then come crafted images: one per
+// copied with a clock and button script appended.  Then come crafted images: one per
 // cartridge type the machine tells apart, in both modes, each holding a
 // short program that pokes what a hostile cartridge would reach for first
 // (bank registers, external RAM, the clock registers, VRAM and work RAM
@@ -16,8 +16,11 @@
 
 using bytes = std::vector<uint8_t>;
 
-// Start, A, Down, Right, B + Left, nothing: enough to leave a title screen.
-static const uint8_t press_script[8] = {0x00, 0x80, 0x00, 0x10, 0x08, 0x01, 0x22, 0x00};
+// The fuzzer's trailer: clock steps (seconds, cubed: from none to months),
+// then buttons: Start, A, Down, Right, B + Left, nothing, enough to leave a
+// title screen.
+static const uint8_t script_trailer[16] = {0, 1, 2, 4, 16, 40, 100, 255,
+                                           0x00, 0x80, 0x00, 0x10, 0x08, 0x01, 0x22, 0x00};
 
 // The probe program at 0x0150 (hand-assembled gbz80).
 static const uint8_t probe_program[] = {
@@ -31,7 +34,10 @@ static const uint8_t probe_program[] = {
     0x21, 0x00, 0xA0,        // ld hl,0xA000
     0x77,                    // ld (hl),a
     0xFA, 0x00, 0x40,        // ld a,(0x4000)               the switched bank
-    0x3E, 0x08, 0xEA, 0x00, 0x40,  // ld a,8; ld (0x4000),a     MBC3 clock register
+    0x3E, 0x08, 0xEA, 0x00, 0x40,  // ld a,8; ld (0x4000),a     MBC3 clock: seconds
+    0x3E, 0x3B, 0xEA, 0x00, 0xA0,  // ld a,59; ld (0xA000),a    set them
+    0xAF, 0xEA, 0x00, 0x60,  // xor a; ld (0x6000),a            latch: 0 then 1
+    0x3C, 0xEA, 0x00, 0x60,  // inc a; ld (0x6000),a
     0xFA, 0x00, 0xA0,        // ld a,(0xA000)
     0x3E, 0x01, 0xE0, 0x4F,  // ld a,1; ldh (VBK),a
     0x3E, 0x02, 0xE0, 0x70,  // ld a,2; ldh (SVBK),a
@@ -76,7 +82,7 @@ static bytes probe_image(size_t size, uint8_t type, uint8_t colour_flag) {
 }
 
 static bool write_seed(const std::string& path, bytes data) {
-    data.insert(data.end(), std::begin(press_script), std::end(press_script));
+    data.insert(data.end(), std::begin(script_trailer), std::end(script_trailer));
     std::ofstream out(path, std::ios::binary);
     out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
     return static_cast<bool>(out);

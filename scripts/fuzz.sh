@@ -21,6 +21,6 @@ mkdir -p "$build/corpus" "$build/findings" "$build/scratch"
 # The CPU reset creates ./gbz80.txt: keep it out of the source tree.
 cd "$build/scratch"
 exec "$build/fuzz/velkarn_fuzz" -fork="$workers" -max_total_time="$seconds" \
-    -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1 -timeout=10 -max_len=8388616 \
+    -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1 -timeout=10 -max_len=8388624 \
     -artifact_prefix="$build/findings/" \
     "$build/corpus" "$build/fuzz/seeds" "$root/fuzz/regressions"

@@ -19,15 +19,6 @@ uint16_t frame_buffer[SCREEN_WIDTH * SCREEN_HEIGHT];
 
 namespace {
 
-constexpr uint8_t LCDC_DISPLAY_ON = 0x80;
-constexpr uint8_t LCDC_WINDOW_MAP = 0x40;
-constexpr uint8_t LCDC_BG_MAP = 0x08;
-constexpr uint8_t LCDC_SPRITES_ON = 0x02;
-constexpr uint8_t LCDC_BG_ON = 0x01;
-
-constexpr unsigned MAP_LOW = 0x1800;   // 0x9800 in the VRAM bank
-constexpr unsigned MAP_HIGH = 0x1C00;  // 0x9C00
-
 // Background tiles starting left of limit; the window, when it is on the
 // line, paints every column from its start, so tiles wholly under it are
 // not drawn at all.  A tile is painted opaque wherever the line still holds
@@ -39,10 +30,11 @@ void draw_background(uint8_t lcdc, int limit) {
     tile_addressing addressing = tile_addressing_of(lcdc);
     unsigned scx = io_regs[IO_SCX];
     uint16_t* line = line_pixels();
+    const line_state painted = current_line;
     int col = -static_cast<int>(scx & 7);
-    for (unsigned column = scx >> 3; col < limit; col += 8, ++column) {
-        uint16_t row = decode_row(vram + tile_offset(addressing, map[column & 31]) + row_offset);
-        if (line_clear_at(col)) paint_opaque(line, col, row, dmg_bg_opaque);
+    for (unsigned column = scx >> 3; col < limit; col += 8, column = (column + 1) & 31) {
+        uint16_t row = decode_row(vram + tile_offset(addressing, map[column]) + row_offset);
+        if (col + 8 <= painted.painted_left || col >= painted.painted_right) paint_opaque(line, col, row, dmg_bg_opaque);
         else paint_masked(line, col, row, dmg_bg_palette);
     }
     line_mark_painted(0, std::min(col, SCREEN_WIDTH));

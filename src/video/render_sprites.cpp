@@ -6,6 +6,9 @@
 // the unsigned area at 0x8000; in colour mode attribute bit 3 picks the VRAM
 // bank and bits 2-0 the palette, in monochrome mode bit 4 picks OBP1.
 #include <algorithm>
+#include <bit>
+#include <cstring>
+#include <iterator>
 
 #include "memory/rom.h"
 #include "memory/stores.h"
@@ -14,15 +17,6 @@
 #include "video/render_tiles.h"
 
 namespace {
-
-constexpr uint8_t LCDC_SPRITES_ON = 0x02;
-constexpr uint8_t LCDC_TALL_SPRITES = 0x04;
-
-constexpr uint8_t ATTR_BEHIND = 0x80;
-constexpr uint8_t ATTR_Y_FLIP = 0x40;
-constexpr uint8_t ATTR_X_FLIP = 0x20;
-constexpr uint8_t ATTR_OBP1 = 0x10;
-constexpr uint8_t ATTR_BANK = 0x08;
 
 inline unsigned sprite_height() { return (io_regs[IO_LCDC] & LCDC_TALL_SPRITES) ? 16 : 8; }
 
@@ -38,7 +32,7 @@ void draw_entry(uint16_t* line, const uint8_t* entry, unsigned height, bool colo
     unsigned tile = height == 16 ? entry[2] & 0xFEu : entry[2];
     unsigned bank = colour && (attributes & ATTR_BANK) ? VRAM_BANK_SIZE : 0;
     const uint8_t* bytes = vram + bank + tile * 16 + row * 2;
-    uint16_t pixels = (attributes & ATTR_X_FLIP) ? decode_row_flipped(bytes) : decode_row(bytes);
+    uint16_t pixels = decode_row(bytes, attributes & ATTR_X_FLIP);
     const uint16_t* colours = colour ? cgb_obj_colours + (attributes & 7) * 4
                               : (attributes & ATTR_OBP1) ? dmg_obj1_palette
                                                          : dmg_obj0_palette;
@@ -47,22 +41,52 @@ void draw_entry(uint16_t* line, const uint8_t* entry, unsigned height, bool colo
     line_mark_painted(left, std::min(left + 8, SCREEN_WIDTH));
 }
 
-}  // namespace
+// Which entries cross each line, as a bit per entry, worked out from a copy
+// of OAM and the sprite height and used for as long as both are unchanged
+// (most games move their sprites once a frame, not once a line).
+struct line_table {
+    bool valid;
+    unsigned height;
+    uint8_t oam_seen[160];
+    uint64_t entries_on_line[256];
+};
+line_table sprite_lines;
 
 // Rows y..y+H-1 computed without wrapping, so a sprite that starts above the
 // screen shows none of its rows; one that starts right of column 159 is
 // never drawn, while one at column 159 shows its leftmost column there.
-void sprites_find() {
-    line_sprites& found = render_sprites_found;
-    found.count = found.behind = 0;
-    unsigned height = sprite_height();
-    for (uint8_t index = 0; index < 40; ++index) {
+void sprite_lines_build(unsigned height) {
+    line_table& table = sprite_lines;
+    table.valid = true;
+    table.height = height;
+    std::memcpy(table.oam_seen, oam, sizeof table.oam_seen);
+    std::fill(std::begin(table.entries_on_line), std::end(table.entries_on_line), 0);
+    for (unsigned index = 0; index < 40; ++index) {
         const uint8_t* entry = oam + 4 * index;
-        if (ly_counter - sprite_top(entry) >= height || sprite_left(entry) >= SCREEN_WIDTH) continue;
-        found.entries[found.count++] = index;
-        found.behind = static_cast<uint8_t>(found.behind + (entry[3] >> 7));
+        if (sprite_left(entry) >= SCREEN_WIDTH) continue;
+        unsigned top = sprite_top(entry);
+        for (unsigned line = top; line < top + height && line < 256; ++line)
+            table.entries_on_line[line] |= uint64_t{1} << index;
     }
 }
+
+}  // namespace
+
+void sprites_find() {
+    unsigned height = sprite_height();
+    const line_table& table = sprite_lines;
+    if (!table.valid || table.height != height || std::memcmp(table.oam_seen, oam, sizeof table.oam_seen) != 0)
+        sprite_lines_build(height);
+    line_sprites& found = render_sprites_found;
+    found.count = found.behind = 0;
+    for (uint64_t entries = table.entries_on_line[ly_counter]; entries; entries &= entries - 1) {
+        auto index = static_cast<uint8_t>(std::countr_zero(entries));
+        found.entries[found.count++] = index;
+        found.behind = static_cast<uint8_t>(found.behind + (oam[4 * index + 3] >> 7));
+    }
+}
+
+void sprites_clear() { sprite_lines = {}; }
 
 // In monochrome mode an entry is drawn when its bit 7 equals priority; in
 // colour mode force draws every entry.
@@ -74,7 +98,7 @@ void sprites_draw(uint8_t priority, uint8_t force) {
     const line_sprites& found = render_sprites_found;
     for (unsigned i = 0; i < found.count; ++i) {
         const uint8_t* entry = oam + 4 * found.entries[i];
-        if (every_entry || (entry[3] & ATTR_BEHIND) == priority) draw_entry(line, entry, height, colour);
+        if (every_entry || (entry[3] & ATTR_PRIORITY) == priority) draw_entry(line, entry, height, colour);
     }
 }
 

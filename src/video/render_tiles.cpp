@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
 
 #include "memory/stores.h"
 #include "video/lcd.h"
@@ -27,12 +28,14 @@ uint16_t cgb_opaque_source[32];
 }  // namespace
 
 void opaque_palette_build(opaque_palette& palette, const uint16_t colours[4]) {
-    constexpr unsigned left_shift = std::endian::native == std::endian::little ? 0 : 16;
-    constexpr unsigned right_shift = 16 - left_shift;
+    constexpr bool little = std::endian::native == std::endian::little;
     std::copy(colours, colours + 4, palette.colours);
-    for (unsigned index = 0; index < 16; ++index)
-        palette.pairs[index] = (uint32_t{colours[index & 3]} << left_shift) |
-                               (uint32_t{colours[index >> 2]} << right_shift);
+    for (unsigned index = 0; index < 256; ++index) {
+        uint64_t quad = 0;
+        for (unsigned k = 0; k < 4; ++k)
+            quad |= uint64_t{colours[(index >> (2 * k)) & 3]} << (16 * (little ? k : 3 - k));
+        palette.quads[index] = quad;
+    }
 }
 
 void dmg_opaque_refresh() {
@@ -41,14 +44,21 @@ void dmg_opaque_refresh() {
     opaque_palette_build(dmg_bg_opaque, dmg_bg_palette);
 }
 
+// Only the palettes whose colours changed are built again; a new clear
+// colour changes every background palette's colour 0.
 void cgb_opaque_refresh() {
-    if (std::equal(cgb_bg_colours, cgb_bg_colours + 32, cgb_opaque_source)) return;
-    std::copy(cgb_bg_colours, cgb_bg_colours + 32, cgb_opaque_source);
+    if (std::memcmp(cgb_bg_colours, cgb_opaque_source, sizeof cgb_opaque_source) == 0) return;
+    bool clear_changed = cgb_bg_colours[0] != cgb_opaque_source[0];
     for (int palette = 0; palette < 8; ++palette) {
         const uint16_t* own = cgb_bg_colours + 4 * palette;
-        uint16_t over_clear[4] = {cgb_bg_colours[0], own[1], own[2], own[3]};
-        opaque_palette_build(cgb_window_opaque[palette], own);
-        opaque_palette_build(cgb_bg_opaque[palette], over_clear);
+        uint16_t* seen = cgb_opaque_source + 4 * palette;
+        bool changed = !std::equal(own, own + 4, seen);
+        if (changed) opaque_palette_build(cgb_window_opaque[palette], own);
+        if (changed || clear_changed) {
+            uint16_t over_clear[4] = {cgb_bg_colours[0], own[1], own[2], own[3]};
+            opaque_palette_build(cgb_bg_opaque[palette], over_clear);
+        }
+        std::copy(own, own + 4, seen);
     }
 }
 
@@ -76,13 +86,14 @@ void line_begin(uint16_t clear_colour) {
 void line_end() { current_line = {0, SCREEN_WIDTH}; }
 
 int window_start_column(uint8_t lcdc) {
-    if (!(lcdc & 0x20) || ly_counter < io_regs[IO_WY] || io_regs[IO_WX] > 166) return SCREEN_WIDTH;
+    if (!(lcdc & LCDC_WINDOW_ON) || ly_counter < io_regs[IO_WY] || io_regs[IO_WX] > 166) return SCREEN_WIDTH;
     return io_regs[IO_WX] - 7;
 }
 
 void render_tiles_clear() {
     line_end();
     render_sprites_found = {};
+    sprites_clear();
     dmg_bg_opaque = {};
     std::fill(cgb_window_opaque, cgb_window_opaque + 8, opaque_palette{});
     std::fill(cgb_bg_opaque, cgb_bg_opaque + 8, opaque_palette{});

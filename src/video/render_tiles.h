@@ -10,6 +10,32 @@
 #include "video/lcd.h"
 #include "video/render.h"
 
+// ---- Register and attribute bits ----------------------------------------
+
+// LCDC.  Bit 0 is "background on" in monochrome mode and the master
+// priority switch in colour mode.
+constexpr uint8_t LCDC_DISPLAY_ON = 0x80;
+constexpr uint8_t LCDC_WINDOW_MAP = 0x40;    // window map at 0x9C00
+constexpr uint8_t LCDC_WINDOW_ON = 0x20;
+constexpr uint8_t LCDC_UNSIGNED_TILES = 0x10;
+constexpr uint8_t LCDC_BG_MAP = 0x08;        // background map at 0x9C00
+constexpr uint8_t LCDC_TALL_SPRITES = 0x04;
+constexpr uint8_t LCDC_SPRITES_ON = 0x02;
+constexpr uint8_t LCDC_BG_ON = 0x01;
+
+// OAM and colour-mode tile attributes.  Bit 7 is "behind the background"
+// for a sprite and "over the sprites" for a tile; bit 4 (OBP1) only means
+// something for monochrome sprites, bits 3-0 only in colour mode.
+constexpr uint8_t ATTR_PRIORITY = 0x80;
+constexpr uint8_t ATTR_Y_FLIP = 0x40;
+constexpr uint8_t ATTR_X_FLIP = 0x20;
+constexpr uint8_t ATTR_OBP1 = 0x10;
+constexpr uint8_t ATTR_BANK = 0x08;
+
+// The two tile maps, as offsets in a VRAM bank.
+constexpr unsigned MAP_LOW = 0x1800;   // 0x9800
+constexpr unsigned MAP_HIGH = 0x1C00;  // 0x9C00
+
 // ---- Tile rows ----------------------------------------------------------
 //
 // A tile row is two bytes, bit 7 the leftmost pixel: the low byte gives bit 0
@@ -26,14 +52,13 @@ constexpr std::array<uint16_t, 256> make_row_spread(bool mirrored) {
         }
     return table;
 }
-inline constexpr std::array<uint16_t, 256> row_spread = make_row_spread(false);         // bit 7-k to bit 2k
-inline constexpr std::array<uint16_t, 256> row_spread_flipped = make_row_spread(true);  // mirrored
+// [0]: bit 7-k of a byte to bit 2k; [1]: bit k to bit 2k, the row mirrored.
+inline constexpr std::array<std::array<uint16_t, 256>, 2> row_spreads = {make_row_spread(false),
+                                                                         make_row_spread(true)};
 
-inline uint16_t decode_row(const uint8_t* bytes) {
-    return static_cast<uint16_t>(row_spread[bytes[0]] | (row_spread[bytes[1]] << 1));
-}
-inline uint16_t decode_row_flipped(const uint8_t* bytes) {
-    return static_cast<uint16_t>(row_spread_flipped[bytes[0]] | (row_spread_flipped[bytes[1]] << 1));
+inline uint16_t decode_row(const uint8_t* bytes, bool mirrored = false) {
+    const std::array<uint16_t, 256>& spread = row_spreads[mirrored];
+    return static_cast<uint16_t>(spread[bytes[0]] | (spread[bytes[1]] << 1));
 }
 inline unsigned row_colour(uint16_t row, int k) { return (row >> (2 * k)) & 3; }
 
@@ -46,7 +71,7 @@ struct tile_addressing {
     unsigned base;
 };
 inline tile_addressing tile_addressing_of(uint8_t lcdc) {
-    return (lcdc & 0x10) ? tile_addressing{0x00, 0x0000} : tile_addressing{0x80, 0x0800};
+    return (lcdc & LCDC_UNSIGNED_TILES) ? tile_addressing{0x00, 0x0000} : tile_addressing{0x80, 0x0800};
 }
 inline unsigned tile_offset(tile_addressing a, unsigned n) { return a.base + (n ^ a.flip) * 16; }
 
@@ -56,12 +81,13 @@ inline unsigned tile_offset(tile_addressing a, unsigned n) { return a.base + (n 
 // 0..159 are written.  "Opaque" writes every pixel, colour 0 included;
 // "masked" leaves the line unchanged where the colour is 0.
 
-// Four colours, and the same colours two neighbouring pixels at a time:
-// pairs[c1 << 2 | c0] holds colour c0 for the left pixel (lower address)
-// and c1 for the right one, so an opaque row takes four stores.
+// Four colours, and the same colours four neighbouring pixels at a time:
+// quads[i] holds the pixels of the four colour numbers in i (pixel k in bits
+// 2k+1..2k), leftmost at the lowest address, so an opaque row takes two
+// stores.
 struct opaque_palette {
     uint16_t colours[4];
-    uint32_t pairs[16];
+    uint64_t quads[256];
 };
 void opaque_palette_build(opaque_palette& palette, const uint16_t colours[4]);
 
@@ -69,15 +95,14 @@ void paint_opaque_clipped(uint16_t* line, int col, uint16_t row, const uint16_t 
 void paint_masked(uint16_t* line, int col, uint16_t row, const uint16_t colours[4]);
 
 inline void paint_opaque(uint16_t* line, int col, uint16_t row, const opaque_palette& palette) {
-    if (col < 0 || col > SCREEN_WIDTH - 8) {
+    if (static_cast<unsigned>(col) > SCREEN_WIDTH - 8) {
         paint_opaque_clipped(line, col, row, palette.colours);
         return;
     }
-    uint16_t* out = line + col;
-    for (int pair = 0; pair < 4; ++pair) {
-        uint32_t two = palette.pairs[(row >> (4 * pair)) & 15];
-        std::memcpy(out + 2 * pair, &two, sizeof two);
-    }
+    uint64_t left = palette.quads[row & 0xFF];
+    uint64_t right = palette.quads[row >> 8];
+    std::memcpy(line + col, &left, sizeof left);
+    std::memcpy(line + col + 4, &right, sizeof right);
 }
 
 // The background colours ready for opaque painting, rebuilt only when the
@@ -94,8 +119,8 @@ void cgb_opaque_refresh();
 //
 // Columns [painted_left, painted_right) of the line being drawn may hold
 // something other than its clear colour.  Where a tile falls wholly outside
-// them, "leave the pixel unchanged" for colour 0 and "paint the clear colour"
-// are the same, and the tile is painted opaque, two pixels per store.
+// them (col + 8 <= painted_left or col >= painted_right), "leave the pixel unchanged" for colour 0 and "paint the clear colour"
+// are the same, and the tile is painted opaque, four pixels per store.
 // Outside render_line_dmg/render_line_cgb the whole line counts as painted,
 // so a pass called on its own never takes that shortcut.
 struct line_state {
@@ -112,9 +137,7 @@ inline void line_mark_painted(int left, int right) {
     if (left < current_line.painted_left) current_line.painted_left = left;
     if (right > current_line.painted_right) current_line.painted_right = right;
 }
-inline bool line_clear_at(int col) {
-    return col + 8 <= current_line.painted_left || col >= current_line.painted_right;
-}
+
 
 // The window's first screen column on this line, or SCREEN_WIDTH when the
 // window is not shown (off, below LY, or WX above 166).
@@ -133,6 +156,7 @@ extern line_sprites render_sprites_found;
 
 void sprites_find();
 void sprites_draw(uint8_t priority, uint8_t force);
+void sprites_clear();
 
 // Back to the state at process start: caches, line record, sprite list.
 void render_tiles_clear();

@@ -60,17 +60,19 @@ TEST_F(Display, TakesThePixelFormatFromTheScreenSurface) {
 TEST_F(Display, PresentsThePictureInTheMiddleOfTheScreen) {
     for (int i = 0; i < SCREEN_WIDTH * SCREEN_HEIGHT; ++i) frame_buffer[i] = static_cast<uint16_t>(i + 1);
     frame_pacing = 0;
-    present_frame(frame_buffer);
     SDL_Surface* surface = SDL_GetVideoSurface();
     ASSERT_EQ(surface->w, 320);
     ASSERT_EQ(surface->h, 240);
+    constexpr uint16_t UNTOUCHED = 0x5A5A;
+    SDL_FillRect(surface, nullptr, UNTOUCHED);
+    present_frame(frame_buffer);
     SDL_LockSurface(surface);
     for (int y = 0; y < 240; ++y)
         for (int x = 0; x < 320; ++x) {
             uint16_t pixel = *reinterpret_cast<const uint16_t*>(static_cast<const uint8_t*>(surface->pixels) +
                                                                 y * surface->pitch + 2 * x);
             bool inside = x >= 80 && x < 240 && y >= 48 && y < 192;
-            uint16_t expected = inside ? frame_buffer[(y - 48) * SCREEN_WIDTH + (x - 80)] : 0;
+            uint16_t expected = inside ? frame_buffer[(y - 48) * SCREEN_WIDTH + (x - 80)] : UNTOUCHED;
             ASSERT_EQ(pixel, expected) << x << "," << y;
         }
     SDL_UnlockSurface(surface);
