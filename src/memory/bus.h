@@ -12,16 +12,42 @@ using bus_write_handler = void (*)(uint16_t address, uint8_t value);
 extern bus_read_handler page_read_table[16];
 extern bus_write_handler page_write_table[16];
 
+// The direct pages.  Where a page's handler is a plain load or store through
+// its window (ROM, VRAM, work RAM, and reads of a placed external RAM bank),
+// the bus reaches the byte itself instead of calling the handler: entry n is
+// the host address at which address 0 would lie if page n's bytes were laid
+// out from there, so the byte of address a is at entry + a.  0 where the
+// handler does more than that (controller registers, the high page, external
+// RAM writes, which mark the save as changed) or is not a plain handler at
+// all.  The handler tables stay the one description of the map: these
+// entries are derived from them and from the windows by bus_pages_changed,
+// which everything that installs a handler or moves a window calls.
+extern uintptr_t page_read_direct[16];
+extern uintptr_t page_write_direct[16];
+// Derives the direct entries of pages first..last from their handlers and
+// the windows they read through.
+void bus_pages_changed(unsigned first, unsigned last);
+
 inline uint8_t bus_read8(uint16_t address) {
-    return page_read_table[address >> 12](address);
+    unsigned page = address >> 12u;
+    if (uintptr_t direct = page_read_direct[page]) return *reinterpret_cast<const uint8_t*>(direct + address);
+    return page_read_table[page](address);
 }
 
 inline void bus_write8(uint16_t address, uint8_t value) {
-    page_write_table[address >> 12](address, value);
+    unsigned page = address >> 12u;
+    if (uintptr_t direct = page_write_direct[page]) *reinterpret_cast<uint8_t*>(direct + address) = value;
+    else page_write_table[page](address, value);
 }
 
-// Two separate accesses, low byte first, wrapping at 0xFFFF.
+// Two separate accesses, low byte first, wrapping at 0xFFFF.  Both bytes on
+// one direct page are plain memory, where the two reads are one load.
 inline uint16_t bus_read16(uint16_t address) {
+    unsigned page = address >> 12u;
+    if (uintptr_t direct = page_read_direct[page]; direct && (address & 0x0FFFu) != 0x0FFFu) {
+        const auto* bytes = reinterpret_cast<const uint8_t*>(direct + address);
+        return static_cast<uint16_t>(bytes[0] | bytes[1] << 8);
+    }
     uint8_t low = bus_read8(address);
     uint8_t high = bus_read8(static_cast<uint16_t>(address + 1));
     return static_cast<uint16_t>(low | (high << 8));
