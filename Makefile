@@ -45,7 +45,7 @@ fuzz-build: fuzz-deps
 	@cmake --build $(FUZZDIR) -j $(JOBS) --target velkarn_fuzz fuzz_corpus
 
 fuzz:
-	./scripts/fuzz.sh $(FUZZ_SECONDS)
+	@FUZZDIR=$(FUZZDIR) JOBS=$(JOBS) ./scripts/fuzz.sh $(FUZZ_SECONDS)
 
 test-arm:
 	@ARMDIR=$(ARMDIR) JOBS=$(JOBS) ./scripts/test-arm.sh

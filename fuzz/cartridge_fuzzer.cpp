@@ -1,19 +1,22 @@
 // The cartridge fuzzer: libFuzzer hands it arbitrary bytes, which become a
 // cartridge image (its header included, so the colour flag and the
 // cartridge type, and with them every bank controller and both modes, are
-// the fuzzer's to choose) followed by a short script of clock steps and
-// button presses.  Each input powers the machine off, loads the image,
-// resets and runs a bounded number of frames, exactly as the headless
-// runner would.  Any read outside a buffer, undefined behaviour, leak or
-// hang is a finding.
+// the fuzzer's to choose) followed by a script: the clock of a battery save
+// and its steps, and button presses.  Each input powers the machine off,
+// loads the image, resets and runs a bounded number of frames, exactly as
+// the headless runner would.  Any read outside a buffer, undefined
+// behaviour, leak or hang is a finding.
 //
-// Input layout: image bytes, then FUZZ_STEPS clock bytes, then FUZZ_STEPS
-// button bytes (the trailer).  Step k moves the real-time clock that MBC3
-// cartridges read on by (clock byte k) cubed seconds, up to about half a
-// year at once, then holds button byte k (bit set = held, the joypad's bit
-// order) for FUZZ_FRAMES_PER_STEP frames.  An input no longer than the
-// trailer is all image and runs with the clock still and every button
-// released.
+// Input layout: image bytes, then a trailer of
+//   RTC_TRAILER_SIZE bytes  the MBC3 clock as a save file carries it (any
+//                           registers, any saved time), loaded after reset
+//   FUZZ_STEPS bytes        clock steps: step k moves real time on by the
+//                           byte cubed, in seconds (up to about half a year)
+//   FUZZ_STEPS bytes        buttons held during step k (bit set = held, the
+//                           joypad's bit order)
+// Each step runs FUZZ_FRAMES_PER_STEP frames.  An input no longer than the
+// trailer is all image and runs with the clock at zero and still, and every
+// button released.
 //
 // The CPU reset creates "./gbz80.txt": run the fuzzer in a scratch directory.
 #include <cstddef>
@@ -26,18 +29,20 @@
 #include "video/palette.h"
 
 constexpr size_t FUZZ_STEPS = 8;
-constexpr size_t FUZZ_TRAILER_BYTES = 2 * FUZZ_STEPS;
+constexpr size_t FUZZ_TRAILER_BYTES = RTC_TRAILER_SIZE + 2 * FUZZ_STEPS;
 constexpr unsigned FUZZ_FRAMES_PER_STEP = 1;
 constexpr unsigned LINES_PER_FRAME = 154;
 
+// Real time as the clock sees it: moved only by the script.
 static int64_t fuzz_clock_now;
 static int64_t fuzz_clock() { return fuzz_clock_now; }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     size_t image_size = size > FUZZ_TRAILER_BYTES ? size - FUZZ_TRAILER_BYTES : size;
-    const uint8_t* clock_steps = data + image_size;
-    const uint8_t* presses = clock_steps + FUZZ_STEPS;
     bool scripted = image_size < size;
+    const uint8_t* saved_clock = data + image_size;
+    const uint8_t* clock_steps = saved_clock + RTC_TRAILER_SIZE;
+    const uint8_t* presses = clock_steps + FUZZ_STEPS;
 
     machine_power_off();
     screen_pixel_format = PIXEL_FORMAT_RGB565;
@@ -46,6 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     rtc_time_source = fuzz_clock;
     if (!rom_load_bytes(data, image_size)) return 0;
     machine_reset();
+    if (scripted) rtc_trailer_load(saved_clock, RTC_TRAILER_SIZE);
     for (size_t step = 0; step < FUZZ_STEPS; ++step) {
         int64_t seconds = scripted ? clock_steps[step] : 0;
         fuzz_clock_now += seconds * seconds * seconds;

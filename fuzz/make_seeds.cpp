@@ -1,12 +1,13 @@
 // Writes the fuzzer's seed corpus into a directory:
 //   make_seeds DIR [CARTRIDGE...]
 // Every cartridge named (the project's own, the public test cartridges) is
-// copied with a clock and button script appended.  Then come crafted images: one per
-// cartridge type the machine tells apart, in both modes, each holding a
-// short program that pokes what a hostile cartridge would reach for first
-// (bank registers, external RAM, the clock registers, VRAM and work RAM
-// banks, palette memory, both DMAs, the timer, the LCD and interrupts), and
-// images of awkward sizes.  The fuzzer mutates from there.
+// copied with the fuzzer's trailer (a saved clock, clock steps, buttons)
+// appended.  Then come crafted images: one per cartridge type the machine
+// tells apart, in both modes, each holding a short program that pokes what
+// a hostile cartridge would reach for first (bank registers, external RAM,
+// the clock registers, VRAM and work RAM banks, palette memory, both DMAs,
+// the timer, the LCD and interrupts), and images of awkward sizes.  The
+// fuzzer mutates from there.
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
@@ -16,11 +17,12 @@
 
 using bytes = std::vector<uint8_t>;
 
-// The fuzzer's trailer: clock steps (seconds, cubed: from none to months),
-// then buttons: Start, A, Down, Right, B + Left, nothing, enough to leave a
-// title screen.
-static const uint8_t script_trailer[16] = {0, 1, 2, 4, 16, 40, 100, 255,
-                                           0x00, 0x80, 0x00, 0x10, 0x08, 0x01, 0x22, 0x00};
+// The fuzzer's trailer: a saved clock (registers 0, saved at time 0), clock
+// steps (seconds, cubed: from none to months), then buttons: Start, A, Down,
+// Right, B + Left, nothing, enough to leave a title screen.
+static const uint8_t saved_clock[48] = {};
+static const uint8_t script_steps[16] = {0, 1, 2, 4, 16, 40, 100, 255,
+                                         0x00, 0x80, 0x00, 0x10, 0x08, 0x01, 0x22, 0x00};
 
 // The probe program at 0x0150 (hand-assembled gbz80).
 static const uint8_t probe_program[] = {
@@ -82,7 +84,8 @@ static bytes probe_image(size_t size, uint8_t type, uint8_t colour_flag) {
 }
 
 static bool write_seed(const std::string& path, bytes data) {
-    data.insert(data.end(), std::begin(script_trailer), std::end(script_trailer));
+    data.insert(data.end(), std::begin(saved_clock), std::end(saved_clock));
+    data.insert(data.end(), std::begin(script_steps), std::end(script_steps));
     std::ofstream out(path, std::ios::binary);
     out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
     return static_cast<bool>(out);

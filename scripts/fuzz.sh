@@ -20,7 +20,8 @@ make -C "$root" --no-print-directory fuzz-build FUZZDIR="$build"
 mkdir -p "$build/corpus" "$build/findings" "$build/scratch"
 # The CPU reset creates ./gbz80.txt: keep it out of the source tree.
 cd "$build/scratch"
+set -- "$build/corpus" "$build/fuzz/seeds"
+[ -d "$root/fuzz/regressions" ] && set -- "$@" "$root/fuzz/regressions"
 exec "$build/fuzz/velkarn_fuzz" -fork="$workers" -max_total_time="$seconds" \
-    -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1 -timeout=10 -max_len=8388624 \
-    -artifact_prefix="$build/findings/" \
-    "$build/corpus" "$build/fuzz/seeds" "$root/fuzz/regressions"
+    -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1 -timeout=10 -max_len=8388672 \
+    -artifact_prefix="$build/findings/" "$@"

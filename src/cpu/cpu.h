@@ -32,6 +32,9 @@ void cpu_reset();
 void cpu_run(uint32_t target);
 void cpu_enter_interrupt(uint16_t vector);
 void request_interrupt(uint8_t bit, uint16_t vector);
+// IF or IE was written: an interrupt that this makes due is serviced at the
+// end of the instruction in progress, as after any instruction.
+void cpu_interrupts_changed();
 // A joypad press ends STOP, as on the console.
 void cpu_joypad_pressed();
 // Closes the trace file if it was opened.

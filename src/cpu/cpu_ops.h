@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "cpu/cpu.h"
+#include "cpu/timer.h"
 #include "memory/bus.h"
 
 using cpu_handler = void (*)();
@@ -14,9 +15,16 @@ using cpu_handler = void (*)();
 extern cpu_handler base_opcode_table[256];
 extern cpu_handler cb_opcode_table[256];
 
-// Raised by EI, DI, RETI, HALT, STOP and an undefined opcode: the end of that
-// instruction takes the full path (pending IME changes, leaving cpu_run).
+// Raised by EI, DI, RETI, HALT, STOP, an undefined opcode and an interrupt
+// made due by a write to IF or IE: the end of that instruction takes the full
+// path (interrupt check, pending IME changes, leaving cpu_run).  Raising it
+// drops the timer's deadline to 0, which is what ends the loop's run of plain
+// instructions; the timer keeps it there until the full path has run.
 extern uint8_t cpu_attention;
+inline void cpu_raise_attention() {
+    cpu_attention = 1;
+    timer_deadline = 0;
+}
 // The target of the cpu_run call in progress; HALT uses up the slice to it.
 extern uint32_t cpu_run_target;
 
@@ -99,3 +107,10 @@ inline bool cpu_condition() {
 
 // Z of a rebuilt F: set when the result byte is 0.
 inline uint8_t cpu_zero_flag(uint8_t value) { return value == 0 ? FLAG_Z : 0; }
+
+// H and C of an 8-bit sum or difference: the carry (or borrow) into bit 4 is
+// bit 4 of a ^ b ^ result, the one out of bit 7 is bit 8 of the result (a
+// difference below 0 has every high bit set).
+inline uint8_t cpu_carry_flags(uint32_t a, uint32_t b, uint32_t result) {
+    return static_cast<uint8_t>(((a ^ b ^ result) & 0x10) << 1 | ((result >> 4) & 0x10));
+}

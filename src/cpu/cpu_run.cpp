@@ -1,5 +1,5 @@
 // The execution loop: fetch, optional trace line, dispatch, and the steps
-// that end every instruction (interrupt check, timer tick, the delayed IME
+// that end an instruction (interrupt check, timer tick, the delayed IME
 // change of EI, DI and RETI, leaving on HALT or STOP); interrupt request,
 // service and entry; the sleep of a halted or stopped CPU.
 #include <bit>
@@ -31,22 +31,38 @@ void service_first(uint8_t pending) {
     service_interrupt(static_cast<uint8_t>(1 << index), static_cast<uint16_t>(0x40 + 8 * index));
 }
 
-inline void check_interrupts() {
-    if (!ime) return;
-    auto pending = static_cast<uint8_t>(io_regs[IO_IF] & ie_register & SERVICED_INTERRUPTS);
-    if (pending) service_first(pending);
+// The requests the interrupt check would service now.
+inline uint8_t due_interrupts() {
+    return ime ? static_cast<uint8_t>(io_regs[IO_IF] & ie_register & SERVICED_INTERRUPTS) : 0;
 }
 
-// The end of EI, DI, RETI, HALT, STOP or an undefined opcode, with every
-// step in its place.  DI clears IME only now, after its own interrupt check;
-// EI and RETI set it only now, so the earliest interrupt comes after the next
+inline void check_interrupts() {
+    if (uint8_t pending = due_interrupts()) service_first(pending);
+}
+
+// An interrupt due now is serviced at the end of the next instruction, as
+// after any instruction: attention, with the deadline at the end of that
+// instruction (no later than the timer's own, which is at least a cycle
+// away, and the target).  Past the target the next instruction is the next
+// slice's, whose start looks again.
+void check_after_next_instruction() {
+    if (cpu_regs.cycle_counter < cpu_run_target && due_interrupts()) {
+        cpu_attention = 1;
+        timer_deadline = cpu_regs.cycle_counter + 1;
+    }
+}
+
+// The end of an instruction that raised cpu_attention, with every step in
+// its place.  DI clears IME only now, after its own interrupt check; EI and
+// RETI set it only now, so the earliest interrupt comes after the next
 // instruction.  An undefined opcode has no end-of-instruction steps.
-bool finish_special_instruction(uint32_t cycles_before) {
+bool finish_special_instruction() {
     if (cpu_dead) return true;
     cpu_attention = 0;
+    bool halting = cpu_regs.halted;  // the instruction was HALT: its count is one tick
     check_interrupts();
-    timer_settle(cycles_before);                // the instructions before this one
-    timer_settle(cpu_regs.cycle_counter);       // this one: HALT's may be long
+    if (halting) timer_settle_one(cpu_regs.cycle_counter);
+    else timer_settle(cpu_regs.cycle_counter);
     if (di_pending) {
         di_pending = 0;
         ime = 0;
@@ -54,6 +70,7 @@ bool finish_special_instruction(uint32_t cycles_before) {
     if (ei_pending) {
         ime = 1;
         ei_pending = 0;
+        check_after_next_instruction();
     }
     return cpu_regs.halted || cpu_regs.stopped;
 }
@@ -84,32 +101,49 @@ bool sleep_slice(uint32_t target) {
     return false;
 }
 
-// One instruction after another until the target.  The common end of an
-// instruction is the interrupt check alone: the rare instructions raise
-// cpu_attention for the full steps, and the timer is ticked when the counter
-// reaches its deadline (timer.h).  Only the input poll (between slices) and
-// the trace itself change trace_countdown, so a slice that starts with it at
-// 0 runs without the trace test.
+// The opcode at PC, as bus_read8 reads it, but with the handler call out of
+// line, where it takes PC itself: the loop sets up nothing for it.
+[[gnu::noinline]] uint8_t fetch_through_handler() { return page_read_table[cpu_regs.PC >> 12](cpu_regs.PC); }
+
+inline uint8_t fetch_opcode() {
+    uintptr_t pc = cpu_regs.PC;
+    if (uintptr_t direct = page_read_direct[pc >> 12]) [[likely]] return *reinterpret_cast<const uint8_t*>(direct + pc);
+    return fetch_through_handler();
+}
+
+// One instruction after another until the target, with a single test per
+// instruction: the counter against timer_deadline.  The timer is settled when
+// the counter reaches its deadline (timer.h), and an instruction that needs
+// the full end-of-instruction steps raises cpu_attention, which drops the
+// deadline to 0.  No other instruction needs the interrupt check: with IME 1
+// a request is serviced the moment it is made (request_interrupt), so an
+// interrupt becomes due between two checks only when IME, IF or IE change,
+// and those raise attention (EI, RETI, cpu_interrupts_changed).  One made
+// due between slices is looked for at the end of the slice's first
+// instruction.  Only the input poll (between slices) and the trace itself
+// change trace_countdown, so a slice that starts with it at 0 runs without
+// the trace test.  Kept out of cpu_run, so that a sleeping CPU's slice does
+// not pay for the registers the loop holds.
 template <bool traced>
-void run_instructions(uint32_t target) {
+[[gnu::noinline]] void run_instructions(uint32_t target) {
+    cpu_attention = 0;
     timer_slice_begin(cpu_regs.cycle_counter, target);
+    check_after_next_instruction();
     for (;;) {
-        while (cpu_regs.cycle_counter < timer_deadline) {
-            uint8_t opcode = bus_read8(cpu_regs.PC);
-            uint32_t cycles_before = cpu_regs.cycle_counter;
-            if (traced && trace_countdown > 0) cpu_trace_line(opcode);
-            base_opcode_table[opcode]();
-            if (cpu_attention) [[unlikely]] {
-                if (finish_special_instruction(cycles_before)) {
-                    timer_slice_end(cpu_regs.cycle_counter);
-                    return;
-                }
-            } else {
-                check_interrupts();
-            }
+        if (cpu_regs.cycle_counter < timer_deadline) {
+            do {
+                uint8_t opcode = fetch_opcode();
+                if (traced && trace_countdown > 0) cpu_trace_line(opcode);
+                base_opcode_table[opcode]();
+            } while (cpu_regs.cycle_counter < timer_deadline);
         }
-        if (cpu_regs.cycle_counter >= target) break;
-        timer_settle(cpu_regs.cycle_counter);
+        if (cpu_attention) {
+            if (finish_special_instruction()) break;
+        } else if (cpu_regs.cycle_counter < target) {
+            timer_settle(cpu_regs.cycle_counter);
+        } else {
+            break;
+        }
     }
     timer_slice_end(cpu_regs.cycle_counter);
 }
@@ -138,6 +172,10 @@ void cpu_enter_interrupt(uint16_t vector) {
 void request_interrupt(uint8_t bit, uint16_t vector) {
     io_regs[IO_IF] = static_cast<uint8_t>(io_regs[IO_IF] | bit);
     if (ime && (ie_register & bit) && !cpu_dead) service_interrupt(bit, vector);
+}
+
+void cpu_interrupts_changed() {
+    if (due_interrupts()) cpu_raise_attention();
 }
 
 void cpu_joypad_pressed() { cpu_regs.stopped = 0; }

@@ -9,12 +9,14 @@
 
 // HALT uses up the rest of the slice at once and adds no count of its own;
 // its end-of-instruction steps still run, so an interrupt pending and
-// enabled with IME 1 is entered at once and the timer covers the slice.
+// enabled with IME 1 is entered at once and the timer covers the slice in
+// one tick.  The instructions before HALT are ticked first, on their own.
 void op_halt() {
     cpu_advance_pc(1);
+    timer_settle(cpu_regs.cycle_counter);
     cpu_regs.halted = 1;
     cpu_regs.cycle_counter = cpu_run_target;
-    cpu_attention = 1;
+    cpu_raise_attention();
 }
 
 // On a colour cartridge with a switch prepared in KEY1 bit 0, STOP toggles
@@ -29,7 +31,7 @@ void op_stop() {
         speed_shift = key1 >> 7;
     } else {
         cpu_regs.stopped = 1;
-        cpu_attention = 1;
+        cpu_raise_attention();
     }
 }
 
@@ -41,7 +43,7 @@ void cpu_undefined_opcode(uint8_t opcode) {
                  r.PC, r.A, r.B, r.D, r.E, r.H, r.L, r.F, r.SP, opcode);
     std::fflush(stderr);
     cpu_dead = 1;
-    cpu_attention = 1;
+    cpu_raise_attention();
 }
 
 void cpu_trace_line(uint8_t opcode) {

@@ -13,19 +13,17 @@ enum alu_operation { ALU_ADD, ALU_ADC, ALU_SUB, ALU_SBC, ALU_AND, ALU_XOR, ALU_O
 template <int operation>
 inline void alu(uint8_t b, uint8_t low_bits) {
     uint32_t a = cpu_regs.A;
-    uint32_t carry = (operation == ALU_ADC || operation == ALU_SBC) && (cpu_regs.F & FLAG_C) ? 1 : 0;
+    uint32_t carry = operation == ALU_ADC || operation == ALU_SBC ? (cpu_regs.F >> 4) & 1u : 0;
     uint32_t result;
     uint8_t flags;
     if constexpr (operation == ALU_ADD || operation == ALU_ADC) {
         result = a + b + carry;
-        flags = static_cast<uint8_t>(((a & 0x0F) + (b & 0x0F) + carry > 0x0F ? FLAG_H : 0) |
-                                     (result > 0xFF ? FLAG_C : 0));
+        flags = cpu_carry_flags(a, b, result);
     } else if constexpr (operation == ALU_SUB || operation == ALU_SBC || operation == ALU_CP) {
-        // The operand and the carry are summed before the comparisons, so
-        // SBC with b = 0xFF and carry set subtracts 0x100.
+        // The operand and the carry come off together, so SBC with b = 0xFF
+        // and carry set subtracts 0x100: both borrows are set.
         result = a - b - carry;
-        flags = static_cast<uint8_t>(FLAG_N | ((a & 0x0F) < (b & 0x0FU) + carry ? FLAG_H : 0) |
-                                     (a < b + carry ? FLAG_C : 0));
+        flags = static_cast<uint8_t>(FLAG_N | cpu_carry_flags(a, b, result));
     } else if constexpr (operation == ALU_AND) {
         result = a & b;
         flags = FLAG_H;

@@ -34,7 +34,7 @@ void ret() {
 void reti() {
     cpu_regs.PC = pop();
     ei_pending = 1;
-    cpu_attention = 1;
+    cpu_raise_attention();
     cpu_add_cycles(16);
 }
 
@@ -113,8 +113,13 @@ constexpr uint32_t a_load_cycles(int mode) { return mode == ADDRESS_HIGH_N ? 12 
 template <int mode, bool store>
 void ld_a_memory() {
     uint16_t address = a_load_address<mode>();
-    if (store) bus_write8(address, cpu_regs.A);
-    else cpu_regs.A = bus_read8(address);
+    if constexpr (mode != ADDRESS_NN) {
+        if (store) bus_write_high(address, cpu_regs.A);
+        else cpu_regs.A = bus_read_high(address);
+    } else {
+        if (store) bus_write8(address, cpu_regs.A);
+        else cpu_regs.A = bus_read8(address);
+    }
     cpu_advance_pc(a_load_length(mode));
     cpu_add_cycles(a_load_cycles(mode));
 }
@@ -125,8 +130,7 @@ void ld_a_memory() {
 uint16_t sp_plus_offset() {
     uint16_t sp = cpu_regs.SP;
     uint8_t u = cpu_operand8();
-    cpu_regs.F = static_cast<uint8_t>((cpu_regs.F & 0x0F) | ((sp & 0x0F) + (u & 0x0F) > 0x0F ? FLAG_H : 0) |
-                                      ((sp & 0xFF) + u > 0xFF ? FLAG_C : 0));
+    cpu_regs.F = static_cast<uint8_t>((cpu_regs.F & 0x0F) | cpu_carry_flags(sp, u, (sp & 0xFFu) + u));
     cpu_advance_pc(2);
     return static_cast<uint16_t>(sp + static_cast<int8_t>(u));
 }
@@ -152,7 +156,7 @@ void ld_sp_hl() {
 template <bool enable>
 void ime_change() {
     (enable ? ei_pending : di_pending) = 1;
-    cpu_attention = 1;
+    cpu_raise_attention();
     cpu_advance_pc(1);
     cpu_add_cycles(4);
 }

@@ -10,14 +10,17 @@
 
 namespace {
 
+// H of INC and DEC: bit 4 changes exactly when the low nibble carries or
+// borrows.
+inline uint8_t half_flag(uint8_t value, uint8_t result) { return static_cast<uint8_t>(((value ^ result) & 0x10) << 1); }
+
 // INC r: carry kept, N cleared, H the carry out of the low nibble.
 template <int code>
 void inc8() {
     uint8_t value = cpu_read_operand<code>();
     uint8_t result = static_cast<uint8_t>(value + 1);
     cpu_write_operand<code>(result);
-    cpu_regs.F = static_cast<uint8_t>((cpu_regs.F & FLAG_C) | cpu_zero_flag(result) |
-                                      ((value & 0x0F) == 0x0F ? FLAG_H : 0));
+    cpu_regs.F = static_cast<uint8_t>((cpu_regs.F & FLAG_C) | cpu_zero_flag(result) | half_flag(value, result));
     cpu_advance_pc(1);
     cpu_add_cycles(code == OPERAND_HL ? 12 : 4);
 }
@@ -29,7 +32,7 @@ void dec8() {
     uint8_t result = static_cast<uint8_t>(value - 1);
     cpu_write_operand<code>(result);
     cpu_regs.F = static_cast<uint8_t>((cpu_regs.F & FLAG_C) | FLAG_N | cpu_zero_flag(result) |
-                                      ((value & 0x0F) == 0x00 ? FLAG_H : 0));
+                                      half_flag(value, result));
     cpu_advance_pc(1);
     cpu_add_cycles(code == OPERAND_HL ? 12 : 4);
 }
@@ -64,15 +67,15 @@ void step_pair() {
     cpu_add_cycles(8);
 }
 
-// ADD HL,rr: Z kept, N cleared, H out of bit 11, C out of bit 15.
+// ADD HL,rr: Z kept, N cleared, H out of bit 11, C out of bit 15 (bits 12
+// and 16 of the sums, as in cpu_carry_flags).
 template <int pair>
 void add_hl_rr() {
     uint32_t hl = cpu_hl();
     uint32_t operand = cpu_read_pair<pair>();
     uint32_t sum = hl + operand;
-    cpu_regs.F = static_cast<uint8_t>((cpu_regs.F & FLAG_Z) |
-                                      ((hl & 0x0FFF) + (operand & 0x0FFF) > 0x0FFF ? FLAG_H : 0) |
-                                      (sum > 0xFFFF ? FLAG_C : 0));
+    cpu_regs.F = static_cast<uint8_t>((cpu_regs.F & FLAG_Z) | (((hl ^ operand ^ sum) >> 7) & FLAG_H) |
+                                      ((sum >> 12) & FLAG_C));
     cpu_set_hl(static_cast<uint16_t>(sum));
     cpu_advance_pc(1);
     cpu_add_cycles(8);
@@ -107,12 +110,12 @@ void ld_a_indirect() {
 // only when the jump is taken.
 template <int condition, bool always>
 void jr() {
-    cpu_advance_pc(2);
     if (always || cpu_condition<condition>()) {
-        auto offset = static_cast<int8_t>(bus_read8(static_cast<uint16_t>(cpu_regs.PC - 1)));
-        cpu_advance_pc(static_cast<uint16_t>(offset));
+        auto offset = static_cast<int8_t>(cpu_operand8());
+        cpu_advance_pc(static_cast<uint16_t>(2 + offset));
         cpu_add_cycles(12);
     } else {
+        cpu_advance_pc(2);
         cpu_add_cycles(8);
     }
 }

@@ -1,11 +1,13 @@
 // The timer and divider: the tick with the DIV and TIMA steps and the
-// overflow, the catch-up of a halted or stopped CPU, the DIV and TAC writes,
-// and the deadline up to which a running slice goes without a tick.
+// overflow, the catch-up of a halted or stopped CPU, the DIV and TAC writes
+// and the DIV read, and the settlements by which a running slice ticks many
+// instructions at once.
 #include "cpu/timer.h"
 
 #include <algorithm>
 
 #include "cpu/cpu.h"
+#include "cpu/cpu_ops.h"
 #include "memory/stores.h"
 
 uint8_t div_counter;
@@ -35,9 +37,8 @@ static void divider_step(uint32_t elapsed) {
     div_counter = after;
 }
 
-static void advance(uint32_t elapsed, bool counting) {
-    divider_step(elapsed);
-    if (!counting) return;
+// TIMA steps once when the countdown goes negative.
+static void tima_step(uint32_t elapsed) {
     timer_countdown -= static_cast<int32_t>(elapsed);
     if (timer_countdown >= 0) return;
     io_regs[IO_TIMA] = static_cast<uint8_t>(io_regs[IO_TIMA] + 1);
@@ -45,7 +46,13 @@ static void advance(uint32_t elapsed, bool counting) {
     timer_countdown += static_cast<int32_t>(timer_period);
 }
 
-void timer_tick(uint32_t elapsed) { advance(elapsed, io_regs[IO_TAC] & 0x04); }
+// One update: the cycles of one instruction.
+static void advance_one(uint32_t elapsed, bool counting) {
+    divider_step(elapsed);
+    if (counting) tima_step(elapsed);
+}
+
+void timer_tick(uint32_t elapsed) { advance_one(elapsed, io_regs[IO_TAC] & 0x04); }
 
 // The whole slice counts as one update: DIV steps at most once, and TIMA
 // moves by the number of whole periods in it; an overflow reloads TMA and
@@ -63,7 +70,17 @@ void timer_catch_up(int32_t elapsed) {
     timer_countdown = static_cast<int32_t>(timer_period);
 }
 
-void timer_div_write() { io_regs[IO_DIV] = 0; }
+// Read or written by a running instruction, DIV is brought up to date with
+// the instructions before it first.
+uint8_t timer_div_read() {
+    timer_settle(cpu_regs.cycle_counter);
+    return io_regs[IO_DIV];
+}
+
+void timer_div_write() {
+    timer_settle(cpu_regs.cycle_counter);
+    io_regs[IO_DIV] = 0;
+}
 
 // Written by a running instruction: the cycles before it are ticked first,
 // with the old TAC, and the deadline moves to the end of this very
@@ -76,18 +93,28 @@ void timer_tac_write(uint8_t value) {
     timer_settle(cpu_regs.cycle_counter);  // nothing to tick: the new deadline
 }
 
-// Settlements come at least this often, so that no more than 255 cycles are
-// ever ticked at once (the longest instruction takes 24).
-constexpr uint32_t MAX_QUIET_CYCLES = 232;
+// A run of instructions, each of fewer than 256 cycles, ticked at once.  DIV
+// steps once for every wrap of its counter, as the ticks one by one would
+// make it; TIMA steps at most once, which the deadline guarantees is all the
+// run holds.
+static void advance_run(uint32_t elapsed) {
+    uint32_t wraps = (elapsed + 255u - div_counter) >> 8;
+    io_regs[IO_DIV] = static_cast<uint8_t>(io_regs[IO_DIV] + wraps);
+    div_counter = static_cast<uint8_t>(div_counter - elapsed);
+    if (settled_counting) tima_step(elapsed);
+}
 
-// DIV steps once the cycles exceed div_counter, TIMA once they exceed the
-// countdown; a countdown already negative steps at the next instruction.
+// While TIMA counts, it steps once the cycles exceed the countdown (one
+// already negative steps at the next instruction); otherwise nothing is due
+// before the slice's target.
 static void plan_deadline() {
     settled_counting = io_regs[IO_TAC] & 0x04;
-    uint32_t quiet = std::min<uint32_t>(div_counter + 1u, MAX_QUIET_CYCLES);
-    if (settled_counting)
-        quiet = std::min<uint32_t>(quiet, timer_countdown < 0 ? 1u : static_cast<uint32_t>(timer_countdown) + 1u);
-    timer_deadline = std::min(slice_target, settled_at + quiet);
+    uint32_t deadline = slice_target;
+    if (settled_counting) {
+        uint32_t quiet = timer_countdown < 0 ? 1u : static_cast<uint32_t>(timer_countdown) + 1u;
+        deadline = std::min(deadline, settled_at + quiet);
+    }
+    timer_deadline = cpu_attention ? 0 : deadline;
 }
 
 void timer_slice_begin(uint32_t now, uint32_t target) {
@@ -100,13 +127,19 @@ void timer_slice_begin(uint32_t now, uint32_t target) {
 void timer_settle(uint32_t now) {
     if (!in_slice) return;
     // A tick of 0 cycles is not nothing: a negative countdown would step.
-    if (now != settled_at) advance(now - settled_at, settled_counting);
+    if (now != settled_at) advance_run(now - settled_at);
+    settled_at = now;
+    plan_deadline();
+}
+
+void timer_settle_one(uint32_t now) {
+    if (now != settled_at) advance_one(now - settled_at, settled_counting);
     settled_at = now;
     plan_deadline();
 }
 
 void timer_slice_end(uint32_t now) {
-    timer_settle(now);
+    if (now != settled_at) advance_run(now - settled_at);
     in_slice = 0;
     timer_deadline = 0;
 }

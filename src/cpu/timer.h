@@ -17,6 +17,8 @@ void timer_tick(uint32_t elapsed);
 void timer_catch_up(int32_t elapsed);
 // A write to DIV (FF04) clears it, whatever the byte.
 void timer_div_write();
+// A read of DIV (FF04).
+uint8_t timer_div_read();
 // A write to TAC (FF07) stores the byte, takes the period from bits 1..0 and
 // zeroes the countdown, so the first step comes at the end of the writing
 // instruction.
@@ -24,15 +26,23 @@ void timer_tac_write(uint8_t value);
 void timer_clear_state();
 
 // Within a slice the CPU loop does not tick after every instruction: it runs
-// instructions until cycle_counter reaches timer_deadline, the end of the
-// first instruction that can bring a DIV or TIMA step (or the slice's
-// target), and then ticks all their cycles at once.  Nothing moves: those
-// cycles hold at most one step of each kind, at their very end, and are
-// fewer than 256, for which one tick and one per instruction agree.
+// instructions until cycle_counter reaches timer_deadline and then ticks all
+// their cycles at once.  Ticked one by one, instructions of fewer than 256
+// cycles step DIV once per wrap of div_counter, and a run ticked at once
+// counts the wraps the same way; TIMA steps at most once per instruction, so
+// while it counts the deadline is the end of the first instruction that can
+// bring a step, and otherwise the slice's target.  What the run leaves
+// behind is seen only through DIV, whose read and write settle first.  While
+// the CPU's cpu_attention is raised the deadline is 0: the loop leaves at the
+// end of the instruction in progress.
 extern uint32_t timer_deadline;
 // The slice starts with the timer up to date at now.
 void timer_slice_begin(uint32_t now, uint32_t target);
-// Ticks the cycles from the last settlement to now and sets the deadline.
+// Ticks the run of instructions from the last settlement to now and sets the
+// deadline.
 void timer_settle(uint32_t now);
+// The same for the cycles of one instruction ticked as one update, as HALT's
+// long count is.
+void timer_settle_one(uint32_t now);
 // The slice ends: the timer is brought up to date at now.
 void timer_slice_end(uint32_t now);

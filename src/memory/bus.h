@@ -28,24 +28,34 @@ extern uintptr_t page_write_direct[16];
 // the windows they read through.
 void bus_pages_changed(unsigned first, unsigned last);
 
+// The page number is taken in the width of a host address, which spares the
+// compiler a narrowing it would otherwise make.
 inline uint8_t bus_read8(uint16_t address) {
-    unsigned page = address >> 12u;
-    if (uintptr_t direct = page_read_direct[page]) return *reinterpret_cast<const uint8_t*>(direct + address);
+    uintptr_t wide = address, page = wide >> 12;
+    if (uintptr_t direct = page_read_direct[page]) [[likely]]
+        return *reinterpret_cast<const uint8_t*>(direct + wide);
     return page_read_table[page](address);
 }
 
 inline void bus_write8(uint16_t address, uint8_t value) {
-    unsigned page = address >> 12u;
-    if (uintptr_t direct = page_write_direct[page]) *reinterpret_cast<uint8_t*>(direct + address) = value;
-    else page_write_table[page](address, value);
+    uintptr_t wide = address, page = wide >> 12;
+    if (uintptr_t direct = page_write_direct[page]) [[likely]]
+        *reinterpret_cast<uint8_t*>(direct + wide) = value;
+    else
+        page_write_table[page](address, value);
 }
 
+// An access known to fall in page 0xF, as LDH's do.  The high page is never
+// direct (its handlers decide by range), so it goes to the handler at once.
+inline uint8_t bus_read_high(uint16_t address) { return page_read_table[0xF](address); }
+inline void bus_write_high(uint16_t address, uint8_t value) { page_write_table[0xF](address, value); }
+
 // Two separate accesses, low byte first, wrapping at 0xFFFF.  Both bytes on
-// one direct page are plain memory, where the two reads are one load.
+// one direct page are plain memory, where the two accesses are one.
 inline uint16_t bus_read16(uint16_t address) {
-    unsigned page = address >> 12u;
-    if (uintptr_t direct = page_read_direct[page]; direct && (address & 0x0FFFu) != 0x0FFFu) {
-        const auto* bytes = reinterpret_cast<const uint8_t*>(direct + address);
+    uintptr_t wide = address, page = wide >> 12;
+    if (uintptr_t direct = page_read_direct[page]; direct && (wide & 0x0FFF) != 0x0FFF) [[likely]] {
+        const auto* bytes = reinterpret_cast<const uint8_t*>(direct + wide);
         return static_cast<uint16_t>(bytes[0] | bytes[1] << 8);
     }
     uint8_t low = bus_read8(address);
@@ -54,6 +64,13 @@ inline uint16_t bus_read16(uint16_t address) {
 }
 
 inline void bus_write16(uint16_t address, uint16_t value) {
+    uintptr_t wide = address, page = wide >> 12;
+    if (uintptr_t direct = page_write_direct[page]; direct && (wide & 0x0FFF) != 0x0FFF) [[likely]] {
+        auto* bytes = reinterpret_cast<uint8_t*>(direct + wide);
+        bytes[0] = static_cast<uint8_t>(value);
+        bytes[1] = static_cast<uint8_t>(value >> 8);
+        return;
+    }
     bus_write8(address, static_cast<uint8_t>(value));
     bus_write8(static_cast<uint16_t>(address + 1), static_cast<uint8_t>(value >> 8));
 }

@@ -1,10 +1,11 @@
 // Page 0xF: the echo of work RAM, OAM, the I/O register file with the few
-// registers that do more than hold a byte (JOYP, DIV, TAC, DMA, VBK, the
+// registers that do more than hold a byte (JOYP, DIV, TAC, IF, DMA, VBK, the
 // VRAM DMA registers, the colour palettes, SVBK), HRAM and IE.  Both
 // handlers decide by a short chain of range tests; most registers are plain
 // bytes of io_regs that the timer, the LCD and the renderers read directly.
 #include "memory/high_page.h"
 
+#include "cpu/cpu.h"
 #include "cpu/timer.h"
 #include "input/joypad.h"
 #include "memory/bus.h"
@@ -22,22 +23,25 @@ uint8_t hdma5_value;
 static uint8_t echo_read(uint16_t address) { return page_read_table[0xD](address); }
 static void echo_write(uint16_t address, uint8_t value) { page_write_table[0xD](address, value); }
 
-// 0xFF00-0xFF7F.  JOYP shows the selected button row; of the registers past
-// the LCD's only HDMA5 reads back, and only on the colour model.
+// 0xFF00-0xFF7F.  JOYP shows the selected button row, DIV is brought up to
+// date first; of the registers past the LCD's only HDMA5 reads back, and only
+// on the colour model.
 static uint8_t io_read(uint16_t address) {
     if (address == 0xFF00) return joypad_read(io_regs[IO_JOYP]);
+    if (address == 0xFF04) return timer_div_read();
     if (address <= 0xFF4B) return io_regs[address - 0xFF00];
     if (address == 0xFF55) return cart_colour_mode() ? hdma5_value : 0xFF;
     return 0xFF;
 }
 
+// The ranges are tested from the top: HRAM (often the stack) and the I/O
+// registers take most of the accesses to this page.
 uint8_t read_high_page(uint16_t address) {
-    if (address < 0xFE00) return echo_read(address);
-    if (address < 0xFEA0) return oam[address - 0xFE00];
-    if (address < 0xFF00) return 0xFF;  // unusable area
-    if (address < 0xFF80) return io_read(address);
-    if (address < 0xFFFF) return hram[address - 0xFF80];
-    return ie_register;
+    if (address >= 0xFF80) return address == 0xFFFF ? ie_register : hram[address - 0xFF80];
+    if (address >= 0xFF00) return io_read(address);
+    if (address >= 0xFEA0) return 0xFF;  // unusable area
+    if (address >= 0xFE00) return oam[address - 0xFE00];
+    return echo_read(address);
 }
 
 // OAM DMA: 160 bytes from v * 256 through the bus, so any page with its
@@ -94,6 +98,7 @@ static void register_file_write(uint16_t address, uint8_t value) {
     switch (address) {
     case 0xFF04: timer_div_write(); break;
     case 0xFF07: timer_tac_write(value); break;
+    case 0xFF0F: cpu_interrupts_changed(); break;
     case 0xFF46: oam_dma(value); break;
     case 0xFF4F:
         if (cart_colour_mode()) vram_window_place(value & 1);
@@ -121,14 +126,26 @@ static void colour_register_write(uint16_t address, uint8_t value) {
     }
 }
 
+static void ie_write(uint8_t value) {
+    ie_register = value;
+    cpu_interrupts_changed();
+}
+
 void write_high_page(uint16_t address, uint8_t value) {
-    if (address < 0xFE00) echo_write(address, value);
-    else if (address < 0xFEA0) oam[address - 0xFE00] = value;
-    else if (address < 0xFF00) return;  // unusable area
-    else if (address < 0xFF50) register_file_write(address, value);
-    else if (address < 0xFF80) colour_register_write(address, value);
-    else if (address < 0xFFFF) hram[address - 0xFF80] = value;
-    else ie_register = value;
+    if (address >= 0xFF80) {
+        if (address == 0xFFFF) ie_write(value);
+        else hram[address - 0xFF80] = value;
+    } else if (address >= 0xFF50) {
+        colour_register_write(address, value);
+    } else if (address >= 0xFF00) {
+        register_file_write(address, value);
+    } else if (address >= 0xFEA0) {
+        return;  // unusable area
+    } else if (address >= 0xFE00) {
+        oam[address - 0xFE00] = value;
+    } else {
+        echo_write(address, value);
+    }
 }
 
 void high_page_clear_state() {

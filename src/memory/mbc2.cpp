@@ -31,6 +31,7 @@ static void mbc2_ram_enable_write(uint8_t value) {
         page_write_table[0xA] = mbc2_write_ram;
         page_read_table[0xB] = read_zero;
         page_write_table[0xB] = write_ignore;
+        bus_pages_changed(0xA, 0xB);
     } else {
         mbc_map_ram_pages();
     }

@@ -31,6 +31,7 @@ static void map_ram_pages() {
     }
     page_read_table[0xA] = page_read_table[0xB] = read;
     page_write_table[0xA] = page_write_table[0xB] = write;
+    bus_pages_changed(0xA, 0xB);
 }
 
 // A written 0 selects bank 1; 0x80 has no bank bits and selects bank 0.

@@ -22,11 +22,13 @@ void mbc_ram_enable_write(uint8_t value) {
         ext_ram_window = nullptr;
         page_write_table[0xA] = page_write_table[0xB] = write_ignore;
     }
+    bus_pages_changed(0xA, 0xB);
 }
 
 void mbc_map_ram_pages() {
     page_read_table[0xA] = page_read_table[0xB] = read_ext_ram;
     page_write_table[0xA] = page_write_table[0xB] = write_ignore;
+    bus_pages_changed(0xA, 0xB);
 }
 
 void mbc_clear_state() {

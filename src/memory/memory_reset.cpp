@@ -51,5 +51,6 @@ int memory_reset() {
         page_write_table[0xD] = write_wram_bank;
     }
     io_regs[IO_KEY1] = 0;
+    bus_pages_changed(0x0, 0xF);  // the direct pages of the finished map
     return 1;
 }

@@ -1,6 +1,7 @@
-// The memory stores, the bank windows and the plain-memory page handlers.
-// Each handler is installed only on pages whose addresses it can take, so
-// none of them checks its address: an access is one dispatch and one load.
+// The memory stores, the bank windows and the plain-memory page handlers,
+// and the direct pages derived from them.  Each handler is installed only on
+// pages whose addresses it can take, so none of them checks its address: an
+// access is one dispatch and one load, or only the load on a direct page.
 #include "memory/stores.h"
 
 #include <cstring>
@@ -10,6 +11,8 @@
 
 bus_read_handler page_read_table[16];
 bus_write_handler page_write_table[16];
+uintptr_t page_read_direct[16];
+uintptr_t page_write_direct[16];
 
 uint8_t vram[2 * VRAM_BANK_SIZE];
 uint8_t ext_ram[EXT_RAM_BANKS * EXT_RAM_BANK_SIZE];
@@ -48,16 +51,61 @@ void write_ext_ram(uint16_t address, uint8_t value) {
 void write_wram(uint16_t address, uint8_t value) { wram[address & 0x1FFF] = value; }
 void write_wram_bank(uint16_t address, uint8_t value) { wram_bank_window[address & 0x0FFF] = value; }
 
+// The direct entry of a page whose byte at address a is store[a - first]
+// (first is the address that store[0] serves); 0 without a store.
+static uintptr_t origin(const uint8_t* store, unsigned first) {
+    return store ? reinterpret_cast<uintptr_t>(store) - first : 0;
+}
+
+// Each plain handler, read backwards: the store and the address of its first
+// byte.  read_wram serves address & 0x1FFF, so page 0xE starts wram again.
+static uintptr_t read_direct(unsigned page) {
+    bus_read_handler read = page_read_table[page];
+    unsigned start = page << 12;
+    if (read == read_rom0) return origin(rom_image, 0x0000);
+    if (read == read_rom_bank) return origin(rom_bank_window, 0x4000);
+    if (read == read_vram) return origin(vram_bank_window, 0x8000);
+    if (read == read_ext_ram) return origin(ext_ram_window, 0xA000);
+    if (read == read_wram) return origin(wram, start & ~0x1FFFu);
+    if (read == read_wram_bank) return origin(wram_bank_window, start);
+    return 0;
+}
+
+static uintptr_t write_direct(unsigned page) {
+    bus_write_handler write = page_write_table[page];
+    unsigned start = page << 12;
+    if (write == write_vram) return origin(vram_bank_window, 0x8000);
+    if (write == write_wram) return origin(wram, start & ~0x1FFFu);
+    if (write == write_wram_bank) return origin(wram_bank_window, start);
+    return 0;
+}
+
+void bus_pages_changed(unsigned first, unsigned last) {
+    for (unsigned page = first; page <= last; ++page) {
+        page_read_direct[page] = read_direct(page);
+        page_write_direct[page] = write_direct(page);
+    }
+}
+
 void rom_window_place(unsigned bank) {
     rom_bank_window = rom_image + static_cast<size_t>(bank % rom_padded_banks) * ROM_BANK_SIZE;
+    bus_pages_changed(0x4, 0x7);
 }
 
 void ext_ram_window_place(unsigned bank) {
     ext_ram_window = ext_ram + (bank % EXT_RAM_BANKS) * EXT_RAM_BANK_SIZE;
+    bus_pages_changed(0xA, 0xB);
 }
 
-void vram_window_place(unsigned bank) { vram_bank_window = vram + (bank & 1) * VRAM_BANK_SIZE; }
-void wram_window_place(unsigned bank) { wram_bank_window = wram_banks + (bank - 1) * WRAM_BANK_SIZE; }
+void vram_window_place(unsigned bank) {
+    vram_bank_window = vram + (bank & 1) * VRAM_BANK_SIZE;
+    bus_pages_changed(0x8, 0x9);
+}
+
+void wram_window_place(unsigned bank) {
+    wram_bank_window = wram_banks + (bank - 1) * WRAM_BANK_SIZE;
+    bus_pages_changed(0xD, 0xD);
+}
 
 void memory_clear_state() {
     for (auto& entry : page_read_table) entry = nullptr;
@@ -75,4 +123,5 @@ void memory_clear_state() {
     vram_bank_window = nullptr;
     ext_ram_window = nullptr;
     wram_bank_window = nullptr;
+    bus_pages_changed(0x0, 0xF);
 }

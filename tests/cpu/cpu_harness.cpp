@@ -56,6 +56,7 @@ void bus_log_start(const std::vector<int>& pages) {
         page_read_table[page] = read_and_log;
         page_write_table[page] = write_and_log;
     }
+    bus_pages_changed(0x0, 0xF);  // the logged pages are no longer direct
 }
 
 const std::vector<bus_access>& bus_log() { return accesses; }

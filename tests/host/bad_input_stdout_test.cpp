@@ -78,8 +78,7 @@ TEST(BrokenStdout, ProgramRunsUntilStopped) {
 // are standard output's, not the trace file's.
 TEST(ClosedStdout, OutputNeverLandsInTheTraceFile) {
     scratch dir;
-    std::string cwd = std::filesystem::current_path().string();
-    ASSERT_EQ(chdir(dir.dir.c_str()), 0);
+    bad_input::working_directory cwd(dir.dir.string());
     std::vector<std::vector<std::string>> runs = {
         {bad_input::headless(), "--serial", "--bench", "--until", "Passed", serial_cartridge()},
     };
@@ -93,7 +92,6 @@ TEST(ClosedStdout, OutputNeverLandsInTheTraceFile) {
         EXPECT_FALSE(bad_input::has_sanitizer_report(result.err)) << result.err;
         EXPECT_EQ(file_size(dir.path("gbz80.txt")), 0) << argv[0];
     }
-    ASSERT_EQ(chdir(cwd.c_str()), 0);
 }
 
 }  // namespace

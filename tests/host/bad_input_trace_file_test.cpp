@@ -16,14 +16,7 @@
 namespace {
 
 using bad_input::scratch;
-
-// Moves the test into a working directory for its lifetime; children
-// inherit it.  Each test is a process of its own, so this is safe.
-struct working_directory {
-    std::string previous = std::filesystem::current_path().string();
-    explicit working_directory(const std::string& dir) { EXPECT_EQ(chdir(dir.c_str()), 0) << dir; }
-    ~working_directory() { EXPECT_EQ(chdir(previous.c_str()), 0); }
-};
+using bad_input::working_directory;
 
 class TraceFileRefused : public ::testing::TestWithParam<const char*> {
 protected:
