@@ -3,7 +3,8 @@
 #   - host instructions per emulated frame (callgrind counts instructions, so
 #     the figure does not depend on the machine's load), measured as the
 #     difference between a 600-frame and a 1200-frame run so that start-up
-#     does not count;
+#     does not count, with the share of the CPU loop (CPU, timer and bus:
+#     cpu_run) and of the LCD steps (LCD timing and the renderers: lcd_step);
 #   - peak resident memory of velkarn-headless on a 64 KiB cartridge;
 #   - frames per second and the speed relative to the console.
 # Usage: tools/bench.sh RELEASE_BUILD_DIR
@@ -16,11 +17,20 @@ demo_presses="--press 60:right --press 90:right+a --press 120:down --press 150:b
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 
-instructions() {  # frames rom [options...] -> total instructions
+profile() {  # frames rom [options...] -> callgrind output in $scratch/cg.<frames>
     frames=$1; rom=$2; shift 2
-    (cd "$scratch" && valgrind --tool=callgrind --callgrind-out-file="$scratch/cg.out" \
+    (cd "$scratch" && valgrind --tool=callgrind --callgrind-out-file="$scratch/cg.$frames" \
         "$headless" --frames "$frames" "$@" "$rom" >/dev/null 2>"$scratch/cg.log")
-    sed -n 's/^summary: //p' "$scratch/cg.out"
+}
+
+total() {  # frames -> all instructions of the run
+    sed -n 's/^summary: //p' "$scratch/cg.$1"
+}
+
+inclusive() {  # frames function -> instructions in the function and all it calls
+    callgrind_annotate --inclusive=yes --threshold=100 "$scratch/cg.$1" 2>/dev/null |
+        awk -v name=":$2(" 'index($0, name) { gsub(",", "", $1); if ($1 + 0 > best) best = $1 + 0 }
+                            END { print best + 0 }'
 }
 
 per_frame() {  # name rom [options...]
@@ -29,9 +39,12 @@ per_frame() {  # name rom [options...]
         echo "$name: cartridge not found ($rom)"
         return
     fi
-    short=$(instructions 600 "$rom" "$@")
-    long=$(instructions 1200 "$rom" "$@")
-    echo "$name: $(( (long - short) / 600 )) host instructions per frame"
+    profile 600 "$rom" "$@"
+    profile 1200 "$rom" "$@"
+    all=$(( ($(total 1200) - $(total 600)) / 600 ))
+    cpu=$(( ($(inclusive 1200 cpu_run) - $(inclusive 600 cpu_run)) / 600 ))
+    video=$(( ($(inclusive 1200 lcd_step) - $(inclusive 600 lcd_step)) / 600 ))
+    echo "$name: $all host instructions per frame (CPU, timer and bus $cpu; LCD and renderers $video)"
 }
 
 per_frame "09-op r,r.gb" "$roms/cpu_instrs/individual/09-op r,r.gb"

@@ -115,18 +115,20 @@ inline uint8_t fetch_opcode() {
 // instruction: the counter against timer_deadline.  The timer is settled when
 // the counter reaches its deadline (timer.h), and an instruction that needs
 // the full end-of-instruction steps raises cpu_attention, which drops the
-// deadline to 0.  No other instruction needs the interrupt check: with IME 1
-// a request is serviced the moment it is made (request_interrupt), so an
-// interrupt becomes due between two checks only when IME, IF or IE change,
-// and those raise attention (EI, RETI, cpu_interrupts_changed).  One made
-// due between slices is looked for at the end of the slice's first
-// instruction.  Only the input poll (between slices) and the trace itself
-// change trace_countdown, so a slice that starts with it at 0 runs without
-// the trace test.  Kept out of cpu_run, so that a sleeping CPU's slice does
-// not pay for the registers the loop holds.
+// deadline to 0.  The others need no interrupt check of their own: with IME
+// 1 a request whose IE bit is set is serviced the moment it is made
+// (request_interrupt), so an interrupt becomes due between two checks only
+// when IME, IF or IE change.  EI and RETI look again after the next
+// instruction, a write to IF or IE raises attention (cpu_interrupts_changed),
+// and one made due between slices is looked for at the end of the slice's
+// first instruction.  Only the input poll (between slices) and the trace
+// itself change trace_countdown, so a slice that starts with it at 0 runs
+// without the trace test.  The loop is kept out of cpu_run, so that a
+// sleeping CPU's slice does not pay for the registers it holds, and tests at
+// its foot (if, then do-while), which spares a jump per instruction.
 template <bool traced>
 [[gnu::noinline]] void run_instructions(uint32_t target) {
-    cpu_attention = 0;
+    cpu_attention = 0;  // raised between slices: the entry check covers it
     timer_slice_begin(cpu_regs.cycle_counter, target);
     check_after_next_instruction();
     for (;;) {

@@ -31,8 +31,8 @@ void timer_clear_state();
 // cycles step DIV once per wrap of div_counter, and a run ticked at once
 // counts the wraps the same way; TIMA steps at most once per instruction, so
 // while it counts the deadline is the end of the first instruction that can
-// bring a step, and otherwise the slice's target.  What the run leaves
-// behind is seen only through DIV, whose read and write settle first.  While
+// bring a step, and otherwise the slice's target.  Until a settlement DIV
+// lags behind; an instruction that reads or writes it settles first.  While
 // the CPU's cpu_attention is raised the deadline is 0: the loop leaves at the
 // end of the instruction in progress.
 extern uint32_t timer_deadline;

@@ -72,6 +72,12 @@ uint32_t change_line() {
     return mode;
 }
 
+// The mode's own sources, for a STAT with either of them enabled.
+void mode_sources(uint32_t mode) {
+    if (stat_has(STAT_MODE1_SOURCE) && (mode == 1 || !(io_regs[IO_LCDC] & LCDC_DISPLAY_ON))) request_stat();
+    if (mode == 2 && stat_has(STAT_MODE2_SOURCE)) request_stat();
+}
+
 }  // namespace
 
 int lcd_reset() {
@@ -87,8 +93,7 @@ int lcd_reset() {
 // counts, so the first line after start-up is line 0.
 void lcd_step(uint32_t mode) {
     if (mode == 0 && lcd_last_mode != 0) mode = change_line();
-    if (stat_has(STAT_MODE1_SOURCE) && (mode == 1 || !(io_regs[IO_LCDC] & LCDC_DISPLAY_ON))) request_stat();
-    if (mode == 2 && stat_has(STAT_MODE2_SOURCE)) request_stat();
+    if (stat_has(STAT_MODE1_SOURCE | STAT_MODE2_SOURCE)) mode_sources(mode);
     io_regs[IO_STAT] = static_cast<uint8_t>((io_regs[IO_STAT] & ~STAT_MODE) | mode);
     lcd_last_mode = mode;
 }

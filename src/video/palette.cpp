@@ -19,6 +19,7 @@ uint8_t cgb_bg_palette_ram[64];
 uint8_t cgb_obj_palette_ram[64];
 uint16_t cgb_bg_colours[32];
 uint16_t cgb_obj_colours[32];
+uint8_t cgb_colours_changed;
 uint8_t bg_palette_index;
 uint8_t bg_palette_autoinc;
 uint8_t obj_palette_index;
@@ -111,6 +112,7 @@ void palette_data_write(palette_which which, uint8_t value) {
     unsigned green = ((high << 6) & 0xFF) | ((low & 0xE0) >> 2);
     unsigned blue = (high & 0x7C) << 1;
     port.colours[even / 2] = rgb_to_native(red, green, blue);
+    cgb_colours_changed = 1;
     *port.index = static_cast<uint8_t>((index + *port.autoinc) & 0x3F);
 }
 
@@ -124,6 +126,7 @@ void palette_clear_state() {
     std::memset(cgb_obj_palette_ram, 0, sizeof cgb_obj_palette_ram);
     std::memset(cgb_bg_colours, 0, sizeof cgb_bg_colours);
     std::memset(cgb_obj_colours, 0, sizeof cgb_obj_colours);
+    cgb_colours_changed = 1;
     bg_palette_index = bg_palette_autoinc = 0;
     obj_palette_index = obj_palette_autoinc = 0;
 }

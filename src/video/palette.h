@@ -19,6 +19,10 @@ extern uint8_t cgb_bg_palette_ram[64];
 extern uint8_t cgb_obj_palette_ram[64];
 extern uint16_t cgb_bg_colours[32];
 extern uint16_t cgb_obj_colours[32];
+// Set by every change of the two colour tables, so that the renderers can
+// tell when the colours they prepared from them are out of date (they clear
+// it when they look).
+extern uint8_t cgb_colours_changed;
 extern uint8_t bg_palette_index;
 extern uint8_t bg_palette_autoinc;
 extern uint8_t obj_palette_index;

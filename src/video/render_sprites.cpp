@@ -33,11 +33,9 @@ void draw_entry(uint16_t* line, const uint8_t* entry, unsigned height, bool colo
     unsigned bank = colour && (attributes & ATTR_BANK) ? VRAM_BANK_SIZE : 0;
     const uint8_t* bytes = vram + bank + tile * 16 + row * 2;
     uint16_t pixels = decode_row(bytes, attributes & ATTR_X_FLIP);
-    const uint16_t* colours = colour ? cgb_obj_colours + (attributes & 7) * 4
-                              : (attributes & ATTR_OBP1) ? dmg_obj1_palette
-                                                         : dmg_obj0_palette;
+    const opaque_palette& palette = colour ? cgb_obj_opaque[attributes & 7] : dmg_obj_opaque[(attributes & ATTR_OBP1) >> 4];
     int left = static_cast<int>(sprite_left(entry));
-    paint_masked(line, left, pixels, colours);
+    paint_masked(line, left, pixels, palette);
     line_mark_painted(left, std::min(left + 8, SCREEN_WIDTH));
 }
 
@@ -94,6 +92,7 @@ void sprites_draw(uint8_t priority, uint8_t force) {
     bool colour = cart_colour_mode();
     bool every_entry = colour && force;
     unsigned height = sprite_height();
+    line_clear();
     uint16_t* line = line_pixels();
     const line_sprites& found = render_sprites_found;
     for (unsigned i = 0; i < found.count; ++i) {
@@ -105,5 +104,7 @@ void sprites_draw(uint8_t priority, uint8_t force) {
 void render_sprites(uint8_t priority, uint8_t force) {
     if (!(io_regs[IO_LCDC] & LCDC_SPRITES_ON)) return;
     sprites_find();
+    if (cart_colour_mode()) cgb_opaque_refresh();
+    else dmg_opaque_refresh();
     sprites_draw(priority, force);
 }

@@ -1,102 +1,282 @@
-// The pieces both scanline renderers draw with: painting a decoded tile row
-// into a line, the background colours prepared for opaque painting, the
-// record of which columns of the line being drawn have been painted since it
-// was cleared, and where the window starts on the line.
+// The pieces both scanline renderers draw with: the prepared palettes, the
+// painting of a tile cut by an edge, the clear of the line being drawn, and
+// the loops that draw the background and window tiles of one map row.
 #include "video/render_tiles.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
 
+#include "memory/rom.h"
 #include "memory/stores.h"
 #include "video/lcd.h"
 #include "video/palette.h"
 
-line_state current_line = {0, SCREEN_WIDTH};
+line_state current_line = {0, SCREEN_WIDTH, 0, true};
 line_sprites render_sprites_found;
 opaque_palette dmg_bg_opaque;
-opaque_palette cgb_window_opaque[8];
+opaque_palette dmg_obj_opaque[2];
+opaque_palette cgb_tile_opaque[8];
 opaque_palette cgb_bg_opaque[8];
+opaque_palette cgb_obj_opaque[8];
 
 namespace {
 
 // The colours the prepared palettes were last built from.  All zero at
 // start, like the prepared palettes themselves, which is consistent.
-uint16_t dmg_opaque_source[4];
-uint16_t cgb_opaque_source[32];
+uint16_t dmg_opaque_source[3][4];
+uint16_t cgb_bg_source[32];
+uint16_t cgb_obj_source[32];
+
+inline uint64_t in_lane(uint16_t colour, unsigned k) { return uint64_t{colour} << (16 * quad_lane(k)); }
+
+void refresh_one(opaque_palette& palette, const uint16_t colours[4], uint16_t seen[4]) {
+    if (std::equal(colours, colours + 4, seen)) return;
+    std::copy(colours, colours + 4, seen);
+    opaque_palette_build(palette, colours);
+}
 
 }  // namespace
 
+// Quads are put together from two halves of two pixels each, so a palette
+// is built with one OR per quad.
 void opaque_palette_build(opaque_palette& palette, const uint16_t colours[4]) {
-    constexpr bool little = std::endian::native == std::endian::little;
     std::copy(colours, colours + 4, palette.colours);
-    for (unsigned index = 0; index < 256; ++index) {
-        uint64_t quad = 0;
-        for (unsigned k = 0; k < 4; ++k)
-            quad |= uint64_t{colours[(index >> (2 * k)) & 3]} << (16 * (little ? k : 3 - k));
-        palette.quads[index] = quad;
+    uint64_t left[16], right[16];
+    for (unsigned pair = 0; pair < 16; ++pair) {
+        left[pair] = in_lane(colours[pair & 3], 0) | in_lane(colours[pair >> 2], 1);
+        right[pair] = in_lane(colours[pair & 3], 2) | in_lane(colours[pair >> 2], 3);
     }
+    for (unsigned index = 0; index < 256; ++index) palette.quads[index] = left[index & 15] | right[index >> 4];
 }
 
 void dmg_opaque_refresh() {
-    if (std::equal(dmg_bg_palette, dmg_bg_palette + 4, dmg_opaque_source)) return;
-    std::copy(dmg_bg_palette, dmg_bg_palette + 4, dmg_opaque_source);
-    opaque_palette_build(dmg_bg_opaque, dmg_bg_palette);
+    refresh_one(dmg_bg_opaque, dmg_bg_palette, dmg_opaque_source[0]);
+    refresh_one(dmg_obj_opaque[0], dmg_obj0_palette, dmg_opaque_source[1]);
+    refresh_one(dmg_obj_opaque[1], dmg_obj1_palette, dmg_opaque_source[2]);
 }
 
 // Only the palettes whose colours changed are built again; a new clear
 // colour changes every background palette's colour 0.
-void cgb_opaque_refresh() {
-    if (std::memcmp(cgb_bg_colours, cgb_opaque_source, sizeof cgb_opaque_source) == 0) return;
-    bool clear_changed = cgb_bg_colours[0] != cgb_opaque_source[0];
-    for (int palette = 0; palette < 8; ++palette) {
-        const uint16_t* own = cgb_bg_colours + 4 * palette;
-        uint16_t* seen = cgb_opaque_source + 4 * palette;
-        bool changed = !std::equal(own, own + 4, seen);
-        if (changed) opaque_palette_build(cgb_window_opaque[palette], own);
-        if (changed || clear_changed) {
-            uint16_t over_clear[4] = {cgb_bg_colours[0], own[1], own[2], own[3]};
-            opaque_palette_build(cgb_bg_opaque[palette], over_clear);
+void cgb_opaque_rebuild() {
+    cgb_colours_changed = 0;
+    if (std::memcmp(cgb_bg_colours, cgb_bg_source, sizeof cgb_bg_source) != 0) {
+        bool clear_changed = cgb_bg_colours[0] != cgb_bg_source[0];
+        for (int palette = 0; palette < 8; ++palette) {
+            const uint16_t* own = cgb_bg_colours + 4 * palette;
+            uint16_t* seen = cgb_bg_source + 4 * palette;
+            bool changed = !std::equal(own, own + 4, seen);
+            if (changed) opaque_palette_build(cgb_tile_opaque[palette], own);
+            if (changed || clear_changed) {
+                uint16_t over_clear[4] = {cgb_bg_colours[0], own[1], own[2], own[3]};
+                opaque_palette_build(cgb_bg_opaque[palette], over_clear);
+            }
+            std::copy(own, own + 4, seen);
         }
-        std::copy(own, own + 4, seen);
     }
+    if (std::memcmp(cgb_obj_colours, cgb_obj_source, sizeof cgb_obj_source) != 0)
+        for (int palette = 0; palette < 8; ++palette)
+            refresh_one(cgb_obj_opaque[palette], cgb_obj_colours + 4 * palette, cgb_obj_source + 4 * palette);
 }
 
-// A tile cut by the left or right edge of the screen.
-void paint_opaque_clipped(uint16_t* line, int col, uint16_t row, const uint16_t colours[4]) {
-    int first = std::max(0, -col);
-    int end = std::min(8, SCREEN_WIDTH - col);
-    for (int k = first; k < end; ++k) line[col + k] = colours[row_colour(row, k)];
-}
-
-void paint_masked(uint16_t* line, int col, uint16_t row, const uint16_t colours[4]) {
-    if (row == 0) return;
+// A tile cut by an edge: its pixels as a whole tile shows them, then the
+// columns on screen.
+void paint_clipped(uint16_t* line, int col, uint16_t row, const opaque_palette& palette, bool masked) {
+    uint16_t pixels[8];
+    uint64_t left = palette.quads[row & 0xFF];
+    uint64_t right = palette.quads[row >> 8];
+    std::memcpy(pixels, &left, sizeof left);
+    std::memcpy(pixels + 4, &right, sizeof right);
     int first = std::max(0, -col);
     int end = std::min(8, SCREEN_WIDTH - col);
     for (int k = first; k < end; ++k)
-        if (unsigned c = row_colour(row, k)) line[col + k] = colours[c];
+        if (!masked || row_colour(row, k)) line[col + k] = pixels[k];
 }
 
-void line_begin(uint16_t clear_colour) {
+void line_fill() {
     uint16_t* line = line_pixels();
-    std::fill(line, line + SCREEN_WIDTH, clear_colour);
-    current_line = {SCREEN_WIDTH, 0};
+    std::fill(line, line + SCREEN_WIDTH, current_line.clear_colour);
+    current_line.cleared = true;
 }
 
-void line_end() { current_line = {0, SCREEN_WIDTH}; }
+namespace {
 
-int window_start_column(uint8_t lcdc) {
-    if (!(lcdc & LCDC_WINDOW_ON) || ly_counter < io_regs[IO_WY] || io_regs[IO_WX] > 166) return SCREEN_WIDTH;
-    return io_regs[IO_WX] - 7;
+// The pixel row of tile slot 0 in the VRAM bank the attribute picks (bit 3
+// times 0x400 is the bank size), flipped by bit 6; slot n's row is 16 n
+// bytes on.
+inline const uint8_t* tile_rows(const map_line& map, uint8_t attributes) {
+    static_assert(ATTR_BANK << 10 == VRAM_BANK_SIZE);
+    unsigned row = (attributes & ATTR_Y_FLIP) ? 7 - map.pixel_row : map.pixel_row;
+    return vram + ((attributes & ATTR_BANK) << 10) + map.addressing.base + row * 2;
+}
+
+inline const uint8_t* tile_row_bytes(const map_line& map, const uint8_t* rows, unsigned column) {
+    return rows + size_t{tile_slot(map.addressing, map.numbers[column])} * 16;
+}
+
+// The tile loops take their own copy of the map row, so that nothing they
+// paint can be taken for a change to it.  With uniform set every tile has the
+// attributes given.  The tiles cut by the screen's edges (the first one when
+// SCX is not a multiple of 8, and the last) are drawn apart, so that the
+// loop over the others has no edge to test.
+struct tile_walk {
+    int col;
+    unsigned column;
+    void next() {
+        col += 8;
+        column = (column + 1) & 31;
+    }
+};
+
+// Background tiles of a pass over a line that may hold sprites or tiles
+// already.  A tile whose row is colour 0 throughout paints nothing and is
+// skipped; one over columns still clear is painted opaque with the clear
+// colour as its colour 0, which is the same as masked.
+template <bool uniform>
+int background_layered(const map_line& row_given, tile_pass pass, uint8_t attributes, tile_walk at, int limit) {
+    const map_line map = row_given;
+    uint16_t* line = line_pixels();
+    const line_state painted = current_line;
+    const uint8_t* rows = tile_rows(map, attributes);
+    auto draw = [&](bool on_screen) {
+        if (!uniform) {
+            attributes = map.attributes[at.column];
+            if (!in_pass(attributes, pass)) return;
+            rows = tile_rows(map, attributes);
+        }
+        const uint8_t* bytes = tile_row_bytes(map, rows, at.column);
+        uint16_t both;
+        std::memcpy(&both, bytes, sizeof both);
+        if (both == 0) return;
+        uint16_t row = decode_row(bytes, attributes & ATTR_X_FLIP);
+        bool masked = at.col + 8 > painted.painted_left && at.col < painted.painted_right;
+        const opaque_palette& palette = masked ? map.own[attributes & 7] : map.over_clear[attributes & 7];
+        if (!on_screen) paint_clipped(line, at.col, row, palette, masked);
+        else if (masked) paint_masked_on_screen(line, at.col, row, palette);
+        else paint_opaque_on_screen(line, at.col, row, palette);
+    };
+    if (at.col < 0 && at.col < limit) {
+        draw(false);
+        at.next();
+    }
+    for (int on_screen_limit = std::min(limit, SCREEN_WIDTH - 7); at.col < on_screen_limit; at.next()) draw(true);
+    if (at.col < limit) {
+        draw(false);
+        at.next();
+    }
+    return at.col;
+}
+
+// The first thing painted on a line, when every tile of the row is in the
+// pass and the pass runs to the right edge: every tile is painted opaque, so
+// that is the line's clear as well.  Maps repeat tiles (a blank tile across
+// a sky, a ground pattern), and a tile the same as the one before it, with
+// the same attributes, paints the same pixels without another look at VRAM.
+template <bool uniform>
+int background_whole(const map_line& row_given, tile_pass, uint8_t attributes, tile_walk at, int) {
+    const map_line map = row_given;
+    uint16_t* line = line_pixels();
+    const uint8_t* rows = tile_rows(map, attributes);
+    const opaque_palette* palette = &map.over_clear[attributes & 7];
+    unsigned seen = 0x10000;  // no tile number and attributes
+    uint16_t row = 0;
+    uint64_t left = 0, right = 0;
+    auto fetch = [&] {
+        if (!uniform) attributes = map.attributes[at.column];
+        unsigned tile = uniform ? map.numbers[at.column] : map.numbers[at.column] | attributes << 8;
+        if (tile == seen) return;
+        seen = tile;
+        if (!uniform) {
+            rows = tile_rows(map, attributes);
+            palette = &map.over_clear[attributes & 7];
+        }
+        row = decode_row(tile_row_bytes(map, rows, at.column), attributes & ATTR_X_FLIP);
+        left = palette->quads[row & 0xFF];
+        right = palette->quads[row >> 8];
+    };
+    if (at.col < 0) {
+        fetch();
+        paint_clipped(line, at.col, row, *palette, false);
+        at.next();
+    }
+    for (; at.col <= SCREEN_WIDTH - 8; at.next()) {
+        fetch();
+        paint_quads(line, at.col, left, right);
+    }
+    if (at.col < SCREEN_WIDTH) {
+        fetch();
+        paint_clipped(line, at.col, row, *palette, false);
+        at.next();
+    }
+    return at.col;
+}
+
+using background_loop = int (*)(const map_line&, tile_pass, uint8_t, tile_walk, int);
+constexpr background_loop background_loops[2][2] = {  // [whole][uniform]
+    {background_layered<false>, background_layered<true>},
+    {background_whole<false>, background_whole<true>},
+};
+
+template <bool uniform>
+void window_tiles(const map_line& row_given, tile_pass pass, uint8_t attributes, int start) {
+    const map_line map = row_given;
+    uint16_t* line = line_pixels();
+    const uint8_t* rows = tile_rows(map, attributes);
+    unsigned column = 0;
+    for (int col = start; col < SCREEN_WIDTH; col += 8, ++column) {
+        if (!uniform) {
+            attributes = map.attributes[column];
+            if (!in_pass(attributes, pass)) continue;
+            rows = tile_rows(map, attributes);
+        }
+        uint16_t row = decode_row(tile_row_bytes(map, rows, column), attributes & ATTR_X_FLIP);
+        paint_opaque(line, col, row, map.own[attributes & 7]);
+    }
+}
+
+inline bool every_tile_in_pass(const map_line& map, tile_pass pass) {
+    if (map.uniform) return in_pass(map.attributes[0], pass);
+    return pass.force || (pass.priority == 0 && !map.any_high);
+}
+
+// Whether a uniform row has no tile in the pass.
+inline bool uniform_outside(const map_line& map, tile_pass pass) {
+    return map.uniform && !in_pass(map.attributes[0], pass);
+}
+
+}  // namespace
+
+void draw_background(const map_line& map, tile_pass pass, int limit) {
+    if (uniform_outside(map, pass)) return;
+    bool whole = !current_line.cleared && limit >= SCREEN_WIDTH && every_tile_in_pass(map, pass);
+    if (!whole) line_clear();
+    unsigned scx = io_regs[IO_SCX];
+    tile_walk first = {-static_cast<int>(scx & 7), scx >> 3};
+    int col = background_loops[whole][map.uniform](map, pass, map.attributes[0], first, limit);
+    current_line.cleared = true;
+    line_mark_painted(0, std::min(col, SCREEN_WIDTH));
+}
+
+// A window from column 0 with every tile in the pass covers the whole line,
+// which then needs no clear.
+void draw_window(const map_line& map, tile_pass pass, int start) {
+    if (uniform_outside(map, pass)) return;
+    if (start > 0 || !every_tile_in_pass(map, pass)) line_clear();
+    if (map.uniform) window_tiles<true>(map, pass, map.attributes[0], start);
+    else window_tiles<false>(map, pass, 0, start);
+    current_line.cleared = true;
+    line_mark_painted(std::max(start, 0), SCREEN_WIDTH);
 }
 
 void render_tiles_clear() {
-    line_end();
+    current_line = {0, SCREEN_WIDTH, 0, true};
     render_sprites_found = {};
     sprites_clear();
     dmg_bg_opaque = {};
-    std::fill(cgb_window_opaque, cgb_window_opaque + 8, opaque_palette{});
+    std::fill(dmg_obj_opaque, dmg_obj_opaque + 2, opaque_palette{});
+    std::fill(cgb_tile_opaque, cgb_tile_opaque + 8, opaque_palette{});
     std::fill(cgb_bg_opaque, cgb_bg_opaque + 8, opaque_palette{});
-    std::fill(dmg_opaque_source, dmg_opaque_source + 4, 0);
-    std::fill(cgb_opaque_source, cgb_opaque_source + 32, 0);
+    std::fill(cgb_obj_opaque, cgb_obj_opaque + 8, opaque_palette{});
+    std::memset(dmg_opaque_source, 0, sizeof dmg_opaque_source);
+    std::fill(cgb_bg_source, cgb_bg_source + 32, 0);
+    std::fill(cgb_obj_source, cgb_obj_source + 32, 0);
 }

@@ -1,13 +1,17 @@
 // What the scanline renderers share: decoding one tile row at a time, the
-// painting of decoded rows into a frame-buffer line, the columns of the line
-// painted so far, and the sprites found on the line.  Only the render_*.cpp
-// files include this.
+// painting of decoded rows into a frame-buffer line four pixels per store,
+// the tile loops of background and window, the columns of the line painted
+// so far, and the sprites found on the line.  Only the render_*.cpp files
+// include this.
 #pragma once
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
+#include "memory/stores.h"
 #include "video/lcd.h"
+#include "video/palette.h"
 #include "video/render.h"
 
 // ---- Register and attribute bits ----------------------------------------
@@ -62,10 +66,11 @@ inline uint16_t decode_row(const uint8_t* bytes, bool mirrored = false) {
 }
 inline unsigned row_colour(uint16_t row, int k) { return (row >> (2 * k)) & 3; }
 
-// Offset in a VRAM bank of background/window tile n's first byte.  With
-// LCDC bit 4 set tiles are numbered 0..255 from 0x8000; with it clear they
-// are signed around 0x9000 (128..255 at 0x8800).  Flipping bit 7 of n and
-// starting at 0x8800 gives the signed layout without a branch.
+// Where background/window tile n is in a VRAM bank.  With LCDC bit 4 set
+// tiles are numbered 0..255 from 0x8000; with it clear they are signed
+// around 0x9000 (128..255 at 0x8800).  Flipping bit 7 of n and starting at
+// 0x8800 gives the signed layout without a branch: tile n's first byte is
+// at base + slot * 16.
 struct tile_addressing {
     unsigned flip;
     unsigned base;
@@ -73,75 +78,211 @@ struct tile_addressing {
 inline tile_addressing tile_addressing_of(uint8_t lcdc) {
     return (lcdc & LCDC_UNSIGNED_TILES) ? tile_addressing{0x00, 0x0000} : tile_addressing{0x80, 0x0800};
 }
-inline unsigned tile_offset(tile_addressing a, unsigned n) { return a.base + (n ^ a.flip) * 16; }
+inline unsigned tile_slot(tile_addressing a, uint8_t n) { return n ^ a.flip; }
 
 // ---- Painting -----------------------------------------------------------
 //
 // A tile's eight pixels land at columns col..col+7 of a line; only columns
 // 0..159 are written.  "Opaque" writes every pixel, colour 0 included;
 // "masked" leaves the line unchanged where the colour is 0.
+//
+// Both work on four neighbouring pixels at a time, a "quad": one byte of a
+// decoded row indexes the quad of their colours in a prepared palette, and
+// the same byte indexes a mask with every bit of the pixels whose colour is
+// not 0 set, so a masked quad is line ^ ((line ^ colours) & mask).  The
+// leftmost pixel sits at the lowest address, so a quad is stored as it is.
+constexpr unsigned quad_lane(unsigned k) { return std::endian::native == std::endian::little ? k : 3 - k; }
 
-// Four colours, and the same colours four neighbouring pixels at a time:
-// quads[i] holds the pixels of the four colour numbers in i (pixel k in bits
-// 2k+1..2k), leftmost at the lowest address, so an opaque row takes two
-// stores.
+constexpr std::array<uint64_t, 256> make_quad_masks() {
+    std::array<uint64_t, 256> table = {};
+    for (unsigned index = 0; index < 256; ++index)
+        for (unsigned k = 0; k < 4; ++k)
+            if ((index >> (2 * k)) & 3) table[index] |= uint64_t{0xFFFF} << (16 * quad_lane(k));
+    return table;
+}
+inline constexpr std::array<uint64_t, 256> quad_masks = make_quad_masks();
+
+// Four colours, and quads[i] the pixels of the four colour numbers in i.
 struct opaque_palette {
     uint16_t colours[4];
     uint64_t quads[256];
 };
 void opaque_palette_build(opaque_palette& palette, const uint16_t colours[4]);
 
-void paint_opaque_clipped(uint16_t* line, int col, uint16_t row, const uint16_t colours[4]);
-void paint_masked(uint16_t* line, int col, uint16_t row, const uint16_t colours[4]);
-
-inline void paint_opaque(uint16_t* line, int col, uint16_t row, const opaque_palette& palette) {
-    if (static_cast<unsigned>(col) > SCREEN_WIDTH - 8) {
-        paint_opaque_clipped(line, col, row, palette.colours);
-        return;
-    }
-    uint64_t left = palette.quads[row & 0xFF];
-    uint64_t right = palette.quads[row >> 8];
+// A tile wholly on screen, 0 <= col <= SCREEN_WIDTH - 8.
+inline void paint_quads(uint16_t* line, int col, uint64_t left, uint64_t right) {
     std::memcpy(line + col, &left, sizeof left);
     std::memcpy(line + col + 4, &right, sizeof right);
 }
 
-// The background colours ready for opaque painting, rebuilt only when the
-// colours they come from have changed.  In monochrome mode colour 0 of BGP
-// is also the clear colour.  In colour mode a background tile's colour 0
-// shows the clear colour (palette 0, colour 0), a window tile's its own.
+inline void paint_quad_masked(uint16_t* at, uint64_t colours, uint64_t mask) {
+    uint64_t pixels;
+    std::memcpy(&pixels, at, sizeof pixels);
+    pixels ^= (pixels ^ colours) & mask;
+    std::memcpy(at, &pixels, sizeof pixels);
+}
+
+inline void paint_opaque_on_screen(uint16_t* line, int col, uint16_t row, const opaque_palette& palette) {
+    paint_quads(line, col, palette.quads[row & 0xFF], palette.quads[row >> 8]);
+}
+
+inline void paint_masked_on_screen(uint16_t* line, int col, uint16_t row, const opaque_palette& palette) {
+    paint_quad_masked(line + col, palette.quads[row & 0xFF], quad_masks[row & 0xFF]);
+    paint_quad_masked(line + col + 4, palette.quads[row >> 8], quad_masks[row >> 8]);
+}
+
+// A tile cut by the left or right edge of the screen.
+void paint_clipped(uint16_t* line, int col, uint16_t row, const opaque_palette& palette, bool masked);
+
+// A tile anywhere on the line.
+inline bool tile_on_screen(int col) { return static_cast<unsigned>(col) <= SCREEN_WIDTH - 8; }
+
+inline void paint_opaque(uint16_t* line, int col, uint16_t row, const opaque_palette& palette) {
+    if (tile_on_screen(col)) paint_opaque_on_screen(line, col, row, palette);
+    else paint_clipped(line, col, row, palette, false);
+}
+
+inline void paint_masked(uint16_t* line, int col, uint16_t row, const opaque_palette& palette) {
+    if (tile_on_screen(col)) paint_masked_on_screen(line, col, row, palette);
+    else paint_clipped(line, col, row, palette, true);
+}
+
+// The colours ready for painting, rebuilt only when the colours they come
+// from have changed.  In monochrome mode colour 0 of BGP is also the clear
+// colour.  In colour mode a background tile painted opaque shows the clear
+// colour (palette 0, colour 0) for its colour 0, so it has palettes of its
+// own for that; a window tile, or a background tile painted masked, uses
+// the tile's own colours.
 extern opaque_palette dmg_bg_opaque;
-extern opaque_palette cgb_window_opaque[8];
+extern opaque_palette dmg_obj_opaque[2];  // OBP0, OBP1
+extern opaque_palette cgb_tile_opaque[8];
 extern opaque_palette cgb_bg_opaque[8];
+extern opaque_palette cgb_obj_opaque[8];
 void dmg_opaque_refresh();
-void cgb_opaque_refresh();
+void cgb_opaque_rebuild();
+inline void cgb_opaque_refresh() {
+    if (cgb_colours_changed) cgb_opaque_rebuild();
+}
 
 // ---- The line being drawn -----------------------------------------------
 //
 // Columns [painted_left, painted_right) of the line being drawn may hold
 // something other than its clear colour.  Where a tile falls wholly outside
-// them (col + 8 <= painted_left or col >= painted_right), "leave the pixel unchanged" for colour 0 and "paint the clear colour"
-// are the same, and the tile is painted opaque, four pixels per store.
-// Outside render_line_dmg/render_line_cgb the whole line counts as painted,
-// so a pass called on its own never takes that shortcut.
+// them (col + 8 <= painted_left or col >= painted_right), "leave the pixel
+// unchanged" for colour 0 and "paint the clear colour" are the same, and the
+// tile is painted opaque.
+//
+// The clear itself waits for the first pass that paints (line_clear): when
+// that is a background pass drawing every tile opaque across the whole
+// line, it writes every pixel anyway and the line is never filled.
+//
+// Outside render_line_dmg/render_line_cgb the whole line counts as painted
+// and cleared, so a pass called on its own never takes either shortcut.
 struct line_state {
     int painted_left;
     int painted_right;
+    uint16_t clear_colour;
+    bool cleared;
 };
 extern line_state current_line;
 
 inline uint16_t* line_pixels() { return frame_buffer + ly_counter * SCREEN_WIDTH; }
-// Clears line LY to clear_colour and starts its record.
-void line_begin(uint16_t clear_colour);
-void line_end();
+// Starts line LY with clear_colour, not yet filled in.
+inline void line_begin(uint16_t clear_colour) { current_line = {SCREEN_WIDTH, 0, clear_colour, false}; }
+// Fills the line with its clear colour unless that is done.
+void line_fill();
+inline void line_clear() {
+    if (!current_line.cleared) line_fill();
+}
+inline void line_end() {
+    line_clear();
+    current_line = {0, SCREEN_WIDTH, 0, true};
+}
 inline void line_mark_painted(int left, int right) {
     if (left < current_line.painted_left) current_line.painted_left = left;
     if (right > current_line.painted_right) current_line.painted_right = right;
 }
 
+// ---- Background and window tiles ----------------------------------------
+//
+// One row of a tile map as drawn on line LY: its 32 tile numbers (VRAM bank
+// 0) and their attributes (bank 1 in colour mode; monochrome mode has none
+// and reads a row of zeros), the tile area, the pixel row inside the tiles
+// and the palettes painted with: over_clear for background tiles painted
+// opaque, own for the rest.  When all 32 attributes are the same ("uniform",
+// as always in monochrome mode) the tile loops settle bank, flips, palette
+// and pass once for the row instead of once per tile.
+struct map_line {
+    const uint8_t* numbers;
+    const uint8_t* attributes;
+    tile_addressing addressing;
+    unsigned pixel_row;
+    const opaque_palette* over_clear;
+    const opaque_palette* own;
+    bool uniform;
+    bool any_high;  // some attribute has bit 7 set
+};
+
+// Monochrome tiles have no attributes: their map rows read these.
+inline constexpr uint8_t no_attributes[32] = {};
+
+// The map row at VRAM offset map_row, with pixel row pixel_row of its
+// tiles; colour: whether the cartridge runs in colour mode.
+inline map_line map_line_at(unsigned map_row, unsigned pixel_row, uint8_t lcdc, bool colour) {
+    if (!colour)
+        return {vram + map_row, no_attributes, tile_addressing_of(lcdc), pixel_row, &dmg_bg_opaque, &dmg_bg_opaque,
+                true, false};
+    const uint8_t* attributes = vram + VRAM_BANK_SIZE + map_row;
+    uint64_t first = attributes[0] * 0x0101010101010101u;
+    uint64_t differ = 0, all = 0;
+    for (unsigned i = 0; i < 32; i += 8) {
+        uint64_t eight;
+        std::memcpy(&eight, attributes + i, sizeof eight);
+        differ |= eight ^ first;
+        all |= eight;
+    }
+    bool uniform = differ == 0;
+    bool any_high = (all & 0x8080808080808080u) != 0;
+    return {vram + map_row, attributes, tile_addressing_of(lcdc), pixel_row, cgb_bg_opaque, cgb_tile_opaque, uniform,
+            any_high};
+}
+
+// The background's map row on line LY, and the window's (which is only
+// meaningful when window_start_column is on screen).
+inline map_line background_line(uint8_t lcdc, bool colour) {
+    unsigned v = (io_regs[IO_SCY] + ly_counter) & 0xFF;
+    return map_line_at(((lcdc & LCDC_BG_MAP) ? MAP_HIGH : MAP_LOW) + (v >> 3) * 32, v & 7, lcdc, colour);
+}
+
+inline map_line window_line(uint8_t lcdc, bool colour) {
+    unsigned w = ly_counter - io_regs[IO_WY];
+    return map_line_at(((lcdc & LCDC_WINDOW_MAP) ? MAP_HIGH : MAP_LOW) + ((w >> 3) & 31) * 32, w & 7, lcdc, colour);
+}
+
+// The tiles of one pass: those whose attribute bit 7 equals priority, or
+// all with force (monochrome mode always forces).
+struct tile_pass {
+    uint8_t priority;
+    uint8_t force;
+};
+inline bool in_pass(uint8_t attributes, tile_pass pass) {
+    return pass.force || (attributes & ATTR_PRIORITY) == pass.priority;
+}
+
+// Background tiles of the pass that start left of limit, from column 0 of
+// the line.  Colour 0 is never painted, so it shows the clear colour or a
+// sprite drawn before.
+void draw_background(const map_line& map, tile_pass pass, int limit);
+// Window tiles of the pass, opaque, from screen column start (WX - 7) to
+// the right edge; columns left of 0 are not drawn.
+void draw_window(const map_line& map, tile_pass pass, int start);
 
 // The window's first screen column on this line, or SCREEN_WIDTH when the
 // window is not shown (off, below LY, or WX above 166).
-int window_start_column(uint8_t lcdc);
+inline int window_start_column(uint8_t lcdc) {
+    if (!(lcdc & LCDC_WINDOW_ON) || ly_counter < io_regs[IO_WY] || io_regs[IO_WX] > 166) return SCREEN_WIDTH;
+    return io_regs[IO_WX] - 7;
+}
 
 // ---- Sprites on the line ------------------------------------------------
 //
