@@ -90,12 +90,13 @@ int lcd_reset() {
 
 // Only the very first step after lcd_reset meets lcd_last_mode 0 with mode 0
 // (every line's third step leaves it at 3): that step neither draws nor
-// counts, so the first line after start-up is line 0.
+// counts, so the first line after start-up is line 0.  lcd_last_mode takes
+// the step's mode before the sources request, which nothing can tell apart
+// (only this file reads it), and keeps it over their calls.
 void lcd_step(uint32_t mode) {
-    if (mode == 0 && lcd_last_mode != 0) mode = change_line();
-    if (stat_has(STAT_MODE1_SOURCE | STAT_MODE2_SOURCE)) mode_sources(mode);
-    io_regs[IO_STAT] = static_cast<uint8_t>((io_regs[IO_STAT] & ~STAT_MODE) | mode);
-    lcd_last_mode = mode;
+    lcd_last_mode = (mode == 0 && lcd_last_mode != 0) ? change_line() : mode;
+    if (stat_has(STAT_MODE1_SOURCE | STAT_MODE2_SOURCE)) mode_sources(lcd_last_mode);
+    io_regs[IO_STAT] = static_cast<uint8_t>((io_regs[IO_STAT] & ~STAT_MODE) | lcd_last_mode);
 }
 
 void lcd_clear_state() {

@@ -4,6 +4,7 @@
 #include "video/render_tiles.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "memory/rom.h"
@@ -166,48 +167,98 @@ int background_layered(const map_line& row_given, tile_pass pass, uint8_t attrib
     return at.col;
 }
 
+// A map row's tile numbers and attributes twice over, so that a walk across
+// the screen from any map column never wraps.
+struct row_twice {
+    uint8_t numbers[64];
+    uint8_t attributes[64];
+};
+
+inline uint64_t eight_bytes(const uint8_t* bytes) {
+    uint64_t word;
+    std::memcpy(&word, bytes, sizeof word);
+    return word;
+}
+
+// The first byte, in memory order, that is not zero in a word that is not.
+inline unsigned first_set_byte(uint64_t word) {
+    return (std::endian::native == std::endian::little ? std::countr_zero(word) : std::countl_zero(word)) / 8;
+}
+
+// How many of the `most` tiles after numbers[0] are the same tile (number,
+// and attributes unless uniform), compared eight at a time: the eight next
+// bytes against the first one repeated.
+template <bool uniform>
+unsigned repeats(const uint8_t* numbers, const uint8_t* attributes, unsigned most) {
+    constexpr uint64_t every_byte = 0x0101010101010101u;
+    for (unsigned count = 0; count < most; count += 8) {
+        uint64_t differ = eight_bytes(numbers + 1 + count) ^ (numbers[0] * every_byte);
+        if (!uniform) differ |= eight_bytes(attributes + 1 + count) ^ (attributes[0] * every_byte);
+        if (differ) return std::min(most, count + first_set_byte(differ));
+    }
+    return most;
+}
+
 // The first thing painted on a line, when every tile of the row is in the
 // pass and the pass runs to the right edge: every tile is painted opaque, so
 // that is the line's clear as well.  Maps repeat tiles (a blank tile across
-// a sky, a ground pattern), and a tile the same as the one before it, with
-// the same attributes, paints the same pixels without another look at VRAM.
+// a sky, a ground pattern): a tile the same as the one before it, with the
+// same attributes, paints the same pixels without another look at VRAM, and
+// so do the equal tiles that follow it, counted eight at a time.
 template <bool uniform>
 int background_whole(const map_line& row_given, tile_pass, uint8_t attributes, tile_walk at, int) {
     const map_line map = row_given;
     uint16_t* line = line_pixels();
+    row_twice twice;
+    std::memcpy(twice.numbers, map.numbers, 32);
+    std::memcpy(twice.numbers + 32, map.numbers, 32);
+    if (!uniform) {
+        std::memcpy(twice.attributes, map.attributes, 32);
+        std::memcpy(twice.attributes + 32, map.attributes, 32);
+    }
+    const uint8_t* numbers = twice.numbers + at.column;
+    const uint8_t* attribute_row = twice.attributes + at.column;
     const uint8_t* rows = tile_rows(map, attributes);
     const opaque_palette* palette = &map.over_clear[attributes & 7];
-    unsigned seen = 0x10000;  // no tile number and attributes
-    uint16_t row = 0;
-    uint64_t left = 0, right = 0;
-    auto fetch = [&] {
-        if (!uniform) attributes = map.attributes[at.column];
-        unsigned tile = uniform ? map.numbers[at.column] : map.numbers[at.column] | attributes << 8;
-        if (tile == seen) return;
-        seen = tile;
+    auto row_of = [&](unsigned tile) {
         if (!uniform) {
+            attributes = attribute_row[tile];
             rows = tile_rows(map, attributes);
             palette = &map.over_clear[attributes & 7];
         }
-        row = decode_row(tile_row_bytes(map, rows, at.column), attributes & ATTR_X_FLIP);
-        left = palette->quads[row & 0xFF];
-        right = palette->quads[row >> 8];
+        return decode_row(rows + tile_slot(map.addressing, numbers[tile]) * 16, attributes & ATTR_X_FLIP);
     };
-    if (at.col < 0) {
-        fetch();
-        paint_clipped(line, at.col, row, *palette, false);
-        at.next();
+    int col = at.col;
+    unsigned tile = 0;
+    if (col < 0) {
+        uint16_t row = row_of(tile++);
+        paint_clipped(line, col, row, *palette, false);
+        col += 8;
     }
-    for (; at.col <= SCREEN_WIDTH - 8; at.next()) {
-        fetch();
-        paint_quads(line, at.col, left, right);
+    unsigned seen = 0x10000;  // no tile number and attributes
+    uint64_t left = 0, right = 0;
+    while (col <= SCREEN_WIDTH - 8) {
+        unsigned key = uniform ? numbers[tile] : numbers[tile] | attribute_row[tile] << 8;
+        unsigned run = 1;
+        if (key != seen) {
+            seen = key;
+            uint16_t row = row_of(tile);
+            left = palette->quads[row & 0xFF];
+            right = palette->quads[row >> 8];
+        } else if (numbers[tile + 1] == numbers[tile] && (uniform || attribute_row[tile + 1] == attribute_row[tile])) {
+            run += repeats<uniform>(numbers + tile, attribute_row + tile, (SCREEN_WIDTH - 8 - col) / 8);
+            for (unsigned k = 1; k < run; ++k, col += 8) paint_quads(line, col, left, right);
+        }
+        paint_quads(line, col, left, right);  // the last tile of the run, or the only one
+        col += 8;
+        tile += run;
     }
-    if (at.col < SCREEN_WIDTH) {
-        fetch();
-        paint_clipped(line, at.col, row, *palette, false);
-        at.next();
+    if (col < SCREEN_WIDTH) {
+        uint16_t row = row_of(tile);
+        paint_clipped(line, col, row, *palette, false);
+        col += 8;
     }
-    return at.col;
+    return col;
 }
 
 using background_loop = int (*)(const map_line&, tile_pass, uint8_t, tile_walk, int);
