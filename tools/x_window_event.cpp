@@ -10,6 +10,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -69,7 +70,13 @@ int main(int argc, char** argv) {
         std::fputs("usage: x_window_event TITLE close|escape\n", stderr);
         return 2;
     }
+    // A busy X server can refuse a connection for a moment (its listen queue
+    // is full: EAGAIN), so the connection is tried for a few seconds.
     Display* display = XOpenDisplay(nullptr);
+    for (int attempt = 0; !display && attempt < 50; ++attempt) {
+        usleep(100 * 1000);
+        display = XOpenDisplay(nullptr);
+    }
     if (!display) {
         std::fputs("x_window_event: cannot open the display\n", stderr);
         return 2;

@@ -57,17 +57,18 @@ static void pump(running_process& child, std::string& out, std::string& err, int
 }
 
 std::string read_until(running_process& child, const std::string& text, int timeout_seconds) {
-    std::string out, err;
+    std::string out;
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout_seconds);
     while (out.find(text) == std::string::npos && child.out_fd >= 0 &&
            std::chrono::steady_clock::now() < deadline)
-        pump(child, out, err, 100);
+        pump(child, out, child.err_seen, 100);
     return out;
 }
 
 process_result finish_process(running_process& child, int timeout_seconds, std::string already_out) {
     process_result result;
     result.out = std::move(already_out);
+    result.err = std::move(child.err_seen);
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout_seconds);
     while (child.out_fd >= 0 || child.err_fd >= 0) {
         if (std::chrono::steady_clock::now() >= deadline) {

@@ -18,6 +18,7 @@ struct running_process {
     int pid = -1;
     int out_fd = -1;
     int err_fd = -1;
+    std::string err_seen;   // standard error read so far (kept for the result)
 };
 running_process start_process(const std::vector<std::string>& argv,
                               const std::vector<std::string>& extra_env = {});

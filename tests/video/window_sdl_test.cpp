@@ -137,11 +137,25 @@ protected:
     }
 };
 
+// A loaded X server can refuse a new client for a moment (its listen queue
+// is full, and Xlib gives up at once), which SDL reports as a failed screen
+// mode; the start is tried again in that case only.
+running_process start_velkarn(const std::string& display, std::string& out) {
+    running_process velkarn;
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        velkarn = start_process({build_path("velkarn"), picture_cartridge()}, {"SDL_VIDEODRIVER=x11", display});
+        out = read_until(velkarn, "\n", 30);
+        if (!out.empty() || velkarn.err_seen.find("ERROR: SDL_SetVideoMode") == std::string::npos) break;
+        finish_process(velkarn, 30);
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    return velkarn;
+}
+
 TEST_P(XWindow, ShowsThePictureAndEndsWithStatusZero) {
-    running_process velkarn =
-        start_process({build_path("velkarn"), picture_cartridge()}, {"SDL_VIDEODRIVER=x11", display});
-    std::string out = read_until(velkarn, "\n", 30);
-    EXPECT_EQ(out, "ROM type: 0, ROM size: 32768 bytes\n");
+    std::string out;
+    running_process velkarn = start_velkarn(display, out);
+    EXPECT_EQ(out, "ROM type: 0, ROM size: 32768 bytes\n") << velkarn.err_seen;
 
     // The picture is complete from the second frame on; wait for it.
     std::string difference = "no screen image";
