@@ -19,11 +19,7 @@ cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/arm-linux-gnuea
     -DCMAKE_BUILD_TYPE=Release -DVELKARN_WERROR=ON -DVELKARN_SDL=$sdl >/dev/null
 cmake --build "$build" -j "$jobs"
 cd "$build"
-# Without SDL there is no velkarn program: the tests that start it are left
-# out.  Everything else runs: unit tests, the public CPU test cartridges, the
-# project's own cartridges and the long run.
-skip=""
-if [ "$sdl" = OFF ]; then
-    skip='^(Program\.|Signals/ProgramSignal\.|Cases/UnreadableImage\.|Programs/SaveProgram\..*/velkarn( |$))'
-fi
-ctest --output-on-failure -j "$jobs" ${skip:+-E "$skip"}
+# Everything runs: unit tests, the public CPU test cartridges, the project's
+# own cartridges and the long run; without SDL the tests of the velkarn
+# program skip themselves.
+ctest --output-on-failure -j "$jobs"

@@ -10,6 +10,7 @@
 
 #include "support/machine_fixture.h"
 #include "support/process.h"
+#include "support/programs.h"
 
 namespace {
 
@@ -35,6 +36,7 @@ struct scratch_dir {
 };
 
 TEST(Program, NoArgumentPrintsOnlyTheUsageText) {
+    SKIP_WITHOUT_SDL_PROGRAM();
     process_result result = run_process({velkarn()}, 30, dummy_video);
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.err, "Usage: velkarn <filename.gb>\n");
@@ -47,6 +49,7 @@ TEST(Program, NoArgumentPrintsOnlyTheUsageText) {
 class ProgramSignal : public ::testing::TestWithParam<int> {};
 
 TEST_P(ProgramSignal, EndsCleanlyAfterTheReportLine) {
+    SKIP_WITHOUT_SDL_PROGRAM();
     scratch_dir dir;
     std::string rom = dir.file("game.gb", make_image(0x10000, 0x01));
     running_process child = start_process({velkarn(), rom, "ignored", "arguments"}, dummy_video);
@@ -79,7 +82,9 @@ TEST_P(UnreadableImage, IsRefusedWithTheReason) {
     if (name == "fifo.gb") mkfifo(path.c_str(), 0644);
     if (name == "device") path = "/dev/null";
     std::string expected = "velkarn: cannot read '" + path + "': " + GetParam().reason + "\n";
-    for (const std::string& program : {velkarn(), headless()}) {
+    std::vector<std::string> programs = {headless()};
+    if (VELKARN_SDL_PROGRAM) programs.push_back(velkarn());
+    for (const std::string& program : programs) {
         process_result result = run_process({program, path}, 30, dummy_video);
         EXPECT_EQ(result.status, 1) << program;
         EXPECT_EQ(result.err, expected) << program;

@@ -12,6 +12,7 @@
 #include "memory/save_fixture.h"
 #include "support/machine_fixture.h"
 #include "support/process.h"
+#include "support/programs.h"
 
 namespace {
 
@@ -49,6 +50,7 @@ class SaveProgram : public ::testing::TestWithParam<std::string> {};
 // The game writes RAM without pause, so no save is due during play: the
 // file can only come from the shutdown that SIGTERM starts.
 TEST_P(SaveProgram, SigtermWritesTheSave) {
+    if (std::string(GetParam()) == "velkarn") SKIP_WITHOUT_SDL_PROGRAM();
     save_scratch scratch;
     std::string rom = scratch.put("game.gb", battery_image(0x13, 0x02, code(keep_counting)));
     running_process child = start_process(command(GetParam(), rom), dummy_video);
@@ -67,6 +69,7 @@ TEST_P(SaveProgram, SigtermWritesTheSave) {
 // The game writes once and idles: the save appears while the program still
 // runs, and the exit does not write it again.
 TEST_P(SaveProgram, SaveAppearsDuringPlayAfterWritesStop) {
+    if (std::string(GetParam()) == "velkarn") SKIP_WITHOUT_SDL_PROGRAM();
     save_scratch scratch;
     std::string rom = scratch.put("game.gb", battery_image(0x13, 0x02, code(then_idle)));
     running_process child = start_process(command(GetParam(), rom), dummy_video);
