@@ -5,12 +5,7 @@
 ; sprites, at column 16 and column 56 of line 16: the first drawn through
 ; OBP0 in shade 3, the second through OBP1 in shade 0.  Then it loops.
     .include "hardware.inc"
-    .area _HEADER (ABS)
-    .org 0x100
-    nop
-    jp start
-
-    .org 0x150
+    .include "entry.inc"
 start:
     di
     ld sp, #0xFFFE

@@ -1,11 +1,6 @@
 ; Sends a text over the serial port: each byte to SB, then 0x81 to SC.
     .include "hardware.inc"
-    .area _HEADER (ABS)
-    .org 0x100
-    nop
-    jp start
-
-    .org 0x150
+    .include "entry.inc"
 start:
     ld sp, #0xFFFE
     ld hl, #message
