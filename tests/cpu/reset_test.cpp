@@ -11,6 +11,7 @@
 #include "cpu/timer.h"
 #include "memory/stores.h"
 #include "support/machine_fixture.h"
+#include "support/scratch.h"
 
 namespace {
 
@@ -48,21 +49,12 @@ TEST(CpuReset, LeavesCounterImeAndInterruptRegistersAlone) {
     EXPECT_EQ(io_regs[IO_KEY1], 0x80);
 }
 
-// Runs the test body in a fresh scratch directory as working directory.
+// Runs the test body in a fresh scratch directory as working directory;
+// the trace file is closed before the folder goes.
 struct in_scratch_directory {
-    std::string path, previous;
-    in_scratch_directory() {
-        char name[] = "/tmp/velkarn-cpu-XXXXXX";
-        char here[4096];
-        path = mkdtemp(name);
-        previous = getcwd(here, sizeof here);
-        EXPECT_EQ(chdir(path.c_str()), 0);
-    }
-    ~in_scratch_directory() {
-        cpu_close_trace();
-        EXPECT_EQ(chdir(previous.c_str()), 0);
-        std::system(("rm -rf '" + path + "'").c_str());
-    }
+    scratch_folder folder;
+    working_directory cwd{folder.dir};
+    ~in_scratch_directory() { cpu_close_trace(); }
 };
 
 // The trace file is created, or emptied, in the working directory.

@@ -11,10 +11,9 @@
 
 namespace {
 
-using bad_input::scratch;
 
 // Makes a sparse file of the given size: no disk is spent on it.
-std::string sparse_file(const scratch& dir, const std::string& name, off_t size) {
+std::string sparse_file(const scratch_folder& dir, const std::string& name, off_t size) {
     std::string path = dir.path(name);
     int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     EXPECT_GE(fd, 0);
@@ -43,8 +42,8 @@ class HostileImage : public ::testing::TestWithParam<running_case> {};
 // runs its frames: short images read as if padded, odd sizes keep their
 // tail, an unknown controller type runs as a cartridge without one.
 TEST_P(HostileImage, RunsItsFrames) {
-    scratch dir;
-    std::string rom = dir.write("image.gb", GetParam().image);
+    scratch_folder dir;
+    std::string rom = dir.put("image.gb", GetParam().image);
     process_result result = run_process({bad_input::headless(), "--frames", "120", rom});
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.out, GetParam().report);
@@ -68,7 +67,7 @@ INSTANTIATE_TEST_SUITE_P(
 // more, or a size past what 32 bits can hold, is refused before anything is
 // allocated or read.
 TEST(HostileImage, LargerThan64MiBIsRefused) {
-    scratch dir;
+    scratch_folder dir;
     for (off_t size : {(off_t{64} << 20) + 1, off_t{5} << 30}) {
         std::string rom = sparse_file(dir, "huge.gb", size);
         for (const std::string& program : bad_input::programs()) {
@@ -82,7 +81,7 @@ TEST(HostileImage, LargerThan64MiBIsRefused) {
 }
 
 TEST(HostileImage, Exactly64MiBRuns) {
-    scratch dir;
+    scratch_folder dir;
     std::string rom = sparse_file(dir, "big.gb", off_t{64} << 20);
     process_result result = run_process({bad_input::headless(), "--frames", "10", rom});
     EXPECT_EQ(result.status, 0) << result.err;

@@ -15,7 +15,6 @@
 
 namespace {
 
-using bad_input::scratch;
 
 std::string serial_cartridge() { return build_path("cartridges/serial_hello/serial_hello.gb"); }
 
@@ -61,8 +60,8 @@ TEST(BrokenStdout, HeadlessRunsToItsVerdict) {
 
 #if VELKARN_SDL_PROGRAM
 TEST(BrokenStdout, ProgramRunsUntilStopped) {
-    scratch dir;
-    std::string rom = dir.write("game.gb", make_image(0x8000, 0x00));
+    scratch_folder dir;
+    std::string rom = dir.put("game.gb", make_image(0x8000, 0x00));
     running_process child = start_process({build_path("velkarn"), rom}, bad_input::dummy_video);
     close(child.out_fd);
     child.out_fd = -1;
@@ -77,8 +76,8 @@ TEST(BrokenStdout, ProgramRunsUntilStopped) {
 // report line) must still stay empty: the serial bytes and the --bench line
 // are standard output's, not the trace file's.
 TEST(ClosedStdout, OutputNeverLandsInTheTraceFile) {
-    scratch dir;
-    bad_input::working_directory cwd(dir.dir.string());
+    scratch_folder dir;
+    working_directory cwd(dir.dir);
     std::vector<std::vector<std::string>> runs = {
         {bad_input::headless(), "--serial", "--bench", "--until", "Passed", serial_cartridge()},
     };

@@ -15,13 +15,11 @@
 
 namespace {
 
-using bad_input::scratch;
-using bad_input::working_directory;
 
 class TraceFileRefused : public ::testing::TestWithParam<const char*> {
 protected:
-    scratch dir;
-    std::string rom = dir.write("game.gb", make_image(0x8000, 0x01, true));
+    scratch_folder dir;
+    std::string rom = dir.put("game.gb", make_image(0x8000, 0x01, true));
     // The working directory of the case, made ready.
     std::string where() {
         std::string name = GetParam();

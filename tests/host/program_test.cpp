@@ -11,6 +11,7 @@
 #include "support/machine_fixture.h"
 #include "support/process.h"
 #include "support/programs.h"
+#include "support/scratch.h"
 
 namespace {
 
@@ -18,22 +19,6 @@ const std::vector<std::string> dummy_video = {"SDL_VIDEODRIVER=dummy"};
 
 std::string velkarn() { return build_path("velkarn"); }
 std::string headless() { return build_path("velkarn-headless"); }
-
-// A scratch directory per test, removed at the end.
-struct scratch_dir {
-    std::string path;
-    scratch_dir() {
-        char name[] = "/tmp/velkarn-test-XXXXXX";
-        path = mkdtemp(name);
-    }
-    ~scratch_dir() { std::system(("rm -rf '" + path + "'").c_str()); }
-    std::string file(const std::string& name, const std::vector<uint8_t>& bytes) const {
-        std::string full = path + "/" + name;
-        std::ofstream(full, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                    static_cast<std::streamsize>(bytes.size()));
-        return full;
-    }
-};
 
 TEST(Program, NoArgumentPrintsOnlyTheUsageText) {
     SKIP_WITHOUT_SDL_PROGRAM();
@@ -50,8 +35,8 @@ class ProgramSignal : public ::testing::TestWithParam<int> {};
 
 TEST_P(ProgramSignal, EndsCleanlyAfterTheReportLine) {
     SKIP_WITHOUT_SDL_PROGRAM();
-    scratch_dir dir;
-    std::string rom = dir.file("game.gb", make_image(0x10000, 0x01));
+    scratch_folder dir;
+    std::string rom = dir.put("game.gb", make_image(0x10000, 0x01));
     running_process child = start_process({velkarn(), rom, "ignored", "arguments"}, dummy_video);
     std::string out = read_until(child, "\n", 30);
     EXPECT_EQ(out, "ROM type: 1, ROM size: 65536 bytes\n");
@@ -74,10 +59,10 @@ class UnreadableImage : public ::testing::TestWithParam<unreadable_case> {};
 // Both programs refuse an image they cannot read with one message and
 // status 1, and print no report line.
 TEST_P(UnreadableImage, IsRefusedWithTheReason) {
-    scratch_dir dir;
-    std::string path = dir.path + "/" + GetParam().name;
+    scratch_folder dir;
+    std::string path = dir.path(GetParam().name);
     std::string name = GetParam().name;
-    if (name == "empty.gb") dir.file(name, {});
+    if (name == "empty.gb") dir.put(name, {});
     if (name == "folder.gb") mkdir(path.c_str(), 0755);
     if (name == "fifo.gb") mkfifo(path.c_str(), 0644);
     if (name == "device") path = "/dev/null";
@@ -128,8 +113,8 @@ TEST(Headless, BadArgumentsGiveTheUsageAndStatusTwo) {
 }
 
 TEST(Headless, RunsTheGivenFramesAndReports) {
-    scratch_dir dir;
-    std::string rom = dir.file("idle.gb", make_image(0x8000, 0x00));
+    scratch_folder dir;
+    std::string rom = dir.put("idle.gb", make_image(0x8000, 0x00));
     process_result result = run_process({headless(), "--frames", "30", "--bench", rom});
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.out.rfind("ROM type: 0, ROM size: 32768 bytes\n", 0), 0u);
@@ -149,9 +134,9 @@ TEST(Headless, SerialOutputAndUntil) {
 }
 
 TEST(Headless, ScreenshotIsAPng) {
-    scratch_dir dir;
-    std::string rom = dir.file("idle.gb", make_image(0x8000, 0x00));
-    std::string png = dir.path + "/shot.png";
+    scratch_folder dir;
+    std::string rom = dir.put("idle.gb", make_image(0x8000, 0x00));
+    std::string png = dir.path("shot.png");
     process_result result = run_process({headless(), "--frames", "3", "--screenshot", png, rom});
     EXPECT_EQ(result.status, 0) << result.err;
     std::ifstream file(png, std::ios::binary);

@@ -25,7 +25,7 @@ int64_t fake_time() { return fake_now; }
 
 // Boots a battery image from dir/game.gb and opens its save; returns what
 // went to standard error.
-std::string boot_and_open(const save_scratch& scratch, uint8_t type, uint8_t ram_code) {
+std::string boot_and_open(const scratch_folder& scratch, uint8_t type, uint8_t ram_code) {
     rtc_time_source = fake_time;
     std::vector<uint8_t> image = battery_image(type, ram_code);
     std::string image_path = scratch.put("game.gb", image);
@@ -84,7 +84,7 @@ class SaveRoundTrip : public ::testing::TestWithParam<round_trip_case> {};
 // RAM at the next start; bytes past the cartridge's RAM size are not saved.
 TEST_P(SaveRoundTrip, RamComesBackAtTheNextStart) {
     const round_trip_case& c = GetParam();
-    save_scratch scratch;
+    scratch_folder scratch;
     EXPECT_EQ(boot_and_open(scratch, c.type, c.ram_code), "");
     ASSERT_TRUE(save_enabled());
     std::vector<uint8_t> bytes = pattern(c.ram_size, 0x21);
@@ -120,7 +120,7 @@ INSTANTIATE_TEST_SUITE_P(Sizes, SaveRoundTrip,
 // The clock is saved with the time of the save and counts on from it, so it
 // follows real time while the program is not running.
 TEST(SaveClock, FollowsRealTimeBetweenRuns) {
-    save_scratch scratch;
+    scratch_folder scratch;
     boot_and_open(scratch, 0x10, 0x02);
     rtc_write(RTC_H, 5);
     rtc_write(RTC_M, 0);
@@ -145,7 +145,7 @@ TEST(SaveClock, FollowsRealTimeBetweenRuns) {
 // A clock type takes its RAM alone (clock at zero) or with either trailer.
 TEST(SaveClock, LoadsEachAcceptedSize) {
     for (size_t trailer : {size_t{0}, RTC_TRAILER_SIZE_SHORT, RTC_TRAILER_SIZE}) {
-        save_scratch scratch;
+        scratch_folder scratch;
         std::vector<uint8_t> file = pattern(8192, 3);
         std::vector<uint8_t> tail(trailer, 0);
         if (trailer) {
@@ -171,7 +171,7 @@ constexpr uint64_t FRAME_MS = 16;
 // second, never while the game keeps writing, and not again until
 // something changes.
 TEST(SaveDuringPlay, WrittenAfterWritesStopAndOnlyThen) {
-    save_scratch scratch;
+    scratch_folder scratch;
     boot_and_open(scratch, 0x03, 0x02);
     uint64_t now = 50000;
     for (int frame = 0; frame < 150; ++frame, now += FRAME_MS) {
@@ -200,7 +200,7 @@ TEST(SaveDuringPlay, WrittenAfterWritesStopAndOnlyThen) {
 // A game that writes RAM every frame without pause is still saved every
 // SAVE_LONGEST_WAIT_MS, so a kill or power loss costs at most that much.
 TEST(SaveDuringPlay, GameThatNeverStopsWritingIsSavedAtTheLongestWait) {
-    save_scratch scratch;
+    scratch_folder scratch;
     boot_and_open(scratch, 0x03, 0x02);
     uint64_t start = 7000, now = start;
     for (; !scratch.has("game.sav") && now < start + 3 * SAVE_LONGEST_WAIT_MS; now += FRAME_MS) {
@@ -232,7 +232,7 @@ size_t count_of(const std::string& text, const std::string& part) {
 }
 
 TEST(SaveFailure, FailedWriteKeepsTheOldFileAndTriesAgain) {
-    save_scratch scratch;
+    scratch_folder scratch;
     std::vector<uint8_t> old_file = pattern(8192, 0x40);
     scratch.put("game.sav", old_file);
     boot_and_open(scratch, 0x03, 0x02);
@@ -259,7 +259,7 @@ TEST(SaveFailure, FailedWriteKeepsTheOldFileAndTriesAgain) {
 }
 
 TEST(SaveFailure, FailedWriteAtExitSaysWhatIsLost) {
-    save_scratch scratch;
+    scratch_folder scratch;
     std::vector<uint8_t> old_file = pattern(8192, 0x50);
     scratch.put("game.sav", old_file);
     boot_and_open(scratch, 0x03, 0x02);
@@ -290,7 +290,7 @@ class UnusableSave : public ::testing::TestWithParam<unusable_case> {};
 TEST_P(UnusableSave, IsKeptAndNotLoaded) {
     const unusable_case& c = GetParam();
     std::string name = c.name;
-    save_scratch scratch;
+    scratch_folder scratch;
     std::string save = scratch.path("game.sav");
     std::vector<uint8_t> contents = pattern(name == "short" ? 100 : name == "long" ? 8193 : 8192 + 48, 9);
     if (name == "image_itself") contents = battery_image(c.type, c.ram_code);
@@ -355,7 +355,7 @@ TEST(SaveNone, CartridgesWithoutBatteryRamMakeNoFile) {
     const std::pair<uint8_t, uint8_t> cases[] = {
         {0x01, 0x03}, {0x02, 0x03}, {0x12, 0x03}, {0x1A, 0x04}, {0x03, 0x00}};
     for (auto [type, code] : cases) {
-        save_scratch scratch;
+        scratch_folder scratch;
         EXPECT_EQ(boot_and_open(scratch, type, code), "");
         EXPECT_FALSE(save_enabled());
         game_writes(pattern(8192, 2));
@@ -368,7 +368,7 @@ TEST(SaveNone, CartridgesWithoutBatteryRamMakeNoFile) {
 // A save reached through a link is written where the link points, and the
 // link stays.
 TEST(SaveLink, WritesThroughTheLink) {
-    save_scratch scratch;
+    scratch_folder scratch;
     mkdir(scratch.path("saves").c_str(), 0755);
     scratch.put("saves/real.sav", pattern(8192, 5));
     ASSERT_EQ(symlink("saves/real.sav", scratch.path("game.sav").c_str()), 0);

@@ -5,17 +5,8 @@
 #include <string>
 #include <vector>
 
-// A folder under /tmp, removed with everything in it at the end of the test.
-struct save_scratch {
-    std::string dir;
-    save_scratch();
-    ~save_scratch();
-    std::string path(const std::string& name) const { return dir + "/" + name; }
-    std::string put(const std::string& name, const std::vector<uint8_t>& bytes) const;
-    std::vector<uint8_t> get(const std::string& name) const;
-    bool has(const std::string& name) const;
-    std::vector<std::string> names() const;  // sorted
-};
+#include "support/scratch.h"
+
 
 // An image of the given type with header byte 0x149 = ram_code, and code
 // (if any) placed at 0x100.

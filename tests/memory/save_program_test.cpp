@@ -51,7 +51,7 @@ class SaveProgram : public ::testing::TestWithParam<std::string> {};
 // file can only come from the shutdown that SIGTERM starts.
 TEST_P(SaveProgram, SigtermWritesTheSave) {
     if (std::string(GetParam()) == "velkarn") SKIP_WITHOUT_SDL_PROGRAM();
-    save_scratch scratch;
+    scratch_folder scratch;
     std::string rom = scratch.put("game.gb", battery_image(0x13, 0x02, code(keep_counting)));
     running_process child = start_process(command(GetParam(), rom), dummy_video);
     std::string out = read_until(child, "\n", 30);
@@ -70,7 +70,7 @@ TEST_P(SaveProgram, SigtermWritesTheSave) {
 // runs, and the exit does not write it again.
 TEST_P(SaveProgram, SaveAppearsDuringPlayAfterWritesStop) {
     if (std::string(GetParam()) == "velkarn") SKIP_WITHOUT_SDL_PROGRAM();
-    save_scratch scratch;
+    scratch_folder scratch;
     std::string rom = scratch.put("game.gb", battery_image(0x13, 0x02, code(then_idle)));
     running_process child = start_process(command(GetParam(), rom), dummy_video);
     std::string out = read_until(child, "\n", 30);
@@ -93,7 +93,7 @@ INSTANTIATE_TEST_SUITE_P(Programs, SaveProgram, ::testing::Values("velkarn", "ve
 // The public test cartridges are of type 0x01 (no battery): running one
 // must not leave a save beside it.
 TEST(SaveProgramNone, CartridgeWithoutBatteryLeavesNoFile) {
-    save_scratch scratch;
+    scratch_folder scratch;
     std::string rom = scratch.put("game.gb", battery_image(0x01, 0x02, code(then_idle)));
     process_result result = run_process({build_path("velkarn-headless"), "--frames", "200", rom});
     EXPECT_EQ(result.status, 0) << result.err;

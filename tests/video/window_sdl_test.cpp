@@ -18,6 +18,7 @@
 
 #include "support/machine_fixture.h"
 #include "support/process.h"
+#include "support/scratch.h"
 #include "video/picture_fixture.h"
 
 namespace {
@@ -106,7 +107,7 @@ void PrintTo(const window_case& c, std::ostream* os) { *os << c.depth << "-bit s
 
 class XWindow : public ::testing::TestWithParam<window_case> {
 protected:
-    std::string fbdir;
+    scratch_folder fbdir;  // where Xvfb keeps its screen image
     running_process xvfb;
     std::string display;
 
@@ -119,11 +120,8 @@ protected:
             if (const char* ci = std::getenv("CI"); ci && std::string(ci) == "true") FAIL() << "Xvfb missing";
             GTEST_SKIP() << "Xvfb not installed (scripts/install-deps.sh installs it)";
         }
-        char name[] = "/tmp/velkarn-xvfb-XXXXXX";
-        ASSERT_NE(mkdtemp(name), nullptr);
-        fbdir = name;
         std::string screen = "320x240x" + std::to_string(GetParam().depth);
-        xvfb = start_process({server, "-displayfd", "1", "-screen", "0", screen, "-fbdir", fbdir, "-nolisten", "tcp", "-nocursor"});
+        xvfb = start_process({server, "-displayfd", "1", "-screen", "0", screen, "-fbdir", fbdir.dir, "-nolisten", "tcp", "-nocursor"});
         std::string number = read_until(xvfb, "\n", 30);
         ASSERT_FALSE(number.empty()) << "Xvfb gave no display number";
         display = "DISPLAY=:" + number.substr(0, number.find('\n'));
@@ -133,7 +131,6 @@ protected:
             kill(xvfb.pid, SIGTERM);
             finish_process(xvfb, 30);
         }
-        if (!fbdir.empty()) std::system(("rm -rf '" + fbdir + "'").c_str());
     }
 };
 
@@ -162,7 +159,7 @@ TEST_P(XWindow, ShowsThePictureAndEndsWithStatusZero) {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (!difference.empty() && std::chrono::steady_clock::now() < deadline) {
         xwd_screen screen;
-        if (screen.load(fbdir + "/Xvfb_screen0")) difference = compare_screen(screen);
+        if (screen.load(fbdir.path("Xvfb_screen0"))) difference = compare_screen(screen);
         if (!difference.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     EXPECT_EQ(difference, "");
