@@ -13,10 +13,8 @@ uint32_t cpu_run_target;
 
 namespace {
 
-// Serial (bit 3) is never serviced and blocks nothing; bits 5..7 take no part.
-constexpr uint8_t SERVICED_INTERRUPTS = INT_VBLANK | INT_STAT | INT_TIMER | INT_JOYPAD;
-// Any requested and enabled source ends HALT, Serial included.
-constexpr uint8_t WAKING_INTERRUPTS = 0x1F;
+// The five sources; bits 5..7 of IF and IE take no part.
+constexpr uint8_t INTERRUPT_SOURCES = INT_VBLANK | INT_STAT | INT_TIMER | INT_SERIAL | INT_JOYPAD;
 
 void service_interrupt(uint8_t bit, uint16_t vector) {
     cpu_regs.halted = 0;
@@ -25,7 +23,8 @@ void service_interrupt(uint8_t bit, uint16_t vector) {
     ime = 0;
 }
 
-// The lowest pending bit wins: VBlank 0x40, STAT 0x48, Timer 0x50, Joypad 0x60.
+// The lowest pending bit wins: VBlank 0x40, STAT 0x48, Timer 0x50, Serial
+// 0x58, Joypad 0x60.
 void service_first(uint8_t pending) {
     int index = std::countr_zero(pending);
     service_interrupt(static_cast<uint8_t>(1 << index), static_cast<uint16_t>(0x40 + 8 * index));
@@ -33,7 +32,7 @@ void service_first(uint8_t pending) {
 
 // The requests the interrupt check would service now.
 inline uint8_t due_interrupts() {
-    return ime ? static_cast<uint8_t>(io_regs[IO_IF] & ie_register & SERVICED_INTERRUPTS) : 0;
+    return ime ? static_cast<uint8_t>(io_regs[IO_IF] & ie_register & INTERRUPT_SOURCES) : 0;
 }
 
 inline void check_interrupts() {
@@ -79,7 +78,7 @@ bool finish_special_instruction() {
 // holds, as on the console: with IME 1 it is serviced as usual, with IME 0
 // the CPU goes on after HALT.
 void wake_on_request() {
-    if (cpu_regs.halted && (io_regs[IO_IF] & ie_register & WAKING_INTERRUPTS)) {
+    if (cpu_regs.halted && (io_regs[IO_IF] & ie_register & INTERRUPT_SOURCES)) {
         cpu_regs.halted = 0;
         check_interrupts();
     }

@@ -6,6 +6,7 @@
 #include "memory/high_page.h"
 
 #include "cpu/cpu.h"
+#include "cpu/serial.h"
 #include "cpu/timer.h"
 #include "input/joypad.h"
 #include "memory/bus.h"
@@ -96,6 +97,7 @@ static void register_file_write(uint16_t address, uint8_t value) {
     if (address == 0xFF4D) value = static_cast<uint8_t>((value & 0x7F) | (stored & 0x80));
     stored = value;
     switch (address) {
+    case 0xFF02: serial_control_write(value); break;
     case 0xFF04: timer_div_write(); break;
     case 0xFF07: timer_tac_write(value); break;
     case 0xFF0F: cpu_interrupts_changed(); break;
