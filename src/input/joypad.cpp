@@ -30,15 +30,16 @@ constexpr int32_t KEY_PRESSED = 1;
 
 }  // namespace
 
-// With bit 5 of the stored byte low the button row shows in the low nibble
+// With bit 5 of the stored byte low the button row drives the low nibble
 // (Start, Select, B, A), with bit 4 low the direction row (Down, Up, Left,
-// Right); with both rows or neither selected the stored byte reads back.
+// Right); with both low a line reads 0 if a button of either row pulls it
+// down, with neither low every line reads 1, all released.  Bits 7 and 6
+// are not wired and read 1.
 uint8_t joypad_read(uint8_t stored) {
-    switch (stored & 0x30) {
-    case 0x10: return static_cast<uint8_t>((stored & 0xF0) | (joypad_state >> 4));
-    case 0x20: return static_cast<uint8_t>((stored & 0xF0) | (joypad_state & 0x0F));
-    default: return stored;
-    }
+    unsigned lines = 0x0F;
+    if (!(stored & 0x20)) lines &= joypad_state >> 4;
+    if (!(stored & 0x10)) lines &= joypad_state & 0x0Fu;
+    return static_cast<uint8_t>(0xC0 | (stored & 0x30) | lines);
 }
 
 void joypad_set_state(uint8_t state) {

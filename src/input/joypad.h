@@ -17,7 +17,7 @@ enum : uint16_t {
     KEYCODE_UP = 103, KEYCODE_LEFT = 105, KEYCODE_RIGHT = 106, KEYCODE_DOWN = 108,
 };
 
-// The JOYP read: the stored byte composed with the selected row.
+// The JOYP read: the stored row selection composed with the selected rows.
 uint8_t joypad_read(uint8_t stored);
 // Sets the whole state; a bit that goes from released to pressed ends STOP.
 void joypad_set_state(uint8_t state);

@@ -148,7 +148,7 @@ TEST_F(EventDevice, WithoutADeviceEveryButtonStaysReleased) {
     input_use_fd(pipe_fds[0]);
     EXPECT_EQ(input_poll(), 0) << "end of file";
     bus_write8(0xFF00, 0x20);
-    EXPECT_EQ(bus_read8(0xFF00), 0x2F);
+    EXPECT_EQ(bus_read8(0xFF00), 0xEF);
 }
 
 struct joyp_case {
@@ -170,13 +170,13 @@ TEST_P(JoypRead, ComposesTheSelectedRow) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, JoypRead,
-    ::testing::Values(joyp_case{0x20, 0xF6, 0x26},   // directions: Down and Right held
-                      joyp_case{0xE0, 0xF6, 0xE6},   // upper bits as written
-                      joyp_case{0x10, 0x7F, 0x17},   // buttons: Start held
-                      joyp_case{0x10, 0xCF, 0x1C},   // B and A held
-                      joyp_case{0x10, 0xFF, 0x1F},   // Select always reads released
-                      joyp_case{0x30, 0x00, 0x30},   // neither row: the stored byte
-                      joyp_case{0x00, 0x00, 0x00},   // both rows: the stored byte
-                      joyp_case{0xCF, 0x00, 0xCF}));
+    ::testing::Values(joyp_case{0x20, 0xF6, 0xE6},   // directions: Down and Right held
+                      joyp_case{0xE0, 0xF6, 0xE6},   // bits 7-6 read 1 whatever is written
+                      joyp_case{0x10, 0x7F, 0xD7},   // buttons: Start held
+                      joyp_case{0x10, 0xCF, 0xDC},   // B and A held
+                      joyp_case{0x10, 0xFF, 0xDF},   // Select always reads released
+                      joyp_case{0x30, 0x00, 0xFF},   // neither row: all released
+                      joyp_case{0x00, 0x7E, 0xC6},   // both rows: Start and Right pull lines 3 and 0
+                      joyp_case{0xCF, 0x00, 0xC0}));
 
 }  // namespace
