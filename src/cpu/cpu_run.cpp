@@ -1,11 +1,13 @@
 // The execution loop: fetch, optional trace line, dispatch, and the steps
 // that end an instruction (interrupt check, timer tick, the delayed IME
 // change of EI, DI and RETI, leaving on HALT or STOP); interrupt request,
-// service and entry; the sleep of a halted or stopped CPU.
+// service and entry; the sleep of a halted or stopped CPU; the joypad
+// presses the input notes, taken as each slice starts.
 #include <bit>
 
 #include "cpu/cpu_ops.h"
 #include "cpu/timer.h"
+#include "input/joypad.h"
 #include "memory/stores.h"
 
 uint8_t cpu_attention;
@@ -149,9 +151,25 @@ template <bool traced>
     timer_slice_end(cpu_regs.cycle_counter);
 }
 
+// The presses the input noted since the last slice.  Any press ends STOP; a
+// press of a button in a row JOYP selects pulls its line low, which requests
+// the joypad interrupt (and so ends a HALT that waits for a key).
+[[gnu::noinline]] void take_joypad_presses() {
+    uint8_t pressed = joypad_new_presses;
+    joypad_new_presses = 0;
+    cpu_regs.stopped = 0;
+    uint8_t select = io_regs[IO_JOYP];
+    uint8_t rows = 0;
+    if (!(select & 0x20)) rows |= 0xF0;  // Start, Select, B, A
+    if (!(select & 0x10)) rows |= 0x0F;  // Down, Up, Left, Right
+    if (pressed & rows) request_interrupt(INT_JOYPAD, 0x0060);
+}
+
 }  // namespace
 
 void cpu_run(uint32_t target) {
+    if (joypad_new_presses) [[unlikely]]
+        take_joypad_presses();
     if ((cpu_regs.halted | cpu_regs.stopped | cpu_dead) && !sleep_slice(target)) return;
     cpu_run_target = target;
     if (trace_countdown > 0) [[unlikely]]
@@ -178,5 +196,3 @@ void request_interrupt(uint8_t bit, uint16_t vector) {
 void cpu_interrupts_changed() {
     if (due_interrupts()) cpu_raise_attention();
 }
-
-void cpu_joypad_pressed() { cpu_regs.stopped = 0; }

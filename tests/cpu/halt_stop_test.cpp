@@ -8,6 +8,7 @@
 #include "cpu/cpu_harness.h"
 #include "cpu/timer.h"
 #include "host/machine.h"
+#include "input/joypad.h"
 #include "memory/bus.h"
 #include "memory/stores.h"
 
@@ -125,9 +126,9 @@ TEST(CpuStop, MonochromeStopsUntilAJoypadPress) {
     EXPECT_EQ(cpu_regs.A, 0);
     EXPECT_EQ(cpu_regs.cycle_counter, 456u);
 
-    cpu_joypad_pressed();
-    EXPECT_EQ(cpu_regs.stopped, 0);
+    joypad_set_state(static_cast<uint8_t>(~JOY_A));
     run_one();
+    EXPECT_EQ(cpu_regs.stopped, 0);
     EXPECT_EQ(cpu_regs.A, 1);
 }
 

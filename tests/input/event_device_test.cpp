@@ -118,17 +118,16 @@ TEST_F(EventDevice, EscapeAsksToQuit) {
     host_quit_requested = 0;
 }
 
-TEST_F(EventDevice, PressEndsStopButRequestsNoInterrupt) {
-    io_regs[IO_IF] = 0;
-    cpu_regs.stopped = 1;
+// Each press is noted for the CPU (which ends STOP and requests the joypad
+// interrupt from it); releases, repeats and a button already held are not.
+TEST_F(EventDevice, PressesAreNotedForTheCpu) {
     play({{KEY_LEFT, 0}, {KEY_LEFT, 2}});
-    EXPECT_EQ(cpu_regs.stopped, 1) << "releases and repeats change nothing";
+    EXPECT_EQ(joypad_new_presses, 0) << "releases and repeats are no presses";
+    play({{KEY_LEFT, 1}, {KEY_X, 1}});
+    EXPECT_EQ(joypad_new_presses, JOY_LEFT | JOY_A);
+    joypad_new_presses = 0;  // the CPU took them
     play({{KEY_LEFT, 1}});
-    EXPECT_EQ(cpu_regs.stopped, 0);
-    cpu_regs.stopped = 1;
-    play({{KEY_LEFT, 1}});
-    EXPECT_EQ(cpu_regs.stopped, 1) << "a button already pressed is no new press";
-    EXPECT_EQ(io_regs[IO_IF] & INT_JOYPAD, 0);
+    EXPECT_EQ(joypad_new_presses, 0) << "a button already pressed is no new press";
 }
 
 TEST_F(EventDevice, AShortRecordIsNoEvent) {
