@@ -219,6 +219,7 @@ TEST(Timer, HaltedFrameCountsEveryStep) {
             cpu_boot({0x76});
             timer_tac_write(tac);
             div_counter = 0;
+            io_regs[IO_DIV] = 0;
             run_to(4);  // HALT, with the first step of the fresh countdown
             uint32_t cycles = 4;
             for (int line = 0; line < 154; ++line) {
