@@ -1,6 +1,7 @@
 // The event-device reader fed through a pipe with the platform's own
-// input_event records: presses, releases, repeats, unknown codes, the trace
-// key and Escape, one record per poll; and the JOYP compositions.
+// input_event records: presses, releases, repeats, unknown codes, records
+// other than key records, the trace key and Escape, one record per poll; and
+// the JOYP compositions.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -92,12 +93,42 @@ TEST_F(EventDevice, IgnoresWhatIsNoButton) {
     std::vector<uint8_t> states = play({{KEY_A, 1}, {KEY_SPACE, 1}, {KEY_ENTER, 3}, {KEY_ENTER, -1},
                                         {KEY_UP, 0}, {KEY_C, 1}, {KEY_C, 0}});
     for (uint8_t state : states) EXPECT_EQ(state, 0xFF) << "Select and the others are never driven";
-    // Code 0 (the EV_SYN report) is no event; the type is never examined.
+    // Code 0 (the EV_SYN report) is no event.
     send(0, 1, EV_SYN);
     EXPECT_EQ(input_poll(), 0);
-    send(KEY_X, 1, EV_MSC);
+}
+
+struct other_record {
+    const char* name;
+    uint16_t type, code;
+    int32_t value;
+};
+
+// Records of other types whose codes equal those of keys the system knows:
+// each is taken (one per poll) and changes nothing.
+const other_record other_records[] = {
+    {"mouse moved down a step (REL_Y, Escape's code)", EV_REL, REL_Y, 1},
+    {"Caps Lock light on (LED_CAPSL, Escape's code)", EV_LED, LED_CAPSL, 1},
+    {"axis report with X's code", EV_ABS, KEY_X, 1},
+    {"axis report with Enter's code", EV_ABS, KEY_ENTER, 0},
+    {"scan code report with the trace key's code", EV_MSC, KEY_C, 1},
+    {"switch with Left's code", EV_SW, KEY_LEFT, 1},
+};
+
+TEST_F(EventDevice, OnlyKeyRecordsDriveAnything) {
+    host_quit_requested = 0;
+    trace_countdown = 0;
+    for (const other_record& r : other_records) {
+        send(r.code, r.value, r.type);
+        EXPECT_EQ(input_poll(), 1) << r.name;
+        EXPECT_EQ(joypad_state, 0xFF) << r.name;
+        EXPECT_EQ(joypad_new_presses, 0) << r.name;
+        EXPECT_EQ(host_quit_requested, 0) << r.name;
+        EXPECT_EQ(trace_countdown, 0) << r.name;
+    }
+    send(KEY_X, 1);
     EXPECT_EQ(input_poll(), 1);
-    EXPECT_EQ(joypad_state, 0xEF);
+    EXPECT_EQ(joypad_state, 0xEF) << "the same code as a key record";
 }
 
 TEST_F(EventDevice, TraceKeyTracesOneInstructionPerPress) {
