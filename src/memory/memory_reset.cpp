@@ -12,15 +12,16 @@
 #include "memory/stores.h"
 #include "video/palette.h"
 
-// The map of a cartridge without a controller; controllers change only the
-// write handlers of pages 0x0-0x7 and both handlers of pages 0xA-0xB.
+// The map of a cartridge without a controller, where nothing answers at
+// 0xA000-0xBFFF; controllers change only the write handlers of pages 0x0-0x7
+// and both handlers of pages 0xA-0xB.
 static void install_plain_map() {
     for (int page = 0x0; page <= 0x3; ++page) page_read_table[page] = read_rom0;
     for (int page = 0x4; page <= 0x7; ++page) page_read_table[page] = read_rom_bank;
     for (int page = 0x0; page <= 0x7; ++page) page_write_table[page] = write_ignore;
     page_read_table[0x8] = page_read_table[0x9] = read_vram;
     page_write_table[0x8] = page_write_table[0x9] = write_vram;
-    page_read_table[0xA] = page_read_table[0xB] = read_zero;
+    page_read_table[0xA] = page_read_table[0xB] = read_open_bus;
     page_write_table[0xA] = page_write_table[0xB] = write_ignore;
     page_read_table[0xC] = page_read_table[0xD] = page_read_table[0xE] = read_wram;
     page_write_table[0xC] = page_write_table[0xD] = page_write_table[0xE] = write_wram;

@@ -88,6 +88,12 @@ int rom_load(const char* path) {
     return 1;
 }
 
+unsigned cart_ram_banks() {
+    static const uint8_t banks[] = {0, 1, 1, 4, 16, 8};
+    uint8_t code = rom_image[0x149];
+    return code < sizeof banks ? banks[code] : 16;
+}
+
 void rom_unload() {
     std::free(rom_image);
     rom_image = nullptr;

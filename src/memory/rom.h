@@ -1,5 +1,6 @@
-// The cartridge image: the whole ROM file held in memory, and the two header
-// bytes that steer the rest of the machine (colour flag 0x143, type 0x147).
+// The cartridge image: the whole ROM file held in memory, and the header
+// bytes that steer the rest of the machine (colour flag 0x143, type 0x147,
+// RAM size 0x149).
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -15,6 +16,10 @@ extern uint8_t rom_bank_count;    // rom_size / 16384 modulo 256, for the MBC ma
 
 inline bool cart_colour_mode() { return (rom_image[0x143] & 0x80) != 0; }
 inline uint8_t cart_type() { return rom_image[0x147]; }
+// The 8 KiB banks of external RAM the header declares (byte 0x149): 0 for
+// none, 1 for 2 or 8 KiB, then 4, 16 or 8; a code the header table lacks
+// counts as the 16 banks ext_ram holds.
+unsigned cart_ram_banks();
 
 // Reads the image at path into rom_image.  On failure returns false and puts
 // the reason (system error text, "empty file", ...) in reason.

@@ -132,7 +132,7 @@ TEST(Hdma, RunPast9FFFGoesThroughTheNextPages) {
     boot_blank();
     hdma_set(0xC000, 0x9FF0);
     bus_write8(0xFF55, 0x01);
-    EXPECT_EQ(bus_read8(0xA000), 0x00);
+    EXPECT_EQ(bus_read8(0xA000), 0xFF) << "nothing answers there";
     EXPECT_EQ(hdma_dest, 0xA010);
 }
 
