@@ -6,10 +6,6 @@
     .include "hardware.inc"
     .include "runtime.inc"
 
-    .area _VECTORS (ABS)
-    .org 0x50
-    jp timer_isr
-
     .area _CODE
 cartridge_title::
     .asciz "cgb_readback"
@@ -43,35 +39,26 @@ timer_isr:
 main::
     ; To double speed and back, each switch only after KEY1 bit 7 shows
     ; the other speed: a frame then holds twice the loop passes.
-    call frame_passes
-    ld a, b
-    ld b, #0x06
-    ld c, #0x07
+    ld de, #0x0607
     ld hl, #text_normal_passes
-    call expect_between
+    call expect_frame_passes
     call to_double_speed
     ldh a, (rKEY1)
     ld b, #0xFE
     ld hl, #text_key1_double
     call expect
     call to_double_speed
-    call frame_passes
-    ld a, b
-    ld b, #0x0D
-    ld c, #0x0E
+    ld de, #0x0D0E
     ld hl, #text_double_passes
-    call expect_between
+    call expect_frame_passes
     call to_normal_speed
     ldh a, (rKEY1)
     ld b, #0x7E
     ld hl, #text_key1_normal
     call expect
-    call frame_passes
-    ld a, b
-    ld b, #0x06
-    ld c, #0x07
+    ld de, #0x0607
     ld hl, #text_normal_passes
-    call expect_between
+    call expect_frame_passes
 
     ; The rest writes VRAM: with the LCD off, as on the console.
     ld a, #144
@@ -180,6 +167,14 @@ main::
     .asciz "VRAM past the block of HDMA5 = 0"
     jp pass
 
+; D..E: the high byte of the loop passes a frame must hold, HL: the text.
+expect_frame_passes:
+    call frame_passes
+    ld a, b
+    ld b, d
+    ld c, e
+    jp expect_between
+
 ; Switches to double speed unless KEY1 bit 7 already says so.
 to_double_speed:
     ldh a, (rKEY1)
@@ -241,6 +236,10 @@ text_key1_normal:   .asciz "KEY1 after switching back"
 text_isr_count:     .asciz "timer interrupts during the fill"
 text_isr_bank7:     .asciz "handler's count in work RAM bank 7"
 text_isr_vram1:     .asciz "handler's count in VRAM bank 1"
+
+    .area _VECTORS (ABS)
+    .org 0x50
+    jp timer_isr
 
     .area _DATA
 isr_count: .ds 1

@@ -28,22 +28,10 @@ timer_isr:
 
 main::
     ld hl, #clocks
-1$: ld a, (hl+)
+1$: ld a, (hl)
     or a
     jr z, 2$
-    ld d, a
-    ld a, (hl+)
-    ld b, a
-    ld a, (hl+)
-    ld c, a
-    ld a, (hl+)
-    ld e, a
-    ld a, (hl+)
-    push hl
-    ld h, a
-    ld l, e
     call halted_frame
-    pop hl
     jr 1$
 
     ; Halting until the overflow of a 4096 Hz timer: TMA 0xC0, 64 steps of
@@ -76,17 +64,18 @@ main::
     call expect_between
     jp pass
 
-; D: TAC, B..C: the TIMA values accepted, HL: what is measured.  Waits for
-; a VBlank interrupt, starts the timer from 0, halts until the next one and
-; checks TIMA.
+; HL: an entry of `clocks`.  Waits for a VBlank interrupt, starts the timer
+; from 0 with the entry's TAC, halts until the next VBlank and checks TIMA
+; against the entry's range.  Returns HL past the entry.
 halted_frame:
-    push hl
     xor a
     ldh (rTAC), a
     ldh (rTMA), a
     ldh (rIF), a
     ld a, #0x01
     ldh (rIE), a
+    ld d, (hl)
+    inc hl
     ei
     halt
     nop
@@ -98,8 +87,21 @@ halted_frame:
     nop
     ldh a, (rTIMA)
     di
+    ld e, a
+    ld b, (hl)
+    inc hl
+    ld c, (hl)
+    inc hl
+    push hl
+    ld a, (hl+)
+    ld h, (hl)
+    ld l, a
+    ld a, e
+    call expect_between
     pop hl
-    jp expect_between
+    inc hl
+    inc hl
+    ret
 
 ; TAC, the lowest and highest TIMA accepted, what is measured; ending in 0.
 clocks:

@@ -27,18 +27,18 @@ check_reads:
     or a
     ret z
     ld c, a
-    ldh a, (c)
-    and (hl)
-    inc hl
-    ld b, (hl)
-    inc hl
-    ld e, (hl)
-    inc hl
-    ld d, (hl)
-    inc hl
+    ld a, (hl+)
+    ld d, a
+    ld a, (hl+)
+    ld b, a
+    ld a, (hl+)
+    ld e, a
+    ld a, (hl+)
     push hl
-    ld h, d
+    ld h, a
     ld l, e
+    ldh a, (c)
+    and d
     call expect
     pop hl
     jr check_reads
