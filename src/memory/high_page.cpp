@@ -1,9 +1,9 @@
 // Page 0xF: the echo of work RAM, OAM, the I/O register file with the few
 // registers that do more than hold a byte (JOYP, SC, DIV, TAC, IF, STAT, LY,
 // DMA, KEY1, VBK, the VRAM DMA registers, the colour palettes, SVBK), HRAM
-// and IE.  Both
-// handlers decide by a short chain of range tests; most registers are plain
-// bytes of io_regs that the timer, the LCD and the renderers read directly.
+// and IE.  Both handlers decide by a short chain of range tests; most
+// registers are plain bytes of io_regs that the timer, the LCD and the
+// renderers read directly.
 #include "memory/high_page.h"
 
 #include "cpu/cpu.h"
