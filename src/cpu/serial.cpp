@@ -20,7 +20,11 @@ void serial_control_write(uint8_t value) {
     timer_settle(cpu_regs.cycle_counter);
 }
 
-void serial_transfer_end() {
+void serial_count_down(uint32_t elapsed) {
+    if (elapsed < serial_cycles_left) {
+        serial_cycles_left -= elapsed;
+        return;
+    }
     serial_cycles_left = 0;
     io_regs[IO_SB] = 0xFF;
     io_regs[IO_SC] = static_cast<uint8_t>(io_regs[IO_SC] & 0x7F);

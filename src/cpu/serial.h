@@ -18,16 +18,14 @@ constexpr uint32_t SERIAL_FAST_TRANSFER_CYCLES = 8 * 16;
 // A write to SC (FF02), after the byte is stored: starts a transfer on the
 // internal clock, and ends one that bit 7 clear calls off.
 void serial_control_write(uint8_t value);
-// The end of a transfer: SB holds 0xFF, SC bit 7 clears and the serial
-// interrupt is requested.
-void serial_transfer_end();
+// Counts cycles off the transfer in progress, and at its end SB holds 0xFF,
+// SC bit 7 clears and the serial interrupt is requested.
+void serial_count_down(uint32_t elapsed);
 void serial_clear_state();
 
-// Counts cycles off the transfer in progress, and ends it once they are all
-// gone.  Called with every settlement of the timer, so it is one test when
-// no transfer runs.
+// Called with every settlement of the timer, so it is one test when no
+// transfer runs, and the rest stays out of the settlements' way.
 inline void serial_count(uint32_t elapsed) {
-    if (serial_cycles_left == 0) [[likely]] return;
-    if (elapsed < serial_cycles_left) serial_cycles_left -= elapsed;
-    else serial_transfer_end();
+    if (serial_cycles_left != 0) [[unlikely]]
+        serial_count_down(elapsed);
 }
