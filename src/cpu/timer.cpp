@@ -48,13 +48,12 @@ static void tima_step(uint32_t elapsed) {
     timer_countdown += static_cast<int32_t>(timer_period);
 }
 
-// Every TIMA step that falls in the cycles, for a CPU that runs no
-// instructions meanwhile: the countdown keeps the remainder towards the next
-// step, and each overflow reloads TMA and requests the interrupt, as when
-// running, with the steps after it counted on from TMA.
-static void tima_count(uint32_t elapsed) {
-    timer_countdown -= static_cast<int32_t>(elapsed);
-    if (timer_countdown >= 0) return;
+// The TIMA steps due once the countdown has gone below 0 over cycles in
+// which no instruction ran: one per period up to the countdown's new value,
+// which keeps the remainder towards the next step.  Each overflow reloads
+// TMA and requests the interrupt, as when running, and the steps after it
+// count on from TMA.  Out of line: most slices bring no step.
+[[gnu::noinline]] static void tima_make_due_steps() {
     uint32_t steps = (static_cast<uint32_t>(-timer_countdown) + timer_period - 1) / timer_period;
     timer_countdown += static_cast<int32_t>(steps * timer_period);
     while (steps != 0) {
@@ -68,6 +67,13 @@ static void tima_count(uint32_t elapsed) {
     }
 }
 
+// Every TIMA step that falls in the cycles, for a CPU that runs no
+// instructions meanwhile.
+static void tima_count(uint32_t elapsed) {
+    timer_countdown -= static_cast<int32_t>(elapsed);
+    if (timer_countdown < 0) tima_make_due_steps();
+}
+
 void timer_tick(uint32_t elapsed) {
     divider_count(elapsed);
     if (io_regs[IO_TAC] & 0x04) tima_step(elapsed);
@@ -75,15 +81,19 @@ void timer_tick(uint32_t elapsed) {
 }
 
 // Cycles in which the CPU sleeps (HALT's own count and the slices after it)
-// are counted whole: every DIV and TIMA step in them is made.
-static void advance_asleep(uint32_t elapsed, bool counting) {
+// are counted whole: every DIV and TIMA step in them is made, TIMA counting
+// as settled_counting says.
+static void advance_asleep(uint32_t elapsed) {
     divider_count(elapsed);
-    if (counting) tima_count(elapsed);
     serial_count(elapsed);
+    if (settled_counting) tima_count(elapsed);
 }
 
+// Between slices: the cycles ran with TAC as it stands.
 void timer_catch_up(int32_t elapsed) {
-    if (elapsed >= 0) advance_asleep(static_cast<uint32_t>(elapsed), io_regs[IO_TAC] & 0x04);
+    if (elapsed < 0) return;
+    settled_counting = io_regs[IO_TAC] & 0x04;
+    advance_asleep(static_cast<uint32_t>(elapsed));
 }
 
 // Read or written by a running instruction, DIV is brought up to date with
@@ -150,7 +160,7 @@ void timer_settle(uint32_t now) {
 }
 
 void timer_settle_one(uint32_t now) {
-    if (now != settled_at) advance_asleep(now - settled_at, settled_counting);
+    if (now != settled_at) advance_asleep(now - settled_at);
     settled_at = now;
     plan_deadline();
 }
