@@ -12,6 +12,7 @@ TESTDIR := build/test
 FUZZDIR := build/fuzz
 FUZZ_SECONDS ?= 600
 ARMDIR  := build/arm
+ARMSDL  := build/arm-sdl
 ROM     ?= $(RELEASE)/cartridges/demo/demo.gbc
 
 .PHONY: run test deps release test-build bench clean fuzz-deps fuzz-build fuzz test-arm
@@ -48,7 +49,7 @@ fuzz:
 	@FUZZDIR=$(FUZZDIR) JOBS=$(JOBS) ./scripts/fuzz.sh $(FUZZ_SECONDS)
 
 test-arm:
-	@ARMDIR=$(ARMDIR) JOBS=$(JOBS) ./scripts/test-arm.sh
+	@ARMDIR=$(ARMDIR) ARMSDL=$(ARMSDL) JOBS=$(JOBS) ./scripts/test-arm.sh
 
 # Speed and memory figures (see tools/bench.sh): instructions per frame,
 # peak memory, frames per second.

@@ -17,6 +17,30 @@ set(CMAKE_CXX_COMPILER arm-linux-gnueabihf-g++)
 set(ENV{PKG_CONFIG_LIBDIR} "/usr/lib/arm-linux-gnueabihf/pkgconfig:/usr/share/pkgconfig")
 set(ENV{PKG_CONFIG_PATH} "")
 
+# VELKARN_ARM_SDL_ROOT: a folder holding the target's SDL 1.2 and the
+# libraries it loads, unpacked from Debian's armhf packages
+# (scripts/fetch-arm-sdl.sh).  SDL is found through its pkg-config file there,
+# the linker follows libSDL's own dependencies there, and the programs load
+# them from there under qemu.
+# try_compile reads this file again, in the same process: it must see the
+# folder too, or its settings of the environment would undo these.
+list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES VELKARN_ARM_SDL_ROOT)
+set(VELKARN_QEMU_ENV)
+if(VELKARN_ARM_SDL_ROOT)
+  set(ENV{PKG_CONFIG_LIBDIR} "${VELKARN_ARM_SDL_ROOT}/usr/lib/arm-linux-gnueabihf/pkgconfig")
+  set(ENV{PKG_CONFIG_SYSROOT_DIR} "${VELKARN_ARM_SDL_ROOT}")
+  # libpulse finds its private library through its run path.
+  set(sdl_libs "${VELKARN_ARM_SDL_ROOT}/usr/lib/arm-linux-gnueabihf"
+               "${VELKARN_ARM_SDL_ROOT}/lib/arm-linux-gnueabihf"
+               "${VELKARN_ARM_SDL_ROOT}/usr/lib/arm-linux-gnueabihf/pulseaudio")
+  list(JOIN sdl_libs ":" sdl_path)
+  set(CMAKE_EXE_LINKER_FLAGS_INIT "-Wl,-rpath-link,${sdl_path}")
+  set(VELKARN_QEMU_ENV -E LD_LIBRARY_PATH=${sdl_path})
+  # The program is copied to the device as it is built: no run path into
+  # this build machine.
+  set(CMAKE_SKIP_BUILD_RPATH ON)
+endif()
+
 # Libraries and headers are looked up in the multiarch directories of the
 # target (CMAKE_LIBRARY_ARCHITECTURE); programs such as sdasgb are the host's.
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
@@ -26,4 +50,4 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 # (With -L /usr/arm-linux-gnueabihf the cross toolchain's loader would meet
 # the multiarch libc, a different build, and fork() in a child crashes.)
 find_program(VELKARN_QEMU_ARM qemu-arm REQUIRED)
-set(CMAKE_CROSSCOMPILING_EMULATOR ${VELKARN_QEMU_ARM})
+set(CMAKE_CROSSCOMPILING_EMULATOR ${VELKARN_QEMU_ARM} ${VELKARN_QEMU_ENV})
