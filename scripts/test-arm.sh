@@ -14,7 +14,7 @@ jobs=${JOBS:-$(nproc)}
 "$root/scripts/install-arm-deps.sh"
 "$root/scripts/fetch-arm-sdl.sh" "$sdl"
 sdl=$(cd "$sdl" && pwd)
-cmake --fresh -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/arm-linux-gnueabihf.cmake" \
+cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/arm-linux-gnueabihf.cmake" \
     -DVELKARN_ARM_SDL_ROOT="$sdl" -DVELKARN_SDL=ON -DCMAKE_BUILD_TYPE=Release -DVELKARN_WERROR=ON >/dev/null
 cmake --build "$build" -j "$jobs"
 cd "$build"
