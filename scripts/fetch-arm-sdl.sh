@@ -23,7 +23,10 @@ libx11-xcb1 libxcb1 libxau6 libxdmcp6 libbsd0 libmd0
 libflac12 libmp3lame0 libmpg123-0 libogg0 libopus0 libvorbis0a libvorbisenc2
 libcap2 libgcrypt20 libgpg-error0 liblz4-1 liblzma5 libzstd1"
 stamp=$sysroot/packages
+# shellcheck disable=SC2086  # the list, split into its names
 wanted=$(printf '%s\n' $packages)
+# shellcheck disable=SC2086
+targets=$(printf '%s:armhf ' $packages)
 [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$wanted" ] && exit 0
 
 if [ "$(id -u)" -eq 0 ]; then
@@ -40,11 +43,11 @@ rm -rf "$sysroot"
 mkdir -p "$sysroot/debs"
 cd "$sysroot/debs"
 # shellcheck disable=SC2086
-if ! $download $(printf '%s:armhf ' $packages); then
+if ! $download $targets; then
     # Package lists that are missing or older than the archive.
     $sudo apt-get update -qq
     # shellcheck disable=SC2086
-    $download $(printf '%s:armhf ' $packages)
+    $download $targets
 fi
 for deb in ./*.deb; do
     dpkg -x "$deb" "$sysroot"

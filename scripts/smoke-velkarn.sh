@@ -9,6 +9,7 @@
 # $VELKARN_TEST_EMULATOR, when set, is put before both programs (qemu-arm and
 # its options for the ARM build).  Used by the suite's program.smoke entries;
 # on a device, copy it with the two programs and a cartridge.
+# shellcheck disable=SC2016  # wait_for's tests are expanded at each try
 set -eu
 battery=no
 if [ "$1" = "--save" ]; then
