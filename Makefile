@@ -5,7 +5,8 @@
 #               (and the fuzzer's short fixed run and its kept regression inputs)
 # And for the reliability work:
 #   make fuzz       fuzz for FUZZ_SECONDS (default 600), see scripts/fuzz.sh
-#   make test-arm   cross-build for 32-bit ARM Linux, run the suite under qemu-user
+#   make test-arm   cross-build for 32-bit ARM Linux, velkarn included, run the
+#                   suite under qemu-user (the target's SDL 1.2 is unpacked in ARMSDL)
 JOBS    ?= $(shell nproc)
 RELEASE := build/release
 TESTDIR := build/test
