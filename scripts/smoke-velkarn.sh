@@ -2,9 +2,9 @@
 # velkarn itself on one cartridge, started as on the device but with SDL's
 # dummy video driver: it prints the report line and nothing else, plays
 # until SIGTERM ends it with status 0, and leaves no message.  With --save
-# the cartridge has a battery: velkarn must leave its save, the same bytes
-# velkarn-headless leaves after 600 frames of the same cartridge; without,
-# it must leave none.
+# the cartridge has a battery and is done writing its RAM within 600 frames:
+# velkarn must leave its save, the same bytes velkarn-headless leaves after
+# 600 frames of the same cartridge; without, it must leave none.
 #   scripts/smoke-velkarn.sh [--save] VELKARN HEADLESS IMAGE
 # $VELKARN_TEST_EMULATOR, when set, is put before both programs (qemu-arm and
 # its options for the ARM build).  Used by the suite's program.smoke entries;
