@@ -36,7 +36,7 @@ TEST(HeadlessScreenshot, ShowsThePictureInItsShades) {
     ASSERT_GE(fd, 0);
     close(fd);
     process_result result =
-        run_process({build_path("velkarn-headless"), "--frames", "5", "--screenshot", name, picture_cartridge()});
+        run_process({build_path("velkarn-headless"), "--frames", "10", "--screenshot", name, picture_cartridge()});
     ASSERT_EQ(result.status, 0) << result.err;
     rgb_image image;
     bool read = read_png(name, image);
