@@ -5,31 +5,25 @@
 ; comes again.
     .include "hardware.inc"
     .include "runtime.inc"
-    .globl lcd_off
 
+    ; The handlers count their entries, each within its vector's 8 bytes.
     .area _VECTORS (ABS)
     .org 0x40
-    jp vblank_isr
-    .org 0x48
-    jp stat_isr
-
-    .area _CODE
-cartridge_title::
-    .asciz "display off"
-
-vblank_isr:
     push hl
     ld hl, #vblank_count
     inc (hl)
     pop hl
     reti
-
-stat_isr:
+    .org 0x48
     push hl
     ld hl, #stat_count
     inc (hl)
     pop hl
     reti
+
+    .area _CODE
+cartridge_title::
+    .asciz "display off"
 
 ; 76 cycles a pass; 3072 passes are about 3.3 frames of 70224 cycles.
 OFF_PASSES = 3072
@@ -41,7 +35,10 @@ main::
     ldh (rLYC), a
     ld a, #0x78             ; every STAT source
     ldh (rSTAT), a
-    call lcd_off
+    ld a, #144              ; off at the start of the vertical blank
+    call wait_line
+    xor a
+    ldh (rLCDC), a
     ldh a, (rLY)
     ld b, #0
     ld hl, #text_ly_at_once

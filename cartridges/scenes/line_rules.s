@@ -22,40 +22,14 @@
 ;                16-23) shows through the window's colour 0 only.
     .include "hardware.inc"
     .include "runtime.inc"
-    .globl lcd_off, copy_bytes, fill_bytes
+    .globl load_scene
 
     .area _CODE
 cartridge_title::
     .asciz "line rules"
 
 main::
-    call lcd_off
-    ld hl, #0x8000
-    ld de, #tiles
-    ld bc, #tiles_end - tiles
-    call copy_bytes
-    ld hl, #0x9800          ; background map: tile 0
-    ld e, #0
-    ld bc, #0x0400
-    call fill_bytes
-    ld de, #window_rows     ; window map at 0x9C00: rows of one tile each
-1$: ld a, (de)
-    inc de
-    push de
-    ld e, a
-    ld bc, #32
-    call fill_bytes
-    pop de
-    ld a, h
-    cp #0xA0
-    jr nz, 1$
-    ld hl, #0xFE00
-    ld de, #sprites
-    ld bc, #sprites_end - sprites
-    call copy_bytes
-    ld e, #0                ; the other entries off every line
-    ld bc, #0xFEA0 - (0xFE00 + sprites_end - sprites)
-    call fill_bytes
+    call load_scene
 
     ld a, #0xE4
     ldh (rBGP), a
@@ -97,14 +71,16 @@ frame:
     call wait_line
     jr frame
 
-; Window map rows 0-3; the rest (to 0x9FFF) blank.
-window_rows:
-    .db 4, 5, 6, 2
-    .db 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0
-    .db 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0
+; The background map (0x9800) blank; the window map (0x9C00): rows 0-3 of
+; tiles 4, 5, 6 and 2, the rest blank.
+scene_map_runs::
+    .db 255, 0,  255, 0,  255, 0,  255, 0,  4, 0
+    .db 32, 4,  32, 5,  32, 6,  32, 2
+    .db 255, 0,  255, 0,  255, 0,  131, 0,  0
 
 ; Y, X, tile, attributes.
-sprites:
+scene_sprites::
+    .db (scene_sprites_end - scene_sprites - 1) / 4
     .db 16 + 8, 8 + 0, 1, 0         ; 0-10: one line, 14 columns apart
     .db 16 + 8, 8 + 14, 1, 0
     .db 16 + 8, 8 + 28, 1, 0
@@ -123,22 +99,17 @@ sprites:
     .db 16 + 64, 8 + 16, 1, 0x80    ; 15: behind the background
     .db 16 + 40, 8 + 44, 3, 0       ; 16
     .db 16 + 40, 8 + 40, 2, 0       ; 17: smaller X, higher index
-sprites_end:
+scene_sprites_end:
 
-; Two bytes per row: colour bit 0 of the eight pixels, then bit 1.
-tiles:
-    .db 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00     ; 0: colour 0
-    .db 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00
-    .db 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF     ; 1: colour 3
-    .db 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF
-    .db 0xFF, 0x00, 0xFF, 0x00, 0xFF, 0x00, 0xFF, 0x00     ; 2: colour 1
-    .db 0xFF, 0x00, 0xFF, 0x00, 0xFF, 0x00, 0xFF, 0x00
-    .db 0x00, 0xFF, 0x00, 0xFF, 0x00, 0xFF, 0x00, 0xFF     ; 3: colour 2
-    .db 0x00, 0xFF, 0x00, 0xFF, 0x00, 0xFF, 0x00, 0xFF
-    .db 0x0F, 0x00, 0x0F, 0x00, 0x0F, 0x00, 0x0F, 0x00     ; 4: 0000 1111
-    .db 0x0F, 0x00, 0x0F, 0x00, 0x0F, 0x00, 0x0F, 0x00
-    .db 0x00, 0x0F, 0x00, 0x0F, 0x00, 0x0F, 0x00, 0x0F     ; 5: 0000 2222
-    .db 0x00, 0x0F, 0x00, 0x0F, 0x00, 0x0F, 0x00, 0x0F
-    .db 0x0F, 0x0F, 0x0F, 0x0F, 0x0F, 0x0F, 0x0F, 0x0F     ; 6: 0000 3333
-    .db 0x0F, 0x0F, 0x0F, 0x0F, 0x0F, 0x0F, 0x0F, 0x0F
-tiles_end:
+; Each tile's row, the same for its eight rows: colour bit 0 of the eight
+; pixels, then bit 1.
+scene_tiles::
+    .db (scene_tiles_end - scene_tiles - 1) / 2
+    .db 0x00, 0x00      ; 0: colour 0
+    .db 0xFF, 0xFF      ; 1: colour 3
+    .db 0xFF, 0x00      ; 2: colour 1
+    .db 0x00, 0xFF      ; 3: colour 2
+    .db 0x0F, 0x00      ; 4: 0000 1111
+    .db 0x00, 0x0F      ; 5: 0000 2222
+    .db 0x0F, 0x0F      ; 6: 0000 3333
+scene_tiles_end:

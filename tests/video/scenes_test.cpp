@@ -13,8 +13,9 @@
 
 namespace {
 
-// Tile 4's row: colour 0 in the left four columns, 1 in the right four.
-unsigned tile4(int column) { return column % 8 < 4 ? 0 : 1; }
+// The half tile of both pictures: colour 0 in its left four columns, 1 in
+// its right four.
+unsigned half_tile(int column) { return column % 8 < 4 ? 0 : 1; }
 
 // The window's row on each line of line_rules: shown from line 64, hidden
 // on lines 72-79 and 88-95; -1 where it is hidden or not yet shown.
@@ -34,7 +35,7 @@ int line_rules_shade(int x, int y) {
     int row = line_rules_window_row(y);
     if (row < 0 || row >= 32) return 0;
     // Window map rows 0-3: tiles 4 (0000 1111), 5 (0000 2222), 6 (0000 3333), 2.
-    unsigned colour = row < 24 ? tile4(x) * static_cast<unsigned>(row / 8 + 1) : 1;
+    unsigned colour = row < 24 ? half_tile(x) * static_cast<unsigned>(row / 8 + 1) : 1;
     if (colour == 0 && y < 72 && x >= 16 && x < 24) return 3;  // the sprite behind
     return static_cast<int>(colour);
 }
@@ -57,13 +58,13 @@ unsigned colour_zero_colour(int x, int y) {
     bool sprite_front = y >= 20 && y < 28 && x >= 4 && x < 12;
     unsigned palette = 0, colour = 0;
     if (y >= 80 && x >= 80) {
-        palette = 1, colour = tile4(x - 80);
+        palette = 1, colour = half_tile(x - 80);
     } else if (y < 16) {
         int tile = x / 8;
         palette = tile < 5 ? 1 : tile < 10 ? 2 : tile < 15 ? 3 : 0;
-        colour = tile4(x);
+        colour = half_tile(x);
     } else if (y < 32 && x < 40) {
-        palette = 2, colour = tile4(x);
+        palette = 2, colour = half_tile(x);
     }
     if ((sprite_behind || sprite_front) && colour == 0) return SPRITE;
     return BG_PALETTES[palette][colour];
