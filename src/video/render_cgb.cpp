@@ -50,7 +50,7 @@ static void draw_passes(uint8_t lcdc) {
     int window_start = window_start_column(lcdc);
     bool window_shown = window_start < SCREEN_WIDTH;
     map_line window = window_shown ? window_line(lcdc, true) : background;
-    line_clear_by_tiles(background.attributes, window.attributes, window_start);
+    line_clear_by_tiles(background, window, window_start);
     bool high_background = master && background.any_high && window_start > 0;
     bool one_background_pass = high_background && !front_sprites && !window_shown;
 

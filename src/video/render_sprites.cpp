@@ -106,17 +106,22 @@ void sprite_lines_build(unsigned height) {
     }
 }
 
-// Painting order, lowest priority first: colour mode by OAM index from the
-// highest, monochrome mode by X from the largest, equal X by index from the
-// highest.
-inline unsigned paint_key(uint8_t index, bool colour) { return colour ? index : oam[4 * index + 1] << 8 | index; }
+// The first `most` entries of a set, in OAM order.
+uint64_t first_entries(uint64_t entries, unsigned most) {
+    uint64_t first = 0;
+    for (unsigned n = 0; n < most && entries; ++n, entries &= entries - 1) first |= entries & (~entries + 1);
+    return first;
+}
 
-void order_for_painting(line_sprites& found, bool colour) {
+// Monochrome painting order, from entries in descending OAM order: by X
+// from the largest, kept stable so that at equal X the higher index still
+// comes first.
+void order_by_x(line_sprites& found) {
     for (unsigned i = 1; i < found.count; ++i) {
         uint8_t index = found.entries[i];
-        unsigned key = paint_key(index, colour);
+        uint8_t x = oam[4 * index + 1];
         unsigned j = i;
-        for (; j > 0 && paint_key(found.entries[j - 1], colour) < key; --j) found.entries[j] = found.entries[j - 1];
+        for (; j > 0 && oam[4 * found.entries[j - 1] + 1] < x; --j) found.entries[j] = found.entries[j - 1];
         found.entries[j] = index;
     }
 }
@@ -129,16 +134,17 @@ void sprites_find() {
     if (!table.valid || table.height != height || std::memcmp(table.oam_seen, oam, sizeof table.oam_seen) != 0)
         sprite_lines_build(height);
     uint64_t entries = table.entries_on_line[ly_counter];
-    uint64_t first_ten = 0;
-    for (unsigned n = 0; n < SPRITES_PER_LINE && entries; ++n, entries &= entries - 1) first_ten |= entries & (~entries + 1);
+    if (std::popcount(entries) > static_cast<int>(SPRITES_PER_LINE)) entries = first_entries(entries, SPRITES_PER_LINE);
     line_sprites& found = render_sprites_found;
     found.count = found.behind = 0;
-    for (uint64_t shown = first_ten & table.on_screen; shown; shown &= shown - 1) {
-        auto index = static_cast<uint8_t>(std::countr_zero(shown));
+    // From the highest OAM index down, which is the painting order of colour
+    // mode, lowest priority first.
+    for (uint64_t shown = entries & table.on_screen; shown; shown &= ~(uint64_t{1} << found.entries[found.count - 1])) {
+        auto index = static_cast<uint8_t>(63 - std::countl_zero(shown));
         found.entries[found.count++] = index;
         found.behind = static_cast<uint8_t>(found.behind + (oam[4 * index + 3] >> 7));
     }
-    order_for_painting(found, cart_colour_mode());
+    if (!cart_colour_mode()) order_by_x(found);
 }
 
 void sprites_clear() { sprite_lines = {}; }

@@ -12,7 +12,7 @@
 #include "video/lcd.h"
 #include "video/palette.h"
 
-line_state current_line = {0, SCREEN_WIDTH, 0, true, nullptr, nullptr, SCREEN_WIDTH};
+line_state current_line = {0, SCREEN_WIDTH, 0, true, nullptr, nullptr, false, false, SCREEN_WIDTH};
 line_sprites render_sprites_found;
 opaque_palette dmg_bg_opaque;
 opaque_palette dmg_obj_opaque[2];
@@ -83,8 +83,14 @@ void paint_clipped(uint16_t* line, int col, uint16_t row, const opaque_palette& 
 namespace {
 
 // Colour 0 of each tile's palette over columns from..to-1, the tiles
-// starting at column col with the map column given (the map row wraps).
-void fill_by_tiles(uint16_t* line, const uint8_t* attributes, int col, unsigned column, int from, int to) {
+// starting at column col with the map column given (the map row wraps);
+// one colour throughout when the row's attributes are all the same.
+void fill_by_tiles(uint16_t* line, const uint8_t* attributes, bool uniform, int col, unsigned column, int from,
+                   int to) {
+    if (uniform) {
+        if (from < to) std::fill(line + from, line + to, cgb_bg_colours[(attributes[0] & 7) * 4]);
+        return;
+    }
     for (; col < to; col += 8, column = (column + 1) & 31) {
         int first = std::max(col, from), end = std::min(col + 8, to);
         if (first < end) std::fill(line + first, line + end, cgb_bg_colours[(attributes[column] & 7) * 4]);
@@ -101,9 +107,11 @@ void line_fill() {
     } else {
         unsigned scx = io_regs[IO_SCX];
         int window_start = state.tiles_window_start;
-        fill_by_tiles(line, state.tiles_background, -static_cast<int>(scx & 7), scx >> 3, 0,
-                      std::min(window_start, SCREEN_WIDTH));
-        if (window_start < SCREEN_WIDTH) fill_by_tiles(line, state.tiles_window, window_start, 0, 0, SCREEN_WIDTH);
+        fill_by_tiles(line, state.tiles_background, state.tiles_background_uniform, -static_cast<int>(scx & 7), scx >> 3,
+                      0, std::min(window_start, SCREEN_WIDTH));
+        if (window_start < SCREEN_WIDTH)
+            fill_by_tiles(line, state.tiles_window, state.tiles_window_uniform, window_start, 0,
+                          std::max(window_start, 0), SCREEN_WIDTH);
     }
     current_line.cleared = true;
 }
@@ -309,7 +317,7 @@ void draw_background(const map_line& map, tile_pass pass, int limit) {
 void draw_window(const map_line& map, tile_pass pass, int start) { draw_tiles(map, pass, {start, 0}, SCREEN_WIDTH); }
 
 void render_tiles_clear() {
-    current_line = {0, SCREEN_WIDTH, 0, true, nullptr, nullptr, SCREEN_WIDTH};
+    current_line = {0, SCREEN_WIDTH, 0, true, nullptr, nullptr, false, false, SCREEN_WIDTH};
     render_sprites_found = {};
     sprites_clear();
     dmg_bg_opaque = {};

@@ -190,9 +190,12 @@ struct line_state {
     uint16_t clear_colour;
     bool cleared;
     // Colour mode: the attributes of the background's map row and of the
-    // window's, and where the window starts (SCREEN_WIDTH when not shown).
+    // window's, whether each row's are all the same, and where the window
+    // starts (SCREEN_WIDTH when not shown).
     const uint8_t* tiles_background;
     const uint8_t* tiles_window;
+    bool tiles_background_uniform;
+    bool tiles_window_uniform;
     int tiles_window_start;
 };
 extern line_state current_line;
@@ -200,13 +203,7 @@ extern line_state current_line;
 inline uint16_t* line_pixels() { return frame_buffer + ly_counter * SCREEN_WIDTH; }
 // Starts line LY with clear_colour, not yet filled in.
 inline void line_begin(uint16_t clear_colour) {
-    current_line = {SCREEN_WIDTH, 0, clear_colour, false, nullptr, nullptr, SCREEN_WIDTH};
-}
-// Colour mode: the clear takes colour 0 of each tile's palette instead.
-inline void line_clear_by_tiles(const uint8_t* background, const uint8_t* window, int window_start) {
-    current_line.tiles_background = background;
-    current_line.tiles_window = window;
-    current_line.tiles_window_start = window_start;
+    current_line = {SCREEN_WIDTH, 0, clear_colour, false, nullptr, nullptr, false, false, SCREEN_WIDTH};
 }
 // Fills the line with its clear unless that is done.
 void line_fill();
@@ -215,7 +212,7 @@ inline void line_clear() {
 }
 inline void line_end() {
     line_clear();
-    current_line = {0, SCREEN_WIDTH, 0, true, nullptr, nullptr, SCREEN_WIDTH};
+    current_line = {0, SCREEN_WIDTH, 0, true, nullptr, nullptr, false, false, SCREEN_WIDTH};
 }
 inline void line_mark_painted(int left, int right) {
     if (left < current_line.painted_left) current_line.painted_left = left;
@@ -239,6 +236,16 @@ struct map_line {
     bool uniform;
     bool any_high;  // some attribute has bit 7 set
 };
+
+// Colour mode: the clear takes colour 0 of the palette of each tile of the
+// background's row, and of the window's from window_start on.
+inline void line_clear_by_tiles(const map_line& background, const map_line& window, int window_start) {
+    current_line.tiles_background = background.attributes;
+    current_line.tiles_window = window.attributes;
+    current_line.tiles_background_uniform = background.uniform;
+    current_line.tiles_window_uniform = window.uniform;
+    current_line.tiles_window_start = window_start;
+}
 
 // Monochrome tiles have no attributes: their map rows read these.
 inline constexpr uint8_t no_attributes[32] = {};
