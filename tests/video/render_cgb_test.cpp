@@ -170,6 +170,23 @@ TEST_F(CgbRender, LowerOamIndexIsOnTopOfOverlappingSprites) {
     EXPECT_EQ(shown, std::string(2, obj(2, 2)) + std::string(2, bg(0, 0)) + std::string(8, obj(1, 1)));
 }
 
+// A sprite behind the background that is over one in front (the lower
+// OAM index) hides the front one's pixels under its own: they show over the
+// tile's colour 0 and the tile covers them with colours 1-3.
+TEST_F(CgbRender, ABehindSpriteOverAFrontOneHidesItUnderIt) {
+    put_tile_rows(tile_at(1), "11110000");
+    put_tile_rows(tile_at(2), "33333333");
+    put_tile_rows(tile_at(3), "22222222");
+    put_map(MAP_9800, 0, 1, 3, 0x00);
+    put_sprite(0, 16, 8, 1, 0x81);  // behind, object palette 1
+    put_sprite(1, 16, 8, 2, 0x02);  // in front, object palette 2
+    put_sprite(2, 16, 16, 1, 0x81);
+    put_sprite(3, 16, 16, 2, 0x02);
+    lcdc(0x93);
+    EXPECT_EQ(draw_line(0).substr(0, 16), std::string(4, obj(1, 1)) + std::string(4, obj(2, 3)) +
+                                              std::string(4, bg(0, 2)) + std::string(4, obj(2, 3)));
+}
+
 // Window tile "30000001" in palette 2 over a background of colour 2.
 TEST_F(CgbRender, WindowStartsAtColumnWxMinusSeven) {
     put_tile_rows(tile_at(0), "22222222");
