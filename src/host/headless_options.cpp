@@ -1,0 +1,203 @@
+// The headless runner's options, one table row each: the name, the value it
+// takes (if any), what it sets, its help text and an example.  The parser and
+// the help text both walk the table, so an option is added by one row and,
+// when it takes a value, one small function.
+#include "host/headless_options.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "input/joypad.h"
+
+headless_settings settings;
+
+namespace {
+
+bool parse_unsigned(const char* text, unsigned long& value) {
+    if (!*text || text[0] == '-') return false;
+    char* end = nullptr;
+    errno = 0;
+    value = std::strtoul(text, &end, 10);
+    return errno == 0 && *end == '\0';
+}
+
+uint8_t button_mask(const std::string& name) {
+    static const struct { const char* name; uint8_t mask; } names[] = {
+        {"a", JOY_A}, {"b", JOY_B}, {"select", JOY_SELECT}, {"start", JOY_START},
+        {"up", JOY_UP}, {"down", JOY_DOWN}, {"left", JOY_LEFT}, {"right", JOY_RIGHT},
+    };
+    for (const auto& entry : names)
+        if (name == entry.name) return entry.mask;
+    return 0;
+}
+
+bool take_press(const char* text) {
+    const char* colon = std::strchr(text, ':');
+    if (!colon) return false;
+    press_script_entry entry = {};
+    if (!parse_unsigned(std::string(text, colon).c_str(), entry.frame)) return false;
+    std::string rest = colon + 1;
+    size_t start = 0;
+    while (start <= rest.size()) {
+        size_t plus = rest.find('+', start);
+        if (plus == std::string::npos) plus = rest.size();
+        uint8_t mask = button_mask(rest.substr(start, plus - start));
+        if (!mask) return false;
+        entry.buttons |= mask;
+        start = plus + 1;
+    }
+    settings.presses.push_back(entry);
+    return true;
+}
+
+bool take_frames(const char* value) { return parse_unsigned(value, settings.frame_limit); }
+bool take_until(const char* value) { return *(settings.until = value) != '\0'; }
+bool take_screenshot(const char* value) { return *(settings.screenshot = value) != '\0'; }
+bool take_expect(const char* value) { return *(settings.expect = value) != '\0'; }
+bool take_diff(const char* value) { return *(settings.diff = value) != '\0'; }
+bool take_junit(const char* value) { return *(settings.junit = value) != '\0'; }
+bool take_memory(const char* value) { return *(settings.memory = value) != '\0'; }
+bool take_save_file(const char* value) { return *(settings.save_file = value) != '\0'; }
+
+bool set_serial(const char*) { return settings.serial = true; }
+bool set_until_breakpoint(const char*) { return settings.until_breakpoint = true; }
+bool set_expect_registers(const char*) { return settings.expect_registers = settings.until_breakpoint = true; }
+bool set_expect_exact(const char*) { return settings.expect_exact = true; }
+bool set_save(const char*) { return settings.save = true; }
+bool set_bench(const char*) { return settings.bench = true; }
+
+struct option_row {
+    const char* name;
+    const char* value;  // what the value is called in the help, or null for a flag
+    bool (*take)(const char* value);
+    const char* help;   // lines joined by '\n'
+    const char* example;
+};
+
+const option_row option_table[] = {
+    {"--frames", "N", take_frames, "stop after N frames (default 10000)", "--frames 600"},
+    {"--serial", nullptr, set_serial,
+     "copy every byte sent over the serial port to standard output, which then\n"
+     "carries nothing else",
+     "--serial"},
+    {"--until", "TEXT", take_until,
+     "stop once the serial output contains TEXT: status 0, or 1 if the frames\n"
+     "run out first",
+     "--until Passed"},
+    {"--until-breakpoint", nullptr, set_until_breakpoint,
+     "stop at the first LD B,B (opcode 0x40): status 0, or 1 if the frames run\n"
+     "out first",
+     "--until-breakpoint"},
+    {"--expect-registers", nullptr, set_expect_registers,
+     "with --until-breakpoint (implied): status 0 only when B, C, D, E, H, L are\n"
+     "3, 5, 8, 13, 21, 34 at the breakpoint (0x42 each means failed)",
+     "--expect-registers"},
+    {"--screenshot", "FILE.png", take_screenshot, "write the last frame as a PNG", "--screenshot last.png"},
+    {"--expect", "FILE.png", take_expect,
+     "compare the last frame with a reference picture and print the number of\n"
+     "differing pixels: status 1 unless none differ.  Monochrome cartridges are\n"
+     "compared by shade index (references in greys 0xFF, 0xAA, 0x55, 0x00 work),\n"
+     "colour ones by the top five bits of each channel",
+     "--expect reference.png"},
+    {"--diff", "FILE.png", take_diff,
+     "with --expect: write the last frame, faded, with the differing pixels in red",
+     "--diff diff.png"},
+    {"--expect-exact", nullptr, set_expect_exact, "with --expect: compare the 8-bit channels byte for byte",
+     "--expect-exact"},
+    {"--junit", "FILE.xml", take_junit,
+     "write a JUnit report: one test case with the verdict, frames run, serial\n"
+     "output and the reason of a failure",
+     "--junit results.xml"},
+    {"--memory", "FILE", take_memory,
+     "write the 64 KiB address space as the CPU reads it at the end, then the\n"
+     "cartridge RAM (as large as the header says)",
+     "--memory memory.bin"},
+    {"--save", nullptr, set_save,
+     "load and write the battery save beside the image (game.gb -> game.sav);\n"
+     "without it no file beside the image is read or written",
+     "--save"},
+    {"--save-file", "PATH", take_save_file, "load and write the battery save at PATH", "--save-file /tmp/game.sav"},
+    {"--press", "FRAME:BUTTONS", take_press,
+     "hold buttons (a, b, select, start, up, down, left, right, joined by +)\n"
+     "for 5 frames from frame FRAME; repeatable",
+     "--press 30:right+a"},
+    {"--bench", nullptr, set_bench,
+     "print frames, seconds, frames per second and the speed relative to the\n"
+     "console's 59.73 frames per second",
+     "--bench"},
+    {"--help", nullptr, nullptr, "this text", "--help"},
+};
+
+constexpr int HELP_COLUMN = 25;
+
+void print_help(FILE* out) {
+    std::fputs("Usage: velkarn-headless [options] ROM\n"
+               "Runs a cartridge with no screen, no frame pacing and no event device.\n",
+               out);
+    for (const option_row& row : option_table) {
+        std::string head = std::string("  ") + row.name + (row.value ? std::string(" ") + row.value : "");
+        std::string text = row.help + std::string("\ne.g. ") + row.example;
+        size_t start = 0;
+        while (start <= text.size()) {
+            size_t end = text.find('\n', start);
+            if (end == std::string::npos) end = text.size();
+            std::fprintf(out, "%-*s%s\n", HELP_COLUMN, head.c_str(), text.substr(start, end - start).c_str());
+            head.clear();
+            start = end + 1;
+        }
+    }
+    std::fputs("Status: 0 passed, 1 failed or timed out, 2 bad arguments or an unreadable image.\n"
+               "Example: velkarn-headless --frames 600 --until-breakpoint --expect-registers \\\n"
+               "           --expect reference.png --junit results.xml game.gb\n",
+               out);
+}
+
+const option_row* find_option(const char* name) {
+    for (const option_row& row : option_table)
+        if (std::strcmp(row.name, name) == 0) return &row;
+    return nullptr;
+}
+
+// The options that only make sense together with another.
+const char* missing_companion() {
+    if (settings.diff && !settings.expect) return "--diff needs --expect";
+    if (settings.expect_exact && !settings.expect) return "--expect-exact needs --expect";
+    return nullptr;
+}
+
+parse_outcome bad(const char* reason, const char* what) {
+    std::fprintf(stderr, "velkarn-headless: %s%s\n", reason, what);
+    print_help(stderr);
+    return PARSE_BAD;
+}
+
+}  // namespace
+
+parse_outcome headless_parse(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        const char* arg = argv[i];
+        if (arg[0] != '-') {
+            if (settings.rom) return bad("more than one image: ", arg);
+            settings.rom = arg;
+            continue;
+        }
+        const option_row* row = find_option(arg);
+        if (!row) return bad("unknown option ", arg);
+        if (!row->take) {
+            print_help(stdout);
+            return PARSE_HELP;
+        }
+        const char* value = "";
+        if (row->value) {
+            if (i + 1 >= argc) return bad("a value is missing after ", arg);
+            value = argv[++i];
+        }
+        if (!row->take(value)) return bad("bad value for ", arg);
+    }
+    if (!settings.rom) return bad("no image given", "");
+    if (const char* reason = missing_companion()) return bad(reason, "");
+    return PARSE_RUN;
+}
