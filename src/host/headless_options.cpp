@@ -80,54 +80,62 @@ struct option_row {
 const option_row option_table[] = {
     {"--frames", "N", take_frames, "stop after N frames (default 10000)", "--frames 600"},
     {"--serial", nullptr, set_serial,
-     "copy every byte sent over the serial port to standard output, which then\n"
-     "carries nothing else",
-     "--serial"},
+     "copy every byte sent over the serial port to\n"
+     "standard output, which then carries nothing else",
+     "--serial --until Passed"},
     {"--until", "TEXT", take_until,
-     "stop once the serial output contains TEXT: status 0, or 1 if the frames\n"
-     "run out first",
+     "stop once the serial output contains TEXT:\n"
+     "status 0, or 1 if the frames run out first",
      "--until Passed"},
     {"--until-breakpoint", nullptr, set_until_breakpoint,
-     "stop at the first LD B,B (opcode 0x40): status 0, or 1 if the frames run\n"
-     "out first",
-     "--until-breakpoint"},
+     "stop at the first LD B,B (opcode 0x40): status 0,\n"
+     "or 1 if the frames run out first",
+     "--until-breakpoint --frames 600"},
     {"--expect-registers", nullptr, set_expect_registers,
-     "with --until-breakpoint (implied): status 0 only when B, C, D, E, H, L are\n"
-     "3, 5, 8, 13, 21, 34 at the breakpoint (0x42 each means failed)",
+     "stop at the first LD B,B (as --until-breakpoint)\n"
+     "and pass only when B, C, D, E, H, L hold 3, 5, 8,\n"
+     "13, 21, 34 (0x42 each means failed)",
      "--expect-registers"},
     {"--screenshot", "FILE.png", take_screenshot, "write the last frame as a PNG", "--screenshot last.png"},
     {"--expect", "FILE.png", take_expect,
-     "compare the last frame with a reference picture and print the number of\n"
-     "differing pixels: status 1 unless none differ.  Monochrome cartridges are\n"
-     "compared by shade index (references in greys 0xFF, 0xAA, 0x55, 0x00 work),\n"
-     "colour ones by the top five bits of each channel",
+     "compare the last frame with a reference picture,\n"
+     "print the number of differing pixels; status 1\n"
+     "unless none differ.  Monochrome cartridges compare\n"
+     "by shade index (references in the greys 0xFF,\n"
+     "0xAA, 0x55, 0x00 work), colour ones by the top\n"
+     "five bits of each channel",
      "--expect reference.png"},
     {"--diff", "FILE.png", take_diff,
-     "with --expect: write the last frame, faded, with the differing pixels in red",
-     "--diff diff.png"},
-    {"--expect-exact", nullptr, set_expect_exact, "with --expect: compare the 8-bit channels byte for byte",
-     "--expect-exact"},
+     "with --expect: write the last frame, faded, with\n"
+     "the differing pixels in red",
+     "--expect reference.png --diff diff.png"},
+    {"--expect-exact", nullptr, set_expect_exact, "with --expect: compare the channels byte for byte",
+     "--expect reference.png --expect-exact"},
     {"--junit", "FILE.xml", take_junit,
-     "write a JUnit report: one test case with the verdict, frames run, serial\n"
-     "output and the reason of a failure",
+     "write a JUnit report: one test case with the\n"
+     "verdict, frames run, serial output and the reason\n"
+     "of a failure",
      "--junit results.xml"},
     {"--memory", "FILE", take_memory,
-     "write the 64 KiB address space as the CPU reads it at the end, then the\n"
-     "cartridge RAM (as large as the header says)",
+     "write the 64 KiB address space as the CPU reads it\n"
+     "at the end, then the cartridge RAM (as large as\n"
+     "the header says)",
      "--memory memory.bin"},
     {"--save", nullptr, set_save,
-     "load and write the battery save beside the image (game.gb -> game.sav);\n"
-     "without it no file beside the image is read or written",
+     "load and write the battery save beside the image\n"
+     "(game.gb -> game.sav); without it no file beside\n"
+     "the image is read or written",
      "--save"},
     {"--save-file", "PATH", take_save_file, "load and write the battery save at PATH", "--save-file /tmp/game.sav"},
     {"--press", "FRAME:BUTTONS", take_press,
-     "hold buttons (a, b, select, start, up, down, left, right, joined by +)\n"
-     "for 5 frames from frame FRAME; repeatable",
+     "hold buttons (a, b, select, start, up, down, left,\n"
+     "right, joined by +) for 5 frames from frame FRAME;\n"
+     "repeatable",
      "--press 30:right+a"},
     {"--bench", nullptr, set_bench,
-     "print frames, seconds, frames per second and the speed relative to the\n"
-     "console's 59.73 frames per second",
-     "--bench"},
+     "print frames, seconds, frames per second and the\n"
+     "speed relative to the console's 59.73",
+     "--bench --frames 3000"},
     {"--help", nullptr, nullptr, "this text", "--help"},
 };
 
@@ -149,7 +157,8 @@ void print_help(FILE* out) {
             start = end + 1;
         }
     }
-    std::fputs("Status: 0 passed, 1 failed or timed out, 2 bad arguments or an unreadable image.\n"
+    std::fputs("Exit status: 0 passed, 1 failed or timed out, 2 bad arguments or an\n"
+               "unreadable image.\n"
                "Example: velkarn-headless --frames 600 --until-breakpoint --expect-registers \\\n"
                "           --expect reference.png --junit results.xml game.gb\n",
                out);

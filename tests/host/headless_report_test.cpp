@@ -91,6 +91,15 @@ INSTANTIATE_TEST_SUITE_P(
                      "after 10 frames without LD B,B"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A public test cartridge that reports over the serial port: its whole
+// report lands in the JUnit file.
+TEST(HeadlessJunit, APublicCartridgeReport) {
+    PUBLIC_ROM_OR_SKIP(rom, "cpu_instrs/individual/01-special.gb");
+    std::string xml = junit_of({"--frames", "4000", "--until", "Passed", rom}, 0);
+    EXPECT_NE(xml.find("<testcase name=\"01-special.gb\""), std::string::npos) << xml;
+    EXPECT_NE(xml.find("<system-out>01-special\n\n\nPassed"), std::string::npos) << xml;
+}
+
 // The pass cartridge leaves RAM enabled on bank 0 with its run count at
 // 0xA000, the count at 0xFF81 and the clock's seconds at 0xFF80.
 TEST(HeadlessMemory, TheAddressSpaceThenTheCartridgeRam) {

@@ -102,6 +102,8 @@ TEST(Headless, BadArgumentsGiveTheUsageAndStatusTwo) {
         {}, {"--frames"}, {"--frames", "ten", "x.gb"}, {"--frames", "-1", "x.gb"}, {"--until", "", "x.gb"},
         {"--press", "12", "x.gb"}, {"--press", "12:jump", "x.gb"}, {"--press", "x:a", "x.gb"},
         {"--bogus", "x.gb"}, {"one.gb", "two.gb"},
+        {"--diff", "d.png", "x.gb"}, {"--expect-exact", "x.gb"}, {"--expect"}, {"--junit"},
+        {"--memory", "", "x.gb"}, {"--save-file"}, {"--screenshot", "", "x.gb"}, {"--until-breakpoint"},
     };
     for (const auto& args : cases) {
         std::vector<std::string> argv = {headless()};
