@@ -48,7 +48,7 @@ bool junit_write(const char* path, const junit_case& test) {
                  test.frames);
     if (!test.passed) {
         std::string reason = xml_escape(test.failure);
-        std::fprintf(file, "      <failure message=\"%s\" type=\"failure\">%s after %lu frames</failure>\n",
+        std::fprintf(file, "      <failure message=\"%s\" type=\"failure\">%s (%lu frames run)</failure>\n",
                      reason.c_str(), reason.c_str(), test.frames);
     }
     std::string serial = xml_escape(test.serial);

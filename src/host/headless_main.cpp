@@ -36,11 +36,25 @@ constexpr size_t FRAME_PIXELS = SCREEN_WIDTH * SCREEN_HEIGHT;
 static unsigned long frames_done;
 
 static rgb_picture reference;
-// The last frame presented, whole: a run that stops at a breakpoint or a
-// serial text stops in the middle of a frame, where the frame buffer holds
-// the top of the new frame over the bottom of the old one.
+// The last frame presented, whole: the frame buffer itself holds the top of
+// the frame being drawn over the bottom of the one before.
 static uint16_t last_frame[FRAME_PIXELS];
+// The run met what it waits for (a serial text, a breakpoint) when this many
+// frames had been presented.
+static bool conditions_met;
+static unsigned long frames_at_stop;
+// Presentations still to come before a run that checks its picture ends.
+// A cartridge that draws its picture and then reaches its breakpoint shows
+// it only from the frame drawn after: the frame in progress still has its
+// top lines from before, so the picture taken is the next one, drawn wholly
+// after the stop.
+constexpr unsigned PICTURE_SETTLE_PRESENTS = 2;
+static unsigned presents_to_stop;
 static std::string failures;  // the reasons of a failed run, joined by "; "
+
+static std::string frames_text(unsigned long frames) {
+    return std::to_string(frames) + (frames == 1 ? " frame" : " frames");
+}
 
 static void fail(const std::string& reason) {
     std::fprintf(stderr, "velkarn-headless: %s\n", reason.c_str());
@@ -59,14 +73,19 @@ static void hook_present() {
     if (settings.expect || settings.screenshot) std::memcpy(last_frame, frame_buffer, sizeof last_frame);
     rtc_emulated_cycles += FRAME_CYCLES;
     save_frame_tick(save_clock_ms());
-    if (frames_done >= settings.frame_limit) host_request_quit();
+    if (frames_done >= settings.frame_limit || (presents_to_stop && --presents_to_stop == 0)) host_request_quit();
     apply_press_script();
 }
 
-// After every line: the run ends once every condition it waits for is met.
+// After every line: the run ends once every condition it waits for is met,
+// at once, or after the frame that shows the picture to check.
 static void hook_poll() {
-    bool waiting = (settings.until && !serial_until_found) || (settings.until_breakpoint && !breakpoint_hit);
-    if (!waiting && (settings.until || settings.until_breakpoint)) host_request_quit();
+    if (conditions_met || (!settings.until && !settings.until_breakpoint)) return;
+    if ((settings.until && !serial_until_found) || (settings.until_breakpoint && !breakpoint_hit)) return;
+    conditions_met = true;
+    frames_at_stop = frames_done;
+    if (settings.expect || settings.screenshot) presents_to_stop = PICTURE_SETTLE_PRESENTS;
+    else host_request_quit();
 }
 
 static void hook_nothing() {}
@@ -134,13 +153,13 @@ static void check_picture() {
 static void check_breakpoint() {
     if (!settings.until_breakpoint) return;
     if (!breakpoint_hit) {
-        fail("timed out after " + std::to_string(frames_done) + " frames without LD B,B");
+        fail("timed out after " + frames_text(frames_done) + " without LD B,B");
         return;
     }
     const cpu_registers& r = breakpoint_registers;
     char text[160];
-    std::snprintf(text, sizeof text, "LD B,B at PC=%04X after %lu frames: B=%02X C=%02X D=%02X E=%02X H=%02X L=%02X",
-                  r.PC, frames_done, r.B, r.C, r.D, r.E, r.H, r.L);
+    std::snprintf(text, sizeof text, "LD B,B at PC=%04X after %s: B=%02X C=%02X D=%02X E=%02X H=%02X L=%02X", r.PC,
+                  frames_text(frames_at_stop).c_str(), r.B, r.C, r.D, r.E, r.H, r.L);
     if (!settings.expect_registers) {
         std::fprintf(stderr, "velkarn-headless: %s\n", text);
         return;
@@ -153,7 +172,7 @@ static void check_breakpoint() {
 
 static void check_until() {
     if (settings.until && !serial_until_found)
-        fail("timed out after " + std::to_string(frames_done) + " frames without \"" + settings.until +
+        fail("timed out after " + frames_text(frames_done) + " without \"" + settings.until +
              "\" in the serial output");
 }
 

@@ -11,6 +11,7 @@
 #include "cpu/cpu_harness.h"
 #include "host/headless_breakpoint.h"
 #include "host/headless_support.h"
+#include "support/scratch.h"
 
 namespace {
 
@@ -123,6 +124,22 @@ TEST(BreakpointRun, StopsAtTheBreakpointNotAtTheFrameLimit) {
     process_result result = run({"--frames", "5000", "--until-breakpoint", cartridge("breakpoint_pass")});
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_NE(result.err.find("after 150 frames"), std::string::npos) << result.err;
+}
+
+// A picture checked at a breakpoint is the first frame drawn wholly after
+// it: here the frame of the cartridge's steady screen, not the empty frame
+// buffer of the first presentation, which the breakpoint in frame 0 comes
+// right after.
+TEST(BreakpointRun, ThePictureIsTheFrameDrawnAfterIt) {
+    scratch_folder dir;
+    std::string image = cartridge("breakpoint_fail");
+    process_result later = run({"--frames", "60", "--screenshot", dir.path("later.png"), image});
+    process_result at = run({"--until-breakpoint", "--screenshot", dir.path("at.png"), image});
+    EXPECT_EQ(at.status, 0) << at.err;
+    EXPECT_NE(at.err.find("LD B,B at PC="), std::string::npos) << at.err;
+    EXPECT_EQ(dir.get("at.png"), dir.get("later.png"));
+    rgb_picture picture = headless_test::read_png(dir.path("at.png"));
+    EXPECT_NE(picture.rgb[0], 0x00) << "not the frame buffer as it starts";
 }
 
 // Both acid2 cartridges end with LD B,B (their registers carry no verdict).
