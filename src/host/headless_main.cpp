@@ -5,8 +5,9 @@
 // present them; scripted button presses set joypad_state as the event device
 // would.  A run is independent of every other: no file beside the image is
 // read or written unless --save asks for the battery save, and the MBC3
-// clock follows emulated time.  This file runs the machine and turns what
-// was seen into the verdict, the messages and the exit status.
+// clock follows emulated time.  This file runs the machine, ends the run
+// when it has what it waits for, and hands what it saw to the checks and
+// the output files.
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -15,12 +16,13 @@
 
 #include "host/frame_loop.h"
 #include "host/headless_breakpoint.h"
+#include "host/headless_expect.h"
 #include "host/headless_junit.h"
 #include "host/headless_memory.h"
 #include "host/headless_options.h"
-#include "host/headless_picture.h"
 #include "host/headless_png.h"
 #include "host/headless_serial.h"
+#include "host/headless_verdict.h"
 #include "host/machine.h"
 #include "input/joypad.h"
 #include "memory/rom.h"
@@ -31,14 +33,12 @@
 
 constexpr double CONSOLE_FPS = 59.73;
 constexpr uint64_t FRAME_CYCLES = 70224;  // 154 lines of 456 cycles at normal speed
-constexpr size_t FRAME_PIXELS = SCREEN_WIDTH * SCREEN_HEIGHT;
 
 static unsigned long frames_done;
 
-static rgb_picture reference;
 // The last frame presented, whole: the frame buffer itself holds the top of
 // the frame being drawn over the bottom of the one before.
-static uint16_t last_frame[FRAME_PIXELS];
+static uint16_t last_frame[SCREEN_WIDTH * SCREEN_HEIGHT];
 // The run met what it waits for (a serial text, a breakpoint) when this many
 // frames had been presented.
 static bool conditions_met;
@@ -50,16 +50,6 @@ static unsigned long frames_at_stop;
 // after the stop.
 constexpr unsigned PICTURE_SETTLE_PRESENTS = 2;
 static unsigned presents_to_stop;
-static std::string failures;  // the reasons of a failed run, joined by "; "
-
-static std::string frames_text(unsigned long frames) {
-    return std::to_string(frames) + (frames == 1 ? " frame" : " frames");
-}
-
-static void fail(const std::string& reason) {
-    std::fprintf(stderr, "velkarn-headless: %s\n", reason.c_str());
-    failures += (failures.empty() ? "" : "; ") + reason;
-}
 
 static void apply_press_script() {
     uint8_t pressed = 0;
@@ -117,70 +107,11 @@ static void open_save() {
     if (rtc_synced_at > rtc_emulated_epoch) rtc_emulated_epoch = rtc_synced_at;
 }
 
-static bool load_reference() {
-    if (!settings.expect) return true;
-    std::string reason;
-    if (!png_read_rgb(settings.expect, reference, reason)) {
-        std::fprintf(stderr, "velkarn-headless: cannot read the reference '%s': %s\n", settings.expect,
-                     reason.c_str());
-        return false;
-    }
-    return true;
-}
-
-static void check_picture() {
-    static uint8_t frame[FRAME_PIXELS * 3], differs[FRAME_PIXELS], marked[FRAME_PIXELS * 3];
-    if (reference.width != SCREEN_WIDTH || reference.height != SCREEN_HEIGHT) {
-        fail("the reference '" + std::string(settings.expect) + "' is " + std::to_string(reference.width) + "x" +
-             std::to_string(reference.height) + ", not 160x144");
-        return;
-    }
-    frame_to_rgb(last_frame, frame);
-    picture_compare_mode mode = settings.expect_exact ? COMPARE_EXACT
-                                : cart_colour_mode()  ? COMPARE_FIVE_BITS
-                                                      : COMPARE_SHADE_INDEX;
-    size_t count = picture_count_differences(frame, reference.rgb.data(), FRAME_PIXELS, mode, differs);
-    std::string text = std::to_string(count) + " pixels differ from '" + settings.expect + "' (compared " +
-                       picture_compare_mode_name(mode) + ")";
-    if (count) fail(text);
-    else std::fprintf(stderr, "velkarn-headless: %s\n", text.c_str());
-    if (!settings.diff) return;
-    picture_mark_differences(frame, differs, FRAME_PIXELS, marked);
-    if (!png_write_rgb(settings.diff, marked, SCREEN_WIDTH, SCREEN_HEIGHT))
-        fail("cannot write '" + std::string(settings.diff) + "'");
-}
-
-static void check_breakpoint() {
-    if (!settings.until_breakpoint) return;
-    if (!breakpoint_hit) {
-        fail("timed out after " + frames_text(frames_done) + " without LD B,B");
-        return;
-    }
-    const cpu_registers& r = breakpoint_registers;
-    char text[160];
-    std::snprintf(text, sizeof text, "LD B,B at PC=%04X after %s: B=%02X C=%02X D=%02X E=%02X H=%02X L=%02X", r.PC,
-                  frames_text(frames_at_stop).c_str(), r.B, r.C, r.D, r.E, r.H, r.L);
-    if (!settings.expect_registers) {
-        std::fprintf(stderr, "velkarn-headless: %s\n", text);
-        return;
-    }
-    breakpoint_verdict verdict = breakpoint_registers_verdict();
-    std::string line = std::string(text) + ", " + breakpoint_verdict_text(verdict);
-    if (verdict == REGISTERS_PASSED) std::fprintf(stderr, "velkarn-headless: %s\n", line.c_str());
-    else fail(line);
-}
-
-static void check_until() {
-    if (settings.until && !serial_until_found)
-        fail("timed out after " + frames_text(frames_done) + " without \"" + settings.until +
-             "\" in the serial output");
-}
-
 static void write_outputs() {
     if (settings.screenshot && !headless_write_png(settings.screenshot, last_frame))
-        fail("cannot write '" + std::string(settings.screenshot) + "'");
+        verdict_fail("cannot write '" + std::string(settings.screenshot) + "'");
     if (settings.memory && !memory_dump_write(settings.memory))
-        fail("cannot write '" + std::string(settings.memory) + "'");
+        verdict_fail("cannot write '" + std::string(settings.memory) + "'");
 }
 
 static void write_junit(double seconds) {
@@ -188,13 +119,13 @@ static void write_junit(double seconds) {
     junit_case test;
     std::string rom = settings.rom;
     test.name = rom.substr(rom.rfind('/') + 1);
-    test.passed = failures.empty();
+    test.passed = verdict_failures.empty();
     test.frames = frames_done;
     test.seconds = seconds;
-    test.failure = failures;
+    test.failure = verdict_failures;
     test.serial = serial_log();
     test.serial_truncated = serial_log_truncated();
-    if (!junit_write(settings.junit, test)) fail("cannot write '" + std::string(settings.junit) + "'");
+    if (!junit_write(settings.junit, test)) verdict_fail("cannot write '" + std::string(settings.junit) + "'");
 }
 
 static void print_bench(double seconds) {
@@ -211,7 +142,7 @@ int main(int argc, char** argv) {
     std::signal(SIGTERM, on_quit_signal);
     parse_outcome parsed = headless_parse(argc, argv);
     if (parsed != PARSE_RUN) return parsed == PARSE_HELP ? 0 : 2;
-    if (!load_reference()) return 2;
+    if (!expect_load_reference()) return 2;
 
     screen_pixel_format = PIXEL_FORMAT_RGB565;
     palette_compute_shades();
@@ -230,13 +161,13 @@ int main(int argc, char** argv) {
     if (settings.frame_limit > 0) frame_loop();
     double seconds = seconds_now() - started;
 
-    check_until();
-    check_breakpoint();
-    if (settings.expect) check_picture();
+    verdict_check_until(frames_done);
+    verdict_check_breakpoint(frames_at_stop, frames_done);
+    if (settings.expect) expect_check_picture(last_frame);
     write_outputs();
     write_junit(seconds);
     if (settings.bench) print_bench(seconds);
     save_flush();
     machine_power_off();
-    return failures.empty() ? 0 : 1;
+    return verdict_failures.empty() ? 0 : 1;
 }

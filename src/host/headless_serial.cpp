@@ -25,7 +25,8 @@ static size_t until_length;
 static void look_for_until(char byte) {
     if (recent.size() == 2 * until_length) recent.erase(0, until_length);
     recent.push_back(byte);
-    if (recent.size() >= until_length && recent.compare(recent.size() - until_length, until_length, settings.until) == 0)
+    size_t size = recent.size();
+    if (size >= until_length && recent.compare(size - until_length, until_length, settings.until) == 0)
         serial_until_found = true;
 }
 
