@@ -91,6 +91,29 @@ INSTANTIATE_TEST_SUITE_P(
                      "after 10 frames without LD B,B"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// An output file that cannot be written fails the run, whatever else passed,
+// and says which.
+TEST(HeadlessOutputs, AFileThatCannotBeWrittenFailsTheRun) {
+    scratch_folder dir;
+    std::string nowhere = dir.path("missing/folder/file");
+    std::string reference = dir.path("reference.png");
+    rgb_picture white;
+    white.width = 160;
+    white.height = 144;
+    white.rgb.assign(160 * 144 * 3, 0xFF);
+    ASSERT_TRUE(png_write_rgb(reference.c_str(), white.rgb.data(), 160, 144));
+    const std::vector<std::vector<std::string>> cases = {
+        {"--screenshot", nowhere}, {"--memory", nowhere}, {"--junit", nowhere},
+        {"--expect", reference, "--diff", nowhere},
+    };
+    for (std::vector<std::string> args : cases) {
+        args.insert(args.end(), {"--frames", "5", cartridge("breakpoint_fail")});
+        process_result result = run(args);
+        EXPECT_EQ(result.status, 1) << ::testing::PrintToString(args);
+        EXPECT_NE(result.err.find("cannot write '" + nowhere + "'"), std::string::npos) << result.err;
+    }
+}
+
 // A public test cartridge that reports over the serial port: its whole
 // report lands in the JUnit file.
 TEST(HeadlessJunit, APublicCartridgeReport) {
