@@ -54,20 +54,27 @@ bool take_press(const char* text) {
 }
 
 bool take_frames(const char* value) { return parse_unsigned(value, settings.frame_limit); }
-bool take_until(const char* value) { return *(settings.until = value) != '\0'; }
-bool take_screenshot(const char* value) { return *(settings.screenshot = value) != '\0'; }
-bool take_expect(const char* value) { return *(settings.expect = value) != '\0'; }
-bool take_diff(const char* value) { return *(settings.diff = value) != '\0'; }
-bool take_junit(const char* value) { return *(settings.junit = value) != '\0'; }
-bool take_memory(const char* value) { return *(settings.memory = value) != '\0'; }
-bool take_save_file(const char* value) { return *(settings.save_file = value) != '\0'; }
 
-bool set_serial(const char*) { return settings.serial = true; }
-bool set_until_breakpoint(const char*) { return settings.until_breakpoint = true; }
-bool set_expect_registers(const char*) { return settings.expect_registers = settings.until_breakpoint = true; }
-bool set_expect_exact(const char*) { return settings.expect_exact = true; }
-bool set_save(const char*) { return settings.save = true; }
-bool set_bench(const char*) { return settings.bench = true; }
+// A text or a path, which may not be empty.
+template <const char* headless_settings::*field>
+bool take_text(const char* value) {
+    settings.*field = value;
+    return *value != '\0';
+}
+
+template <bool headless_settings::*field>
+bool set_flag(const char*) {
+    settings.*field = true;
+    return true;
+}
+
+// The register check stops at the breakpoint it looks at.
+bool set_expect_registers(const char*) {
+    settings.expect_registers = settings.until_breakpoint = true;
+    return true;
+}
+
+using S = headless_settings;
 
 struct option_row {
     const char* name;
@@ -79,15 +86,15 @@ struct option_row {
 
 const option_row option_table[] = {
     {"--frames", "N", take_frames, "stop after N frames (default 10000)", "--frames 600"},
-    {"--serial", nullptr, set_serial,
+    {"--serial", nullptr, set_flag<&S::serial>,
      "copy every byte sent over the serial port to\n"
      "standard output, which then carries nothing else",
      "--serial --until Passed"},
-    {"--until", "TEXT", take_until,
+    {"--until", "TEXT", take_text<&S::until>,
      "stop once the serial output contains TEXT:\n"
      "status 0, or 1 if the frames run out first",
      "--until Passed"},
-    {"--until-breakpoint", nullptr, set_until_breakpoint,
+    {"--until-breakpoint", nullptr, set_flag<&S::until_breakpoint>,
      "stop at the first LD B,B (opcode 0x40): status 0,\n"
      "or 1 if the frames run out first",
      "--until-breakpoint --frames 600"},
@@ -96,8 +103,8 @@ const option_row option_table[] = {
      "and pass only when B, C, D, E, H, L hold 3, 5, 8,\n"
      "13, 21, 34 (0x42 each means failed)",
      "--expect-registers"},
-    {"--screenshot", "FILE.png", take_screenshot, "write the last frame as a PNG", "--screenshot last.png"},
-    {"--expect", "FILE.png", take_expect,
+    {"--screenshot", "FILE.png", take_text<&S::screenshot>, "write the last frame as a PNG", "--screenshot last.png"},
+    {"--expect", "FILE.png", take_text<&S::expect>,
      "compare the last frame with a reference picture,\n"
      "print the number of differing pixels; status 1\n"
      "unless none differ.  Monochrome cartridges compare\n"
@@ -105,34 +112,34 @@ const option_row option_table[] = {
      "0xAA, 0x55, 0x00 work), colour ones by the top\n"
      "five bits of each channel",
      "--expect reference.png"},
-    {"--diff", "FILE.png", take_diff,
+    {"--diff", "FILE.png", take_text<&S::diff>,
      "with --expect: write the last frame, faded, with\n"
      "the differing pixels in red",
      "--expect reference.png --diff diff.png"},
-    {"--expect-exact", nullptr, set_expect_exact, "with --expect: compare the channels byte for byte",
+    {"--expect-exact", nullptr, set_flag<&S::expect_exact>, "with --expect: compare the channels byte for byte",
      "--expect reference.png --expect-exact"},
-    {"--junit", "FILE.xml", take_junit,
+    {"--junit", "FILE.xml", take_text<&S::junit>,
      "write a JUnit report: one test case with the\n"
      "verdict, frames run, serial output and the reason\n"
      "of a failure",
      "--junit results.xml"},
-    {"--memory", "FILE", take_memory,
+    {"--memory", "FILE", take_text<&S::memory>,
      "write the 64 KiB address space as the CPU reads it\n"
      "at the end, then the cartridge RAM (as large as\n"
      "the header says)",
      "--memory memory.bin"},
-    {"--save", nullptr, set_save,
+    {"--save", nullptr, set_flag<&S::save>,
      "load and write the battery save beside the image\n"
      "(game.gb -> game.sav); without it no file beside\n"
      "the image is read or written",
      "--save"},
-    {"--save-file", "PATH", take_save_file, "load and write the battery save at PATH", "--save-file /tmp/game.sav"},
+    {"--save-file", "PATH", take_text<&S::save_file>, "load and write the battery save at PATH", "--save-file /tmp/game.sav"},
     {"--press", "FRAME:BUTTONS", take_press,
      "hold buttons (a, b, select, start, up, down, left,\n"
      "right, joined by +) for 5 frames from frame FRAME;\n"
      "repeatable",
      "--press 30:right+a"},
-    {"--bench", nullptr, set_bench,
+    {"--bench", nullptr, set_flag<&S::bench>,
      "print frames, seconds, frames per second and the\n"
      "speed relative to the console's 59.73",
      "--bench --frames 3000"},
