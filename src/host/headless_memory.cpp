@@ -1,8 +1,8 @@
 // The memory file.  Every address is read through the bus, the way the CPU
 // would read it at the end of the run: the banks then in place, echo RAM,
-// the unusable area and write-only registers as 0xFF, disabled cartridge RAM
-// as 0xFF, an MBC3 clock register where the cartridge selected one, JOYP's
-// selected row.  That is the picture a script wants of "memory as the
+// 0xFF where nothing answers (the unusable area, registers that do not read
+// back, disabled cartridge RAM), an MBC3 clock register where the cartridge
+// selected one, JOYP's selected row.  That is the picture a script wants of "memory as the
 // program saw it", and the bus is safe to read here: no read handler writes
 // machine state, and the one that can move the machine on, DIV's (which
 // brings the timer up to date, and a timer overflow can enter an interrupt
