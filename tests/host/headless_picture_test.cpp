@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 
 #include "host/headless_picture.h"
 #include "host/headless_support.h"
@@ -217,6 +218,27 @@ TEST_P(Acid2Expect, CountMarksAndStatusAgree) {
     size_t count = std::stoul(result.err.substr(start, at - start));
     EXPECT_EQ(count_red(read_png(diff)), count);
     EXPECT_EQ(result.status, count == 0 ? 0 : 1) << result.err;
+}
+
+// The references are read as their tool wrote them: the monochrome one in
+// the four greys, each shade present; the colour one with every channel a
+// 5-bit value widened as (c << 3) | (c >> 2), which the five-bit comparison
+// takes as velkarn's c << 3.
+TEST(Acid2References, ReadAsTheirToolWroteThem) {
+    PUBLIC_ROM_OR_SKIP(dmg, "acid2/dmg-acid2-reference.png");
+    PUBLIC_ROM_OR_SKIP(cgb, "acid2/cgb-acid2-reference.png");
+    rgb_picture grey = read_png(dmg);
+    ASSERT_EQ(grey.rgb.size(), PIXELS * 3);
+    std::set<unsigned> shades;
+    for (size_t i = 0; i < grey.rgb.size(); i += 3) {
+        uint8_t level = grey.rgb[i];
+        EXPECT_TRUE(level == 0xFF || level == 0xAA || level == 0x55 || level == 0x00) << int(level);
+        shades.insert(picture_shade_index(&grey.rgb[i]));
+    }
+    EXPECT_EQ(shades.size(), 4u);
+    rgb_picture colour = read_png(cgb);
+    ASSERT_EQ(colour.rgb.size(), PIXELS * 3);
+    for (uint8_t channel : colour.rgb) ASSERT_EQ(channel & 7, channel >> 5) << int(channel);
 }
 
 INSTANTIATE_TEST_SUITE_P(
