@@ -67,10 +67,11 @@ static void hook_present() {
     apply_press_script();
 }
 
-// After every line: the run ends once every condition it waits for is met,
-// at once, or after the frame that shows the picture to check.
+// After every line of a run that waits for something: the run ends once
+// every condition it waits for is met, at once, or after the frame that
+// shows the picture to check.
 static void hook_poll() {
-    if (conditions_met || (!settings.until && !settings.until_breakpoint)) return;
+    if (conditions_met) return;
     if ((settings.until && !serial_until_found) || (settings.until_breakpoint && !breakpoint_hit)) return;
     conditions_met = true;
     frames_at_stop = frames_done;
@@ -153,7 +154,8 @@ int main(int argc, char** argv) {
     serial_watch_install();
     breakpoint_install();
     apply_press_script();
-    frame_hooks = {hook_present, hook_poll, hook_nothing};
+    bool waits = settings.until || settings.until_breakpoint;
+    frame_hooks = {hook_present, waits ? hook_poll : hook_nothing, hook_nothing};
 
     double started = seconds_now();
     running = 1;
