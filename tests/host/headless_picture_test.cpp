@@ -188,11 +188,10 @@ TEST(ExpectPicture, AnUnreadableReferenceIsABadArgument) {
     }
 }
 
-// acid2's own references, read as their tool wrote them (2-bit grey, and a
-// colour palette), compared at the breakpoint.  Whether the face matches is
-// the renderer's business; here the count printed, the pixels marked and the
-// status must agree with each other, and the reference must be read and
-// compared in the mode the cartridge runs in.
+// acid2 at its breakpoint against its own reference with a few pixels
+// changed: exactly those differ, the count says so and the diff marks them,
+// so every other pixel of the face matches (rom.acid2.* check the
+// references as published).
 struct acid2_case {
     const char* name;
     const char* image;
@@ -204,20 +203,27 @@ void PrintTo(const acid2_case& c, std::ostream* os) { *os << c.name; }
 
 class Acid2Expect : public ::testing::TestWithParam<acid2_case> {};
 
-TEST_P(Acid2Expect, CountMarksAndStatusAgree) {
+TEST_P(Acid2Expect, OnlyTheChangedPixelsDiffer) {
     PUBLIC_ROM_OR_SKIP(rom, std::string(GetParam().image));
-    std::string reference = public_rom_path(GetParam().reference);
+    PUBLIC_ROM_OR_SKIP(published, std::string(GetParam().reference));
     scratch_folder dir;
+    rgb_picture reference = read_png(published);
+    ASSERT_EQ(reference.rgb.size(), PIXELS * 3);
+    const size_t changed[] = {0, 80 * 160 + 80, PIXELS - 1};
+    for (size_t pixel : changed)
+        for (int c = 0; c < 3; ++c) reference.rgb[pixel * 3 + c] ^= 0xFF;
+    write(dir.path("changed.png"), reference);
     std::string diff = dir.path("diff.png");
     process_result result =
-        run({"--frames", "600", "--until-breakpoint", "--expect", reference, "--diff", diff, rom});
-    std::string tail = " pixels differ from '" + reference + "' (compared " + GetParam().compared + ")\n";
-    size_t at = result.err.find(tail);
-    ASSERT_NE(at, std::string::npos) << result.err;
-    size_t start = result.err.rfind(' ', at - 1) + 1;
-    size_t count = std::stoul(result.err.substr(start, at - start));
-    EXPECT_EQ(count_red(read_png(diff)), count);
-    EXPECT_EQ(result.status, count == 0 ? 0 : 1) << result.err;
+        run({"--frames", "600", "--until-breakpoint", "--expect", dir.path("changed.png"), "--diff", diff, rom});
+    EXPECT_EQ(result.status, 1) << result.err;
+    EXPECT_NE(result.err.find("3 pixels differ from '" + dir.path("changed.png") + "' (compared " +
+                              GetParam().compared + ")\n"),
+              std::string::npos)
+        << result.err;
+    rgb_picture marks = read_png(diff);
+    EXPECT_EQ(count_red(marks), 3u);
+    for (size_t pixel : changed) EXPECT_EQ(marks.rgb[pixel * 3 + 1], 0x00) << "pixel " << pixel << " marked";
 }
 
 // The references are read as their tool wrote them: the monochrome one in
