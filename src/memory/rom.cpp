@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "memory/stores.h"
+
 uint8_t* rom_image;
 size_t rom_size;
 unsigned rom_padded_banks;
@@ -94,9 +96,9 @@ int rom_load(const char* path) {
 }
 
 unsigned cart_ram_banks() {
-    static const uint8_t banks[] = {0, 1, 1, 4, 16, 8};
-    uint8_t code = rom_image[0x149];
-    return code < sizeof banks ? banks[code] : 16;
+    long size = cart_ram_size(cart_type(), rom_image[0x149]);
+    if (size < 0) return EXT_RAM_BANKS;
+    return static_cast<unsigned>((size + EXT_RAM_BANK_SIZE - 1) / EXT_RAM_BANK_SIZE);
 }
 
 long cart_ram_size(uint8_t type, uint8_t ram_size_code) {

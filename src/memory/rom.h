@@ -17,9 +17,9 @@ extern uint8_t rom_bank_count;    // rom_size / 16384 modulo 256, for the MBC ma
 
 inline bool cart_colour_mode() { return (rom_image[0x143] & 0x80) != 0; }
 inline uint8_t cart_type() { return rom_image[0x147]; }
-// The 8 KiB banks of external RAM the header declares (byte 0x149): 0 for
-// none, 1 for 2 or 8 KiB, then 4, 16 or 8; a code the header table lacks
-// counts as the 16 banks ext_ram holds.
+// The 8 KiB banks of external RAM the header declares, from cart_ram_size:
+// 0 for none, 1 for 2 or 8 KiB (and MBC2's entries), then 4, 16 or 8; a
+// code the header table lacks counts as the 16 banks ext_ram holds.
 unsigned cart_ram_banks();
 
 // Bytes of cartridge RAM for a cartridge type and header byte 0x149: the
