@@ -51,8 +51,11 @@ int main(int argc, char** argv) {
         return 0;
     }
     install_signal_handlers();
+    // The image is read before the screen opens, so that a file that cannot
+    // run is refused on the text console, not behind a graphics mode.
+    rom_load_or_exit(argv[1]);
     video_open();
-    rom_load(argv[1]);
+    rom_report();
     machine_reset();
     save_open(argv[1]);
     SDL_WM_SetCaption("velkarn", nullptr);

@@ -77,14 +77,21 @@ bool rom_load_file(const char* path, std::string& reason) {
     return ok;
 }
 
-int rom_load(const char* path) {
+void rom_load_or_exit(const char* path) {
     std::string reason;
-    if (!rom_load_file(path, reason)) {
-        std::fprintf(stderr, "velkarn: cannot read '%s': %s\n", path, reason.c_str());
-        std::exit(1);
-    }
+    if (rom_load_file(path, reason)) return;
+    std::fprintf(stderr, "velkarn: cannot read '%s': %s\n", path, reason.c_str());
+    std::exit(1);
+}
+
+void rom_report() {
     std::printf("ROM type: %d, ROM size: %d bytes\n", cart_type(), static_cast<int>(rom_size));
     std::fflush(stdout);
+}
+
+int rom_load(const char* path) {
+    rom_load_or_exit(path);
+    rom_report();
     return 1;
 }
 

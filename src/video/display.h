@@ -10,9 +10,10 @@ extern uint32_t last_frame_ticks;
 constexpr int DISPLAY_LEFT = 80;
 constexpr int DISPLAY_TOP = 48;
 
-// Sets the screen mode (exits with status 1 if there is none), takes the
-// pixel format from the screen surface, computes the shades, opens the
-// event device and takes the first tick reading.
+// Starts SDL and makes SDL_Quit an exit handler, sets the screen mode
+// (exits with status 1 if there is none), takes the pixel format from the
+// screen surface, computes the shades, opens the event device and takes the
+// first tick reading.
 void video_open();
 // Waits out the frame period, copies the frame, flips, takes SDL's events.
 int present_frame(const uint16_t* frame);

@@ -1,15 +1,17 @@
 // The screen, through SDL 1.2: a 320x240 software surface of 16-bit pixels
 // (the framebuffer console on the handheld, a window on a desktop) with the
 // console's 160x144 picture copied unscaled into its middle.  Presenting a
-// frame is also the emulator's only clock: it busy-waits until 16 ms have
-// passed since the previous frame, holding the surface lock.  Once per frame
-// SDL's own events are taken too: closing the window or Escape quits, and the
-// keyboard drives the same buttons as the event device.
+// frame is also the emulator's only clock: it waits, mostly asleep, until
+// 16 ms have passed since the previous frame, holding the surface lock.  Once
+// per frame SDL's own events are taken too: closing the window or Escape
+// quits, and the keyboard drives the same buttons as the event device.  Once
+// SDL is started, every way out of the process shuts it down again.
 #include <SDL.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 #include "host/frame_loop.h"
 #include "input/event_device.h"
@@ -57,27 +59,50 @@ void take_sdl_events() {
     }
 }
 
-// SDL_GetTicks is read until 16 ms have passed since the previous frame
-// (unsigned, so a wrapped counter still counts right), then read afresh.
+// A quarter of a millisecond asleep: the step in which the last millisecond
+// of the wait is polled.
+void nap() {
+    timespec quarter_ms = {0, 250000};
+    clock_nanosleep(CLOCK_MONOTONIC, 0, &quarter_ms, nullptr);
+}
+
+// Waits until SDL_GetTicks shows 16 ms since the previous frame (unsigned,
+// so a wrapped counter still counts right), then takes a fresh reading.  A
+// handheld runs on a battery, so the core is not kept spinning: SDL_Delay
+// sleeps through all but the last millisecond still to go (it never wakes
+// early, sometimes a little late), and the last one is polled in naps.
 void wait_for_frame_time() {
-    while (SDL_GetTicks() - last_frame_ticks < FRAME_PERIOD_MS) {
+    for (uint32_t passed; (passed = SDL_GetTicks() - last_frame_ticks) < FRAME_PERIOD_MS;) {
+        uint32_t left = FRAME_PERIOD_MS - passed;
+        if (left > 1) SDL_Delay(left - 1);
+        else nap();
     }
     last_frame_ticks = SDL_GetTicks();
 }
 
 }  // namespace
 
+// On the framebuffer console SDL puts the terminal into graphics mode and
+// the keyboard into raw mode; only SDL_Quit gives them back.  So it is made
+// the process's exit handler the moment SDL starts: returning from main and
+// every exit() after this point (a screen mode that cannot be set, any later
+// error) leave the console as they found it.
+//
+// Only the video system is started: SDL_GetTicks and SDL_Delay work without
+// SDL's timer system, whose thread would wake every millisecond for timers
+// this program never sets.
+//
 // The channel positions come from the surface SDL returned: under X11 on a
 // 24-bit display the video information describes the display, while the
 // 16-bit surface we draw into is 5-6-5.
 void video_open() {
-    SDL_Init(SDL_INIT_TIMER | SDL_INIT_VIDEO);
+    SDL_Init(SDL_INIT_VIDEO);
+    std::atexit(SDL_Quit);
     screen_surface = SDL_SetVideoMode(SCREEN_MODE_WIDTH, SCREEN_MODE_HEIGHT, 16, SDL_SWSURFACE);
     if (!screen_surface) {
         static const char message[] = "ERROR: SDL_SetVideoMode\n";
         ssize_t written = write(STDERR_FILENO, message, sizeof message - 1);
         (void)written;  // with standard error gone there is no one left to tell
-        SDL_Quit();
         std::exit(1);
     }
     const SDL_PixelFormat* format = screen_surface->format;

@@ -191,8 +191,8 @@ TEST_F(Display, EscapeOrClosingTheWindowAsksToQuit) {
     host_quit_requested = 0;
 }
 
-// No surface, no emulation: the message, status 1, and the cartridge is
-// never read.
+// No surface, no emulation: the message, status 1, and no report line
+// (the image is read before the screen opens, but reported after it).
 TEST(DisplayOpen, WithoutAScreenModeStopsWithStatusOne) {
     process_result result = run_process({build_path("velkarn"), picture_cartridge()}, 30,
                                         {"SDL_VIDEODRIVER=no-such-driver"});

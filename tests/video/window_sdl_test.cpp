@@ -1,7 +1,7 @@
 // velkarn itself in an X window: under Xvfb, with SDL's x11 driver, the
 // picture cartridge's picture appears at column 80, row 48 of the screen in
 // the shades' colours and nothing else is drawn; SIGTERM, closing the window
-// and the Escape key each end the program with status 0.  The screen is read
+// and the Escape key each end the program with status 0 and SDL shut down.  The screen is read
 // from the XWD image that Xvfb keeps of its framebuffer (-fbdir); on a
 // 24-bit screen SDL converts the 16-bit surface, which is where taking the
 // pixel format from the surface rather than from the display matters.
@@ -19,6 +19,7 @@
 #include "support/machine_fixture.h"
 #include "support/process.h"
 #include "support/scratch.h"
+#include "support/sdl_probe.h"
 #include "video/picture_fixture.h"
 
 namespace {
@@ -136,11 +137,15 @@ protected:
 
 // A loaded X server can refuse a new client for a moment (its listen queue
 // is full, and Xlib gives up at once), which SDL reports as a failed screen
-// mode; the start is tried again in that case only.
-running_process start_velkarn(const std::string& display, std::string& out) {
+// mode; the start is tried again in that case only.  Xlib's own small leaks,
+// seen once SDL_Quit has closed the display, are not the program's.
+running_process start_velkarn(const std::string& display, std::string& out, const sdl_probe& probe) {
     running_process velkarn;
+    std::string suppressions = "LSAN_OPTIONS=suppressions=" + source_path("tests/support/lsan_suppressions.txt");
     for (int attempt = 0; attempt < 10; ++attempt) {
-        velkarn = start_process({build_path("velkarn"), picture_cartridge()}, {"SDL_VIDEODRIVER=x11", display});
+        unlink(probe.folder.path("sdl.log").c_str());
+        velkarn = start_process({build_path("velkarn"), picture_cartridge()},
+                                probe.env({"SDL_VIDEODRIVER=x11", display, suppressions}));
         out = read_until(velkarn, "\n", 30);
         if (!out.empty() || velkarn.err_seen.find("ERROR: SDL_SetVideoMode") == std::string::npos) break;
         finish_process(velkarn, 30);
@@ -151,7 +156,8 @@ running_process start_velkarn(const std::string& display, std::string& out) {
 
 TEST_P(XWindow, ShowsThePictureAndEndsWithStatusZero) {
     std::string out;
-    running_process velkarn = start_velkarn(display, out);
+    sdl_probe probe;
+    running_process velkarn = start_velkarn(display, out, probe);
     EXPECT_EQ(out, "ROM type: 0, ROM size: 32768 bytes\n") << velkarn.err_seen;
 
     // The picture is complete from the second frame on; wait for it.
@@ -180,6 +186,9 @@ TEST_P(XWindow, ShowsThePictureAndEndsWithStatusZero) {
     }
     process_result result = finish_process(velkarn, 30, out);
     EXPECT_EQ(result.status, 0) << result.err;
+    if (sdl_probe::available()) {
+        EXPECT_EQ(probe.seen(), "init\nmode\nquit\n") << "SDL left running: the console would stay in graphics mode";
+    }
 }
 
 std::string case_name(const ::testing::TestParamInfo<window_case>& info) {
