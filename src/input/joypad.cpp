@@ -1,20 +1,22 @@
 // The joypad: joypad_state holds one bit per button (0 = pressed), the JOYP
 // read composes it with the row the game selected, and key records from the
-// event device or the SDL keyboard drive it.  Pressing a button ends STOP.
-// No key requests the joypad interrupt.
+// event device or the SDL keyboard drive it (the keys that are no button go
+// on to program_keys.cpp).  Pressing a button ends STOP.  No key requests
+// the joypad interrupt.
 #include "input/joypad.h"
 
 #include "cpu/cpu.h"
-#include "host/frame_loop.h"
+#include "input/program_keys.h"
 
 uint8_t joypad_state;
 
 namespace {
 
-// The button a key drives, or 0.  Select has no key: it is never pressed.
+// The button a key drives, or 0.
 uint8_t button_of(uint16_t code) {
     switch (code) {
     case KEYCODE_ENTER: return JOY_START;
+    case KEYCODE_BACKSPACE: return JOY_SELECT;
     case KEYCODE_Z: return JOY_B;
     case KEYCODE_X: return JOY_A;
     case KEYCODE_DOWN: return JOY_DOWN;
@@ -48,16 +50,10 @@ void joypad_set_state(uint8_t state) {
 }
 
 // Value 1 is a press, 0 a release; anything else (the key repeat 2) changes
-// nothing.  The trace key traces the next instruction; Escape asks the
-// program to quit.  A key applied twice changes nothing the second time.
+// nothing.  A key applied twice changes nothing the second time.
 void joypad_apply_key(uint16_t code, int32_t value) {
     if (value != KEY_PRESSED && value != KEY_RELEASED) return;
-    if (code == KEYCODE_C || code == KEYCODE_ESC) {
-        if (value != KEY_PRESSED) return;
-        if (code == KEYCODE_C) trace_countdown = 1;
-        else host_request_quit();
-        return;
-    }
+    if (program_key_apply(code, value == KEY_PRESSED)) return;
     uint8_t button = button_of(code);
     if (!button) return;
     joypad_set_state(static_cast<uint8_t>(value == KEY_PRESSED ? joypad_state & ~button : joypad_state | button));

@@ -3,9 +3,10 @@
 // console's 160x144 picture copied unscaled into its middle.  Presenting a
 // frame is also the emulator's only clock: it waits, mostly asleep, until
 // 16 ms have passed since the previous frame, holding the surface lock.  Once
-// per frame SDL's own events are taken too: closing the window or Escape
-// quits, and the keyboard drives the same buttons as the event device.  Once
-// SDL is started, every way out of the process shuts it down again.
+// per frame SDL's own events are taken too: the keyboard drives the same
+// buttons and keys as the event device, closing the window asks to quit.
+// The status line is drawn into the border below the picture.  Once SDL is
+// started, every way out of the process shuts it down again.
 #include <SDL.h>
 #include <unistd.h>
 
@@ -13,12 +14,13 @@
 #include <cstring>
 #include <ctime>
 
-#include "host/frame_loop.h"
 #include "input/event_device.h"
 #include "input/joypad.h"
+#include "input/program_keys.h"
 #include "video/display.h"
 #include "video/palette.h"
 #include "video/render.h"
+#include "video/status_line.h"
 
 int frame_pacing = 1;
 uint32_t last_frame_ticks;
@@ -29,12 +31,12 @@ SDL_Surface* screen_surface;
 
 constexpr int SCREEN_MODE_WIDTH = 320;
 constexpr int SCREEN_MODE_HEIGHT = 240;
-constexpr uint32_t FRAME_PERIOD_MS = 16;
 
 // The SDL keys that stand for the event device's keys.
 uint16_t keycode_of(SDLKey key) {
     switch (key) {
     case SDLK_RETURN: return KEYCODE_ENTER;
+    case SDLK_BACKSPACE: return KEYCODE_BACKSPACE;
     case SDLK_z: return KEYCODE_Z;
     case SDLK_x: return KEYCODE_X;
     case SDLK_c: return KEYCODE_C;
@@ -43,21 +45,14 @@ uint16_t keycode_of(SDLKey key) {
     case SDLK_LEFT: return KEYCODE_LEFT;
     case SDLK_RIGHT: return KEYCODE_RIGHT;
     case SDLK_ESCAPE: return KEYCODE_ESC;
+    case SDLK_p: return KEYCODE_P;
+    case SDLK_TAB: return KEYCODE_TAB;
+    case SDLK_F2: return KEYCODE_F2;
+    case SDLK_F4: return KEYCODE_F4;
     default: return 0;
     }
 }
 
-void take_sdl_events() {
-    SDL_Event event;
-    while (SDL_PollEvent(&event)) {
-        if (event.type == SDL_QUIT) {
-            host_request_quit();
-        } else if (event.type == SDL_KEYDOWN || event.type == SDL_KEYUP) {
-            if (uint16_t code = keycode_of(event.key.keysym.sym))
-                joypad_apply_key(code, event.type == SDL_KEYDOWN ? 1 : 0);
-        }
-    }
-}
 
 // A quarter of a millisecond asleep: the step in which the last millisecond
 // of the wait is polled.
@@ -66,14 +61,15 @@ void nap() {
     clock_nanosleep(CLOCK_MONOTONIC, 0, &quarter_ms, nullptr);
 }
 
-// Waits until SDL_GetTicks shows 16 ms since the previous frame (unsigned,
-// so a wrapped counter still counts right), then takes a fresh reading.  A
-// handheld runs on a battery, so the core is not kept spinning: SDL_Delay
-// sleeps through all but the last millisecond still to go (it never wakes
-// early, sometimes a little late), and the last one is polled in naps.
-void wait_for_frame_time() {
-    for (uint32_t passed; (passed = SDL_GetTicks() - last_frame_ticks) < FRAME_PERIOD_MS;) {
-        uint32_t left = FRAME_PERIOD_MS - passed;
+// Waits until SDL_GetTicks shows period_ms since the previous frame
+// (unsigned, so a wrapped counter still counts right), then takes a fresh
+// reading.  A handheld runs on a battery, so the core is not kept spinning:
+// SDL_Delay sleeps through all but the last millisecond still to go (it
+// never wakes early, sometimes a little late), and the last one is polled
+// in naps.
+void wait_for_frame_time(uint32_t period_ms) {
+    for (uint32_t passed; (passed = SDL_GetTicks() - last_frame_ticks) < period_ms;) {
+        uint32_t left = period_ms - passed;
         if (left > 1) SDL_Delay(left - 1);
         else nap();
     }
@@ -113,20 +109,45 @@ void video_open() {
     last_frame_ticks = SDL_GetTicks();
 }
 
+void display_take_events() {
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) {
+        if (event.type == SDL_QUIT) {
+            input_request(REQUEST_QUIT);
+        } else if (event.type == SDL_KEYDOWN || event.type == SDL_KEYUP) {
+            if (uint16_t code = keycode_of(event.key.keysym.sym))
+                joypad_apply_key(code, event.type == SDL_KEYDOWN ? 1 : 0);
+        }
+    }
+}
+
 void display_copy_frame(uint8_t* pixels, uint16_t pitch, const uint16_t* frame) {
     uint16_t* row = reinterpret_cast<uint16_t*>(pixels + DISPLAY_TOP * pitch) + DISPLAY_LEFT;
     for (int y = 0; y < SCREEN_HEIGHT; ++y, row += pitch / 2, frame += SCREEN_WIDTH)
         std::memcpy(row, frame, SCREEN_WIDTH * sizeof *frame);
 }
 
-int present_frame(const uint16_t* frame) {
+bool display_frame_due(uint32_t period_ms) {
+    return !frame_pacing || SDL_GetTicks() - last_frame_ticks >= period_ms;
+}
+
+int present_frame_after(const uint16_t* frame, uint32_t period_ms) {
     SDL_LockSurface(screen_surface);
     uint16_t pitch = screen_surface->pitch;
     auto* pixels = static_cast<uint8_t*>(screen_surface->pixels);
-    if (frame_pacing) wait_for_frame_time();
+    if (frame_pacing) wait_for_frame_time(period_ms);
     display_copy_frame(pixels, pitch, frame);
     SDL_UnlockSurface(screen_surface);
     int result = SDL_Flip(screen_surface);
-    take_sdl_events();
+    display_take_events();
     return result;
+}
+
+int present_frame(const uint16_t* frame) { return present_frame_after(frame, FRAME_PERIOD_MS); }
+
+void display_show_status(const char* text) {
+    SDL_LockSurface(screen_surface);
+    status_line_draw(static_cast<uint8_t*>(screen_surface->pixels), screen_surface->pitch, text);
+    SDL_UnlockSurface(screen_surface);
+    SDL_Flip(screen_surface);
 }
