@@ -16,12 +16,11 @@
 #include "video/display.h"
 #include "video/render.h"
 
-const char STATUS_PAUSED[] = "PAUSED";
-const char STATUS_FAST[] = "FAST ×8";
-
 namespace {
 
 const char STATUS_NONE[] = "";
+const char STATUS_PAUSED[] = "PAUSED";
+const char STATUS_FAST[] = "FAST ×8";
 
 const char* shown = STATUS_NONE;
 const char* message;          // the latest message, while it lasts

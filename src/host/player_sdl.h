@@ -15,10 +15,6 @@ constexpr uint32_t FAST_FORWARD_PERIOD_MS = 17;
 constexpr uint32_t STATUS_SHOW_MS = 2000;
 constexpr uint32_t PAUSE_POLL_MS = 20;
 
-// The status line's texts.
-extern const char STATUS_PAUSED[];
-extern const char STATUS_FAST[];
-
 // Puts the program's hooks into frame_hooks.
 void player_install_hooks();
 // Shows text on the status line for STATUS_SHOW_MS.

@@ -138,7 +138,7 @@ TEST_F(Player, PauseStopsTheFramesUntilResumed) {
     EXPECT_EQ(frames_at_pause, 3u) << "the frame in which P was read is not finished";
     EXPECT_EQ(frames_while_paused, 0u);
     EXPECT_GE(seen.idles, 10u);
-    EXPECT_EQ(status_paused, STATUS_PAUSED);
+    EXPECT_EQ(status_paused, "PAUSED");
     EXPECT_GT(lit_paused, 0) << "PAUSED is drawn in the border";
     EXPECT_EQ(status_after, "");
     EXPECT_EQ(lit_after, 0) << "the border is black again once resumed";
@@ -241,7 +241,7 @@ TEST_F(Player, FastForwardShowsOneFrameInEightAndStopsAtOnce) {
         EXPECT_GE(seen.shown_at[i] - seen.shown_at[i - 1], FAST_FORWARD_PERIOD_MS) << "presented frame " << i;
     }
     EXPECT_LT(shown_fast, 60u) << "frames were emulated without being shown";
-    EXPECT_EQ(status_held, STATUS_FAST);
+    EXPECT_EQ(status_held, "FAST ×8");
     EXPECT_GT(lit_held, 0);
     // From the frame after the release on, every frame is presented.
     EXPECT_EQ(seen.shown_at.size() - shown_at_release, seen.frames - frames_at_release);
@@ -285,7 +285,7 @@ TEST_F(Player, AMessageLastsTwoSecondsThenTheBorderIsBlackAgain) {
     EXPECT_GT(lit_shown, 0);
     EXPECT_GE(gone_after, STATUS_SHOW_MS);
     EXPECT_EQ(during_pause, "STATE SAVED") << "a message shows over PAUSED";
-    EXPECT_EQ(after_message, STATUS_PAUSED) << "and PAUSED comes back after it";
+    EXPECT_EQ(after_message, "PAUSED") << "and PAUSED comes back after it";
 }
 
 }  // namespace
