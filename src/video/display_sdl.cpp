@@ -53,7 +53,6 @@ uint16_t keycode_of(SDLKey key) {
     }
 }
 
-
 // A quarter of a millisecond asleep: the step in which the last millisecond
 // of the wait is polled.
 void nap() {

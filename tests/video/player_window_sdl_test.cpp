@@ -2,9 +2,9 @@
 // cartridge that counts its frames and keeps what it reads of the button
 // row in battery RAM, so that the save file tells what the game saw:
 // Backspace holds Select, P pauses (the save falls due and is written while
-// paused, "PAUSED" stands in the border, Escape still quits) and resumes
-// (the border black again), and Tab held runs past the normal pace but
-// never past eight times the console's.
+// paused, "PAUSED" stands in the border, Escape, closing the window and
+// SIGTERM still quit) and resumes (the border black again), and Tab held
+// runs past the normal pace but never past eight times the console's.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -141,6 +141,38 @@ TEST_F(PlayerWindow, PauseStopsTheGameAndEscapeStillQuits) {
         EXPECT_EQ(probe.seen(), "init\nmode\nquit\n");
     }
 }
+
+enum class way_out { escape_key, window_close, sigterm };
+
+class PlayerWindowPaused : public PlayerWindow, public ::testing::WithParamInterface<way_out> {};
+
+// Paused, with the save written, each way out still ends the program with
+// status 0 and SDL shut down, and the exit writes nothing new.
+TEST_P(PlayerWindowPaused, EachWayOutStillQuits) {
+    send({"key", "p"});
+    std::vector<uint8_t> paused = wait_for_save([](const std::vector<uint8_t>& s) { return s.size() == 8192; });
+    ASSERT_EQ(paused.size(), 8192u) << "no save written while paused";
+    switch (GetParam()) {
+    case way_out::escape_key: send({"key", "Escape"}); break;
+    case way_out::window_close: send({"close"}); break;
+    case way_out::sigterm: kill(velkarn.pid, SIGTERM); break;
+    }
+    process_result result = finish();
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(scratch.get("game.sav"), paused);
+    if (sdl_probe::available()) {
+        EXPECT_EQ(probe.seen(), "init\nmode\nquit\n");
+    }
+}
+
+std::string way_out_name(const ::testing::TestParamInfo<way_out>& info) {
+    static const char* const names[] = {"escape_key", "window_close", "sigterm"};
+    return names[static_cast<int>(info.param)];
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, PlayerWindowPaused,
+                         ::testing::Values(way_out::escape_key, way_out::window_close, way_out::sigterm),
+                         way_out_name);
 
 // With frames at least 16 ms apart the game could count at most one frame
 // per 16 ms of the run; with Tab held for most of it, it counts more, but
