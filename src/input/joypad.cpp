@@ -1,8 +1,7 @@
 // The joypad: joypad_state holds one bit per button (0 = pressed), the JOYP
 // read composes it with the row the game selected, and key records from the
-// event device or the SDL keyboard drive it (the keys that are no button go
-// on to program_keys.cpp).  Pressing a button ends STOP.  No key requests
-// the joypad interrupt.
+// event device or the SDL keyboard drive it.  Pressing a button ends STOP.
+// No key requests the joypad interrupt.
 #include "input/joypad.h"
 
 #include "cpu/cpu.h"
@@ -50,7 +49,8 @@ void joypad_set_state(uint8_t state) {
 }
 
 // Value 1 is a press, 0 a release; anything else (the key repeat 2) changes
-// nothing.  A key applied twice changes nothing the second time.
+// nothing.  The keys that are no button speak to the program
+// (program_keys.cpp).  A key applied twice changes nothing the second time.
 void joypad_apply_key(uint16_t code, int32_t value) {
     if (value != KEY_PRESSED && value != KEY_RELEASED) return;
     if (program_key_apply(code, value == KEY_PRESSED)) return;
