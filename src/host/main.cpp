@@ -3,7 +3,7 @@
 // reads the cartridge, opens the screen and the event device, reports the
 // cartridge, resets the machine and runs scanlines (with the player's pause
 // and fast-forward, player_sdl.cpp) until it is asked to quit (SIGINT,
-// SIGTERM, Escape or the window being closed), then leaves through
+// SIGTERM, SIGHUP, Escape or the window being closed), then leaves through
 // host_shutdown; SDL is shut down by the exit handler video_open set.
 #include <SDL.h>
 #include <unistd.h>
@@ -23,12 +23,19 @@ static const char usage_text[] = "Usage: velkarn <filename.gb>\n";
 
 static void on_quit_signal(int) { host_request_quit(); }
 
+// A hangup (the terminal or the login that started the program is gone)
+// ends it as cleanly as SIGINT and SIGTERM: the framebuffer console it
+// leaves behind must come back in text mode.  Started under nohup, whose
+// ignored SIGHUP it inherits, it plays on.
 static void install_signal_handlers() {
     struct sigaction action = {};
     action.sa_handler = on_quit_signal;
     sigemptyset(&action.sa_mask);
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
+    struct sigaction hangup = {};
+    sigaction(SIGHUP, nullptr, &hangup);
+    if (hangup.sa_handler != SIG_IGN) sigaction(SIGHUP, &action, nullptr);
     // A closed pipe on standard output must not end the program.
     std::signal(SIGPIPE, SIG_IGN);
 }

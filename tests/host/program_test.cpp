@@ -4,10 +4,14 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <fstream>
+#include <thread>
 
 #include "support/machine_fixture.h"
 #include "support/process.h"
@@ -71,6 +75,9 @@ TEST_P(ProgramWayOut, LeavesSdlShutDown) {
     SKIP_WITHOUT_SDL_PROGRAM();
     if (!sdl_probe::available()) GTEST_SKIP() << "no SDL probe in a cross build";
     const way_out_case& c = GetParam();
+    // A hangup ignored by whatever started the suite would be ignored by the
+    // program too (see IsIgnoredUnderNohup); its child must see the default.
+    std::signal(SIGHUP, SIG_DFL);
     sdl_probe probe;
     scratch_folder dir;
     std::string rom = std::string(c.image) == "game.gb" ? dir.put(c.image, make_image(0x8000, 0x00)) : c.image;
@@ -91,9 +98,31 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, ProgramWayOut,
     ::testing::Values(way_out_case{"sigterm", SIGTERM, "game.gb", "dummy", 0, "init\nmode\nquit\n"},
                       way_out_case{"sigint", SIGINT, "game.gb", "dummy", 0, "init\nmode\nquit\n"},
+                      way_out_case{"sighup", SIGHUP, "game.gb", "dummy", 0, "init\nmode\nquit\n"},
                       way_out_case{"unreadable_image", 0, "/velkarn/no/such/image.gb", "dummy", 1, ""},
                       way_out_case{"no_screen_mode", 0, "game.gb", "no-such-driver", 1, "init\nno mode\nquit\n"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Under nohup a hangup is meant to be ignored: the program plays on until
+// it is ended some other way.
+TEST(ProgramHangup, IsIgnoredUnderNohup) {
+    SKIP_WITHOUT_SDL_PROGRAM();
+#ifdef VELKARN_TEST_EMULATOR
+    GTEST_SKIP() << "nohup would run the emulator, not the program";
+#endif
+    scratch_folder dir;
+    std::string rom = dir.put("game.gb", make_image(0x8000, 0x00));
+    running_process child = start_process({"/usr/bin/nohup", velkarn(), rom}, dummy_video);
+    std::string out = read_until(child, "\n", 30);
+    ASSERT_EQ(out, "ROM type: 0, ROM size: 32768 bytes\n") << child.err_seen;
+    kill(child.pid, SIGHUP);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    int status = 0;
+    ASSERT_EQ(waitpid(child.pid, &status, WNOHANG), 0) << "ended by the hangup";
+    kill(child.pid, SIGTERM);
+    process_result result = finish_process(child, 30, out);
+    EXPECT_EQ(result.status, 0) << result.err;
+}
 
 struct unreadable_case {
     const char* name;
