@@ -21,7 +21,8 @@ struct host_hooks {
 };
 extern host_hooks frame_hooks;
 
-// Set from signal handlers; the loop then leaves cleanly.
+// Set from signal handlers, and by velkarn-headless when its run is done;
+// the loop then leaves cleanly.
 extern volatile std::sig_atomic_t host_quit_requested;
 void host_request_quit();
 
