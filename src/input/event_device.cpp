@@ -40,9 +40,9 @@ int input_read_event(struct input_event* record) {
     return got == static_cast<ssize_t>(sizeof *record) && record->code != 0;
 }
 
-// Only key records drive the buttons, the trace key and Escape: a device
-// that also reports axes or LEDs sends records whose codes equal key codes
-// (a mouse's REL_Y and the Caps Lock light are both code 1, Escape's).
+// Only key records drive the buttons and the program's keys: a device that
+// also reports axes or LEDs sends records whose codes equal key codes (a
+// mouse's REL_Y and the Caps Lock light are both code 1, Escape's).
 int input_poll() {
     struct input_event record = {};
     if (!input_read_event(&record)) return 0;
