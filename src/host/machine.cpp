@@ -3,6 +3,7 @@
 #include "host/machine.h"
 
 #include "cpu/cpu.h"
+#include "cpu/serial.h"
 #include "cpu/timer.h"
 #include "input/joypad.h"
 #include "input/program_keys.h"
@@ -38,6 +39,7 @@ void machine_power_off() {
     cpu_close_trace();
     cpu_clear_state();
     timer_clear_state();
+    serial_clear_state();
     memory_clear_state();
     high_page_clear_state();
     mbc_clear_state();

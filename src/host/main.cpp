@@ -56,7 +56,7 @@ int main(int argc, char** argv) {
     // run is refused on the text console, not behind a graphics mode.
     rom_load_or_exit(argv[1]);
     video_open();
-    rom_report();
+    rom_report(stdout);
     machine_reset();
     save_open(argv[1]);
     SDL_WM_SetCaption("velkarn", nullptr);

@@ -13,15 +13,13 @@ uint8_t mbc1_saved_ram_bank;
 uint8_t mbc5_rom_bank_high;
 uint8_t mbc_ram_enabled;
 
+// A cartridge whose header declares no RAM has none to enable: its pages
+// keep reading 0xFF and ignoring writes.
 void mbc_ram_enable_write(uint8_t value) {
     mbc_ram_enabled = (value & 0x0F) == 0x0A;
-    if (mbc_ram_enabled) {
-        ext_ram_window_place(ext_ram_bank);
-        page_write_table[0xA] = page_write_table[0xB] = write_ext_ram;
-    } else {
-        ext_ram_window = nullptr;
-        page_write_table[0xA] = page_write_table[0xB] = write_ignore;
-    }
+    if (mbc_ram_enabled) ext_ram_window_place(ext_ram_bank);
+    else ext_ram_window = nullptr;
+    page_write_table[0xA] = page_write_table[0xB] = ext_ram_window ? write_ext_ram : write_ignore;
     bus_pages_changed(0xA, 0xB);
 }
 
