@@ -77,8 +77,8 @@ bool rom_load_file(const char* path, std::string& reason) {
     return ok;
 }
 
-// Loads the image, or says on standard error why it cannot.
-static bool load_or_say_why(const char* path) {
+// The refusal message for an image that cannot be used.
+static bool rom_load_checked(const char* path) {
     std::string reason;
     if (rom_load_file(path, reason)) return true;
     std::fprintf(stderr, "velkarn: cannot read '%s': %s\n", path, reason.c_str());
@@ -86,7 +86,7 @@ static bool load_or_say_why(const char* path) {
 }
 
 void rom_load_or_exit(const char* path) {
-    if (!load_or_say_why(path)) std::exit(1);
+    if (!rom_load_checked(path)) std::exit(1);
 }
 
 void rom_report(FILE* report) {
@@ -95,7 +95,7 @@ void rom_report(FILE* report) {
 }
 
 bool rom_load_reported(const char* path, FILE* report) {
-    if (!load_or_say_why(path)) return false;
+    if (!rom_load_checked(path)) return false;
     rom_report(report);
     return true;
 }

@@ -34,14 +34,13 @@ bool rom_load_file(const char* path, std::string& reason);
 // an image over ROM_MAX_IMAGE_SIZE.
 bool rom_load_bytes(const uint8_t* data, size_t size);
 // Loads the image; on failure prints "velkarn: cannot read '<path>':
-// <reason>" to standard error and exits with status 1.
+// <reason>" and exits with status 1.
 void rom_load_or_exit(const char* path);
-// The report line of the loaded image, "ROM type: %d, ROM size: %d bytes",
-// to report.
+// The report line of the loaded image, "ROM type: %d, ROM size: %d bytes".
 void rom_report(FILE* report);
 // Loads the image and prints the report line to report; on failure prints
-// the message above and returns false.
+// the refusal to standard error and returns false.
 bool rom_load_reported(const char* path, FILE* report);
-// rom_load_or_exit, then the report on standard output.
+// rom_load_or_exit, then the report on standard output; returns 1.
 int rom_load(const char* path);
 void rom_unload();

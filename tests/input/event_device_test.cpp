@@ -114,8 +114,8 @@ const other_record other_records[] = {
     {"axis report with Enter's code", EV_ABS, KEY_ENTER, 0},
     {"scan code report with the trace key's code", EV_MSC, KEY_C, 1},
     {"switch with Left's code", EV_SW, KEY_LEFT, 1},
-    {"axis report with fast-forward's code", EV_ABS, KEY_TAB, 1},
-    {"scan code report with pause's code", EV_MSC, KEY_P, 1},
+    {"axis report with Tab's code", EV_ABS, KEY_TAB, 1},
+    {"axis report with P's code", EV_ABS, KEY_P, 1},
 };
 
 TEST_F(EventDevice, OnlyKeyRecordsDriveAnything) {
