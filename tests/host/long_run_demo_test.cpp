@@ -13,15 +13,30 @@ namespace {
 
 constexpr unsigned long LONG_FRAMES = 100000;
 constexpr unsigned long SHORT_FRAMES = 2000;
+// Under an emulator (the ARM suite runs under qemu-user) the child's peak
+// is qemu's: its translation cache and the forked image of the suite itself
+// count as well and move by about a MiB from run to run, so the slack there
+// is wider; a leak of a few dozen bytes a frame still shows in either.
+#ifdef VELKARN_TEST_EMULATOR
+constexpr long RSS_SLACK_KIB = 4096;
+#else
 constexpr long RSS_SLACK_KIB = 1024;
+#endif
+constexpr unsigned long PRESS_INTERVAL = 120;
 
-// Every 1000 frames another button or pair, Start twice in a row to pause
-// and resume, so the demo's every path is taken again and again.
+// Every 120 frames another button or pair, Start twice in a row to pause
+// and resume, so the demo's every path is taken again and again.  The whole
+// cycle of presses fits in the short run: then the long run takes no path
+// the short one did not, which matters under an emulator such as qemu-user,
+// whose resident size grows with every path of the program it translates.
+const char* const buttons[] = {"right", "a", "left+a", "up", "b", "down+b", "select",
+                               "start", "start", "a+b+right", "up+left", "select"};
+constexpr unsigned long FIRST_PRESS = 300;
+static_assert(FIRST_PRESS + std::size(buttons) * PRESS_INTERVAL < SHORT_FRAMES, "the short run sees every press");
+
 std::vector<std::string> press_arguments() {
-    static const char* const buttons[] = {"right", "a", "left+a", "up", "b", "down+b", "select",
-                                          "start", "start", "a+b+right", "up+left", "select"};
     std::vector<std::string> args;
-    for (unsigned long frame = 300, i = 0; frame < LONG_FRAMES; frame += 1000, ++i)
+    for (unsigned long frame = FIRST_PRESS, i = 0; frame < LONG_FRAMES; frame += PRESS_INTERVAL, ++i)
         args.insert(args.end(), {"--press", std::to_string(frame) + ":" + buttons[i % std::size(buttons)]});
     return args;
 }
