@@ -1,5 +1,4 @@
 // The event-device reader fed through a pipe with the platform's own
-// The event-device reader fed through a pipe with the platform's own
 // input_event records: presses, releases, repeats, unknown codes, records
 // other than key records, the trace key and the program's keys (quit, pause,
 // fast-forward, save and load state), one record per poll; and the JOYP
