@@ -15,6 +15,7 @@
 #include "cpu/cpu.h"
 #include "host/frame_loop.h"
 #include "host/headless_png.h"
+#include "host/save_state.h"
 #include "host/machine.h"
 #include "input/joypad.h"
 #include "memory/bus.h"
@@ -34,6 +35,9 @@ static const char help_text[] =
     "  --screenshot FILE.png  write the last frame as a PNG\n"
     "  --press FRAME:BUTTONS  hold buttons (a, b, select, start, up, down, left, right,\n"
     "                         joined by +) for 5 frames from frame FRAME; repeatable\n"
+    "  --save-state FRAME:FILE\n"
+    "                         write a save state to FILE after frame FRAME (0: at the start)\n"
+    "  --load-state FILE      start from the save state in FILE\n"
     "  --bench                print frames, seconds, frames per second and the speed\n"
     "                         relative to the console's 59.73 frames per second\n"
     "  --help                 this text\n";
@@ -52,12 +56,16 @@ static struct {
     const char* until = nullptr;
     const char* screenshot = nullptr;
     bool bench = false;
+    unsigned long save_state_frame = 0;
+    const char* save_state = nullptr;
+    const char* load_state = nullptr;
     std::vector<press_script_entry> presses;
 } options;
 
 static unsigned long frames_done;
 static std::string serial_text;
 static bool until_found;
+static bool state_not_saved;
 
 static uint8_t button_mask(const std::string& name) {
     static const struct { const char* name; uint8_t mask; } names[] = {
@@ -96,6 +104,13 @@ static bool parse_press(const char* text) {
     return true;
 }
 
+static bool parse_save_state(const char* text) {
+    const char* colon = std::strchr(text, ':');
+    if (!colon || !colon[1]) return false;
+    options.save_state = colon + 1;
+    return parse_unsigned(std::string(text, colon).c_str(), options.save_state_frame);
+}
+
 // Returns the ROM path, or null after printing the usage for bad arguments.
 static const char* parse_arguments(int argc, char** argv, int& status) {
     const char* rom = nullptr;
@@ -111,12 +126,15 @@ static const char* parse_arguments(int argc, char** argv, int& status) {
             options.serial = true;
         } else if (arg == "--bench") {
             options.bench = true;
-        } else if (arg == "--frames" || arg == "--until" || arg == "--screenshot" || arg == "--press") {
+        } else if (arg == "--frames" || arg == "--until" || arg == "--screenshot" || arg == "--press" ||
+                   arg == "--save-state" || arg == "--load-state") {
             ++i;
             if (!value) bad = true;
             else if (arg == "--frames") bad = !parse_unsigned(value, options.frame_limit);
             else if (arg == "--until") bad = !*(options.until = value);
             else if (arg == "--screenshot") options.screenshot = value;
+            else if (arg == "--save-state") bad = !parse_save_state(value);
+            else if (arg == "--load-state") options.load_state = value;
             else bad = !parse_press(value);
         } else if (arg[0] == '-' || rom) {
             bad = true;
@@ -158,11 +176,18 @@ static void apply_press_script() {
     joypad_set_state(static_cast<uint8_t>(0xFF & ~pressed));
 }
 
+// The state is taken once the buttons of the next frame are set.
+static void save_state_after(unsigned long frame) {
+    if (options.save_state && frame == options.save_state_frame && !state_save_file(options.save_state))
+        state_not_saved = true;
+}
+
 static void hook_present() {
     ++frames_done;
     save_frame_tick(save_clock_ms());
     if (frames_done >= options.frame_limit) host_request_quit();
     apply_press_script();
+    save_state_after(frames_done);
 }
 
 static void hook_nothing() {}
@@ -190,8 +215,10 @@ int main(int argc, char** argv) {
     rom_load(rom);
     machine_reset();
     save_open(rom);
+    if (options.load_state && !state_load_file(options.load_state)) return 1;
     page_write_table[0xF] = serial_watch_write;
     apply_press_script();
+    save_state_after(0);
     frame_hooks = {hook_present, hook_nothing, hook_nothing};
 
     double started = seconds_now();
@@ -212,5 +239,6 @@ int main(int argc, char** argv) {
     save_flush();
     machine_power_off();
     if (options.until && !until_found) return 1;
+    if (state_not_saved) status = 1;
     return status;
 }
