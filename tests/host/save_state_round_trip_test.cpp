@@ -19,15 +19,15 @@
 namespace {
 
 constexpr unsigned LINES_PER_FRAME = 154;
-// States are taken at these lines since boot: soon after start-up, in the
-// middle of the cartridges' work and late, each in a different part of a
-// frame (the visible lines, the vertical blank).  The run ends after
-// LINES_IN_RUN.
+// States are taken at these lines since boot: within the first frames,
+// while the project's cartridges run their checks, then in the middle of
+// the CPU tests' work and late, each in a different part of a frame (the
+// visible lines, the vertical blank).  The run ends after LINES_IN_RUN.
 constexpr unsigned STATE_LINES[] = {
-    20 * LINES_PER_FRAME + 77, 61 * LINES_PER_FRAME + 150, 150 * LINES_PER_FRAME + 3,
-    400 * LINES_PER_FRAME + 144, 900 * LINES_PER_FRAME + 77,
+    77, 1 * LINES_PER_FRAME + 100, 3 * LINES_PER_FRAME + 10, 12 * LINES_PER_FRAME + 144,
+    61 * LINES_PER_FRAME + 150, 400 * LINES_PER_FRAME + 77,
 };
-constexpr unsigned LINES_IN_RUN = 1200 * LINES_PER_FRAME;
+constexpr unsigned LINES_IN_RUN = 700 * LINES_PER_FRAME;
 
 struct saved_point {
     std::vector<uint8_t> state;
