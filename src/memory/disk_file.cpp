@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 std::string path_with_extension(const std::string& image_path, const char* extension) {
@@ -51,10 +52,30 @@ bool disk_read_whole(int fd, uint8_t* buffer, size_t size) {
     return true;
 }
 
-disk_target disk_target_for(const std::string& path) {
+static std::string folder_of(const std::string& path) {
     size_t slash = path.rfind('/');
-    std::string directory = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-    return {path, path + ".tmp-" + std::to_string(getpid()), directory};
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// A file reached through a link is written where the link points, so that
+// the rename replaces the file and not the link; a link to a file not made
+// yet is followed one step.
+static std::string link_target(const std::string& given) {
+    if (char* real = realpath(given.c_str(), nullptr)) {
+        std::string path = real;
+        std::free(real);
+        return path;
+    }
+    char target[4096];
+    ssize_t length = readlink(given.c_str(), target, sizeof target - 1);
+    if (length <= 0) return given;
+    target[length] = '\0';
+    return target[0] == '/' ? target : folder_of(given) + "/" + target;
+}
+
+disk_target disk_target_for(const std::string& given) {
+    std::string path = link_target(given);
+    return {path, path + ".tmp-" + std::to_string(getpid()), folder_of(path)};
 }
 
 static bool write_all(int fd, const uint8_t* data, size_t size) {

@@ -22,7 +22,8 @@ int disk_open_regular(const char* path, uint64_t& size, const char*& reason);
 bool disk_read_whole(int fd, uint8_t* buffer, size_t size);
 
 // The names a replacement of a file uses, worked out once so that writing
-// allocates nothing: the file, the temporary file beside it, their folder.
+// allocates nothing: the file (where a link at the given path points), the
+// temporary file beside it, their folder.
 struct disk_target {
     std::string path;
     std::string temp_path;

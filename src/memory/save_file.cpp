@@ -15,7 +15,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <ctime>
 
@@ -102,13 +101,7 @@ void save_open(const char* image_path) {
     long size = save_ram_size(type, rom_image[0x149]);
     has_clock = clock_type(type);
     if (!battery_type(type) || (size == 0 && !has_clock)) return;
-    std::string save_path = save_path_for(image_path);
-    // A save reached through a link is written where the link points.
-    if (char* real = realpath(save_path.c_str(), nullptr)) {
-        save_path = real;
-        std::free(real);
-    }
-    target = disk_target_for(save_path);
+    target = disk_target_for(save_path_for(image_path));
     if (size < 0) {
         char reason[96];
         std::snprintf(reason, sizeof reason,

@@ -101,6 +101,8 @@ TEST(Headless, BadArgumentsGiveTheUsageAndStatusTwo) {
         {}, {"--frames"}, {"--frames", "ten", "x.gb"}, {"--frames", "-1", "x.gb"}, {"--until", "", "x.gb"},
         {"--press", "12", "x.gb"}, {"--press", "12:jump", "x.gb"}, {"--press", "x:a", "x.gb"},
         {"--bogus", "x.gb"}, {"one.gb", "two.gb"},
+        {"--save-state", "12", "x.gb"}, {"--save-state", "12:", "x.gb"}, {"--save-state", "x:s.state", "x.gb"},
+        {"--save-state"}, {"--load-state"},
     };
     for (const auto& args : cases) {
         std::vector<std::string> argv = {headless()};

@@ -3,6 +3,8 @@
 // cannot be made, and the cartridge RAM and clock a load puts back, which
 // the battery save then writes.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 
@@ -43,6 +45,19 @@ TEST(StateFile, WrittenWholeWithNothingLeftBesideIt) {
     EXPECT_EQ(GetCapturedStderr(), "");
     EXPECT_EQ(scratch.names(), std::vector<std::string>{"game.state"});
     EXPECT_TRUE(scratch.get("game.state") == state);
+}
+
+TEST(StateFile, ThroughALinkIsWrittenWhereTheLinkPoints) {
+    ASSERT_TRUE(boot_state_cartridge(build_path("cartridges/demo/demo.gbc")));
+    scratch_folder scratch;
+    ASSERT_EQ(mkdir(scratch.path("kept").c_str(), 0755), 0);
+    ASSERT_EQ(symlink("kept/real.state", scratch.path("game.state").c_str()), 0);
+    EXPECT_TRUE(state_save_file(scratch.path("game.state").c_str()));
+    struct stat info;
+    ASSERT_EQ(lstat(scratch.path("game.state").c_str(), &info), 0);
+    EXPECT_TRUE(S_ISLNK(info.st_mode));
+    EXPECT_TRUE(scratch.get("kept/real.state") == machine_state());
+    EXPECT_TRUE(state_load_file(scratch.path("game.state").c_str()));
 }
 
 TEST(StateFile, AFailedWriteSaysWhyAndMakesNoFile) {

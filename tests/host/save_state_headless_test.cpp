@@ -77,18 +77,4 @@ TEST(HeadlessState, AStateThatCannotBeWrittenFailsTheRun) {
     EXPECT_EQ(result.err, "velkarn: cannot write state '" + state + "': No such file or directory\n");
 }
 
-TEST(HeadlessState, BadOptionsGiveTheUsage) {
-    const std::vector<std::vector<std::string>> cases = {
-        {"--save-state", "12", "x.gb"}, {"--save-state", "12:", "x.gb"}, {"--save-state", "x:s.state", "x.gb"},
-        {"--save-state"}, {"--load-state"},
-    };
-    for (const auto& args : cases) {
-        std::vector<std::string> argv = {headless()};
-        argv.insert(argv.end(), args.begin(), args.end());
-        process_result result = run_process(argv);
-        EXPECT_EQ(result.status, 2) << ::testing::PrintToString(args);
-        EXPECT_NE(result.err.find("Usage: velkarn-headless"), std::string::npos);
-    }
-}
-
 }  // namespace
