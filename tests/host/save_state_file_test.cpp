@@ -17,6 +17,8 @@
 #include "memory/stores.h"
 #include "support/machine_fixture.h"
 #include "support/scratch.h"
+#include "video/palette.h"
+#include "video/render.h"
 
 namespace {
 
@@ -78,6 +80,35 @@ TEST(StateFile, NothingToSaveWithoutACartridge) {
     EXPECT_FALSE(state_save_file(path.c_str()));
     EXPECT_EQ(GetCapturedStderr(), "velkarn: cannot write state '" + path + "': no cartridge is loaded\n");
     EXPECT_FALSE(scratch.has("game.state"));
+}
+
+// A state saved by a screen of one pixel format loads on a screen of
+// another: the picture and the colour palettes come out in the new format,
+// the same colours but for the bits the new format lacks.
+TEST(StateFile, ThePictureAndColoursMoveToAScreenOfAnotherFormat) {
+    constexpr pixel_format rgb555 = {3, 3, 3, 10, 5, 0};
+    ASSERT_TRUE(boot_state_cartridge(build_path("cartridges/demo/demo.gbc")));
+    record_lines(90 * LINES_PER_FRAME + 50, 0);
+    std::vector<uint8_t> state = machine_state();
+    auto colours_of = [](const uint16_t* pixels, size_t count) {
+        std::vector<uint8_t> rgb(count * 3);
+        for (size_t i = 0; i < count; ++i) native_to_rgb(pixels[i], &rgb[i * 3]);
+        return rgb;
+    };
+    std::vector<uint8_t> picture = colours_of(frame_buffer, std::size(frame_buffer));
+    std::vector<uint8_t> palette = colours_of(cgb_bg_colours, std::size(cgb_bg_colours));
+
+    ASSERT_TRUE(boot_state_cartridge(build_path("cartridges/demo/demo.gbc")));
+    screen_pixel_format = rgb555;
+    palette_compute_shades();
+    ASSERT_EQ(state_load_bytes(state.data(), state.size()), nullptr);
+    auto without_low_bits = [](std::vector<uint8_t> rgb) {
+        for (uint8_t& channel : rgb) channel &= 0xF8;
+        return rgb;
+    };
+    EXPECT_TRUE(colours_of(frame_buffer, std::size(frame_buffer)) == without_low_bits(picture));
+    EXPECT_TRUE(colours_of(cgb_bg_colours, std::size(cgb_bg_colours)) == without_low_bits(palette));
+    EXPECT_NE(std::count(picture.begin(), picture.end(), 0), static_cast<long>(picture.size()));  // a picture, not black
 }
 
 int64_t fake_now = 1650000000;
