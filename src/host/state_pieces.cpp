@@ -30,6 +30,7 @@
 #include "host/state_pieces.h"
 
 #include <algorithm>
+#include <type_traits>
 
 #include "cpu/cpu.h"
 #include "cpu/timer.h"
@@ -96,7 +97,16 @@ constexpr int32_t TIMER_COUNTDOWN_BOUND = 1 << 20;
 
 }  // namespace
 
-#define STATE_BYTES(variable) {#variable, sizeof(variable), &(variable), nullptr, nullptr}
+// A piece held as it is takes whatever bytes a file brings, so it must be a
+// plain value for which every byte pattern is valid: no bool, no pointer.
+template <typename T>
+constexpr state_piece plain_piece(const char* name, T& variable) {
+    using element = std::remove_all_extents_t<T>;
+    static_assert(std::is_integral_v<element> && !std::is_same_v<element, bool>,
+                  "a state piece held as bytes must be made of integers other than bool");
+    return {name, sizeof variable, &variable, nullptr, nullptr};
+}
+#define STATE_BYTES(variable) plain_piece(#variable, variable)
 
 constexpr state_piece state_pieces[] = {
     // CPU: registers, IME and its pending changes, HALT, STOP, the speed,
