@@ -14,19 +14,21 @@
 //   the opcode tables, and pages 0x0-0x9 and 0xC-0xF of the handler tables:
 //     chosen at reset from the cartridge, the same for every state of it
 //   pages 0xA-0xB of the handler tables and the direct pages: rebuilt from
-//     the controller's registers and the windows
+//     the controller's registers and the windows (mbc_map_ram_for_registers,
+//     itself chosen at reset)
 //   timer_period: follows from TAC (timer_period_from_tac)
 //   mbc3_has_clock: follows from the cartridge type
 //   dmg_bg_palette, dmg_obj0_palette, dmg_obj1_palette, cgb_bg_colours,
-//     cgb_obj_colours: converted again from BGP/OBP0/OBP1 and the palette
-//     memories, as they depend on the screen's pixel format
+//     cgb_obj_colours, cgb_colours_changed: converted again from BGP/OBP0/
+//     OBP1 and the palette memories, as they depend on the screen's format
 //   the renderers' prepared palettes and sprite table: caches that rebuild
-//     themselves when their sources differ; current_line: only within a line
+//     themselves when their sources differ; current_line and
+//     render_sprites_found: only within the drawing of a line
 //   ext_ram_written, rtc_written: the battery save's bookkeeping, which a
 //     load sets so that the loaded RAM and clock are saved
 //   rom_image: the state names the image by its size and CRC-32 instead
-//   the trace file, the screen format and shades, the save file's own state:
-//     the host's, not the machine's
+//   the trace file, the screen format and shades, the clock's time source,
+//     the save file's own state: the host's, not the machine's
 #include "host/state_pieces.h"
 
 #include <algorithm>
