@@ -124,6 +124,19 @@ TEST_P(BadState, IsRefusedAndTheMachineGoesOnUntouched) {
 INSTANTIATE_TEST_SUITE_P(Files, BadState, ::testing::ValuesIn(bad_states),
                          [](const ::testing::TestParamInfo<bad_state>& info) { return std::string(info.param.name); });
 
+// The cartridge is named by its contents, not only its size: an image that
+// differs in its last byte has states of its own.
+TEST(BadState, OfAnImageOneByteApartIsRefused) {
+    std::vector<uint8_t> image = make_image(0x8000, 0x01);
+    boot_image(image);
+    bytes state = machine_state();
+    image.back() ^= 0x01;
+    boot_image(image);
+    bytes before = machine_state();
+    EXPECT_STREQ(state_load_bytes(state.data(), state.size()), "it belongs to another cartridge");
+    EXPECT_TRUE(machine_state() == before);
+}
+
 // The good state itself loads, so each refusal above is its flaw's.
 TEST(GoodState, LoadsFromItsFile) {
     ASSERT_TRUE(boot_state_cartridge(running_cartridge()));
