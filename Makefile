@@ -5,13 +5,15 @@
 #               (and the fuzzer's short fixed run and its kept regression inputs)
 # And for the reliability work:
 #   make fuzz       fuzz for FUZZ_SECONDS (default 600), see scripts/fuzz.sh
-#   make test-arm   cross-build for 32-bit ARM Linux, run the suite under qemu-user
+#   make test-arm   cross-build for 32-bit ARM Linux, velkarn included, run the
+#                   suite under qemu-user (the target's SDL 1.2 is unpacked in ARMSDL)
 JOBS    ?= $(shell nproc)
 RELEASE := build/release
 TESTDIR := build/test
 FUZZDIR := build/fuzz
 FUZZ_SECONDS ?= 600
 ARMDIR  := build/arm
+ARMSDL  := build/arm-sdl
 ROM     ?= $(RELEASE)/cartridges/demo/demo.gbc
 
 .PHONY: run test deps release test-build bench clean fuzz-deps fuzz-build fuzz test-arm
@@ -48,7 +50,7 @@ fuzz:
 	@FUZZDIR=$(FUZZDIR) JOBS=$(JOBS) ./scripts/fuzz.sh $(FUZZ_SECONDS)
 
 test-arm:
-	@ARMDIR=$(ARMDIR) JOBS=$(JOBS) ./scripts/test-arm.sh
+	@ARMDIR=$(ARMDIR) ARMSDL=$(ARMSDL) JOBS=$(JOBS) ./scripts/test-arm.sh
 
 # Speed and memory figures (see tools/bench.sh): instructions per frame,
 # peak memory, frames per second.

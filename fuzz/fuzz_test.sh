@@ -10,9 +10,10 @@
 set -eu
 fuzzer=$1 scratch=$2 seeds=$3 regressions=$4
 rm -rf "$scratch"
-mkdir -p "$scratch/corpus"
+mkdir -p "$scratch/corpus" "$scratch/regressions"
+# Every file kept there is an input, except the folder's README.
+find "$regressions" -type f ! -name README.md -exec cp {} "$scratch/regressions/" \;
 cd "$scratch"
-set -- corpus "$seeds"
-[ -d "$regressions" ] && set -- "$@" "$regressions"
+set -- corpus "$seeds" regressions
 exec "$fuzzer" -seed=1 -runs="${VELKARN_FUZZ_RUNS:-2000}" -timeout=10 -max_len=8388672 \
     -print_final_stats=1 "$@"

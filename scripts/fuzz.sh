@@ -18,10 +18,13 @@ build=$(cd "$root" && mkdir -p "${FUZZDIR:-build/fuzz}" && cd "${FUZZDIR:-build/
 
 make -C "$root" --no-print-directory fuzz-build FUZZDIR="$build"
 mkdir -p "$build/corpus" "$build/findings" "$build/scratch"
+rm -rf "$build/regressions"
+mkdir "$build/regressions"
+# Every file kept in fuzz/regressions is an input, except the folder's README.
+find "$root/fuzz/regressions" -type f ! -name README.md -exec cp {} "$build/regressions/" \;
 # The CPU reset creates ./gbz80.txt: keep it out of the source tree.
 cd "$build/scratch"
-set -- "$build/corpus" "$build/fuzz/seeds"
-[ -d "$root/fuzz/regressions" ] && set -- "$@" "$root/fuzz/regressions"
+set -- "$build/corpus" "$build/fuzz/seeds" "$build/regressions"
 exec "$build/fuzz/velkarn_fuzz" -fork="$workers" -max_total_time="$seconds" \
     -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1 -timeout=10 -max_len=8388672 \
     -artifact_prefix="$build/findings/" "$@"

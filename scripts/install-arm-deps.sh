@@ -6,9 +6,9 @@
 # sources (/usr/src/googletest, libgtest-dev) inside the cross build.
 #
 # SDL 1.2 for the target is not installed: Debian's libsdl1.2-dev is not
-# marked Multi-Arch: same, so libsdl1.2-dev:armhf can only replace the
-# host's libsdl1.2-dev, which the native build needs.  The cross build
-# leaves out the SDL program (VELKARN_SDL=OFF) unless an armhf SDL is found.
+# marked Multi-Arch: same, so libsdl1.2-dev:armhf could only replace the
+# host's libsdl1.2-dev, which the native build needs.  fetch-arm-sdl.sh
+# unpacks it into a folder of its own instead.
 set -eu
 cd "$(dirname "$0")"
 ./install-deps.sh

@@ -53,14 +53,14 @@ main::
     call check_sequence
     jr 1$
 2$:
-    ; The coincidence flag is set only with STAT bit 6 set, and only on the
-    ; LYC line.
+    ; The coincidence flag follows LY = LYC whatever STAT bit 6 says (a game
+    ; may poll it with the LYC interrupt off), and only on the LYC line.
     ld a, #0x50
     ldh (rLYC), a
     call wait_line
     ldh a, (rSTAT)
     and #0x04
-    ld b, #0
+    ld b, #0x04
     ld hl, #text_coincidence_off
     call expect
     ld a, #0x40

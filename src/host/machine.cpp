@@ -17,6 +17,7 @@ void machine_reset() {
     memory_reset();
     cpu_reset();
     lcd_reset();
+    palette_reset();
 }
 
 // Cycle targets of the line: end of mode 0, end of mode 2, end of the line.

@@ -2,7 +2,7 @@
 // state to what it is at process start (tests and the headless runner).
 #pragma once
 
-// memory_reset, then cpu_reset, then lcd_reset.
+// memory_reset, then cpu_reset, then lcd_reset, then palette_reset.
 void machine_reset();
 // One console scanline: the three LCD mode steps, each followed by a CPU run
 // to its cycle target (204, 285, 456, shifted left by speed_shift).

@@ -99,6 +99,14 @@ static void register_file_write(uint16_t address, uint8_t value) {
     case 0xFF04: timer_div_write(); break;
     case 0xFF07: timer_tac_write(value); break;
     case 0xFF0F: cpu_interrupts_changed(); break;
+    case 0xFF40:
+        // Display off stops the LCD at once: LY reads 0 and the STAT mode
+        // is 0 from this write on (the LCD's next step does the rest).
+        if (!(value & 0x80)) {
+            io_regs[IO_LY] = 0;
+            io_regs[IO_STAT] &= 0xFC;
+        }
+        break;
     case 0xFF46: oam_dma(value); break;
     case 0xFF4F:
         if (cart_colour_mode()) vram_window_place(value & 1);

@@ -8,6 +8,7 @@
 
 #include <cstring>
 
+#include "memory/rom.h"
 #include "memory/stores.h"
 
 pixel_format screen_pixel_format;
@@ -81,6 +82,20 @@ void native_to_rgb(uint16_t pixel, uint8_t rgb[3]) {
 void palette_compute_shades() {
     for (int i = 0; i < 4; ++i) dmg_shades[i] = rgb_to_native(SHADE_RGB[i][0], SHADE_RGB[i][1], SHADE_RGB[i][2]);
 }
+
+// The colour model's start-up leaves all 32 background colours white: the
+// bytes 0xFF, 0x7F each, written as a game would so that the colour table
+// follows.  The index and increment flag are the reset's own (both 0).
+void palette_reset() {
+    if (!cart_colour_mode()) return;
+    bg_palette_index = 0;
+    bg_palette_autoinc = 1;
+    for (unsigned byte = 0; byte < sizeof cgb_bg_palette_ram; ++byte)
+        palette_data_write(PALETTE_BG, (byte & 1) ? 0x7F : 0xFF);
+    bg_palette_index = bg_palette_autoinc = 0;
+}
+
+uint16_t blank_colour() { return cart_colour_mode() ? rgb_to_native(0xF8, 0xF8, 0xF8) : dmg_shades[0]; }
 
 // Called once per drawn monochrome line, so a palette written in the middle
 // of a frame takes effect from the next line drawn.

@@ -34,6 +34,13 @@ uint16_t rgb_to_native(unsigned red, unsigned green, unsigned blue);
 // Back from a native pixel to 8-bit channels (screenshots).
 void native_to_rgb(uint16_t pixel, uint8_t rgb[3]);
 void palette_compute_shades();
+// The colour-mode start-up palettes, for the reset: every background colour
+// white (0x7FFF), converted in the pixel format of the moment; the object
+// palettes are left as they are.  Does nothing in monochrome mode.
+void palette_reset();
+// What a blank screen (display off) shows: the lightest shade, or white in
+// colour mode.
+uint16_t blank_colour();
 void decode_dmg_palettes();
 void palette_index_write(palette_which which, uint8_t value);
 void palette_data_write(palette_which which, uint8_t value);

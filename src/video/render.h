@@ -15,4 +15,6 @@ void render_line_cgb();
 void render_sprites(uint8_t priority, uint8_t force);
 void render_bg_cgb(uint8_t priority, uint8_t force);
 void render_window_cgb(uint8_t priority, uint8_t force);
+// Every pixel of the frame blank (the display off).
+void render_blank_frame();
 void render_clear_state();

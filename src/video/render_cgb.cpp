@@ -8,6 +8,9 @@
 // others nothing, so every sprite lies over every tile.  Tile maps hold the
 // tile number in VRAM bank 0 and its attribute byte at the same address in
 // bank 1: bit 7 priority, 6 Y flip, 5 X flip, 3 tile bank, 2-0 palette.
+// A tile's colour 0 is colour 0 of its own palette, painted by the line's
+// clear; the passes leave colour 0 unpainted, so that it stays behind every
+// sprite.  In the window's columns only the window is drawn.
 #include "memory/stores.h"
 #include "video/lcd.h"
 #include "video/palette.h"
@@ -17,11 +20,10 @@
 // a line share one preparation.
 void render_bg_cgb(uint8_t priority, uint8_t force) {
     cgb_opaque_refresh();
-    draw_background(background_line(io_regs[IO_LCDC], true), {priority, force}, SCREEN_WIDTH);
+    uint8_t lcdc = io_regs[IO_LCDC];
+    draw_background(background_line(lcdc, true), {priority, force}, window_start_column(lcdc));
 }
 
-// Window tiles of one pass are opaque: in their columns they cover the
-// background and the sprites drawn before them, colour 0 included.
 void render_window_cgb(uint8_t priority, uint8_t force) {
     uint8_t lcdc = io_regs[IO_LCDC];
     int start = window_start_column(lcdc);
@@ -30,12 +32,11 @@ void render_window_cgb(uint8_t priority, uint8_t force) {
     draw_window(window_line(lcdc, true), {priority, force}, start);
 }
 
-// The six passes, each skipped when it can paint nothing on the line.  The
-// low background pass stops where the window starts: the window's two
-// passes between them paint every column from there on, so those background
-// pixels could never show.  When neither window nor sprites are drawn
-// between the two background passes, and tiles do not overlap, drawing
-// every background tile in the first pass gives the same line.
+// The six passes, each skipped when it can paint nothing on the line.  Both
+// background passes stop where the window starts.  When neither window nor
+// sprites are drawn between the two background passes, and tiles do not
+// overlap, drawing every background tile in the first pass gives the same
+// line.
 static void draw_passes(uint8_t lcdc) {
     cgb_opaque_refresh();
     bool master = lcdc & LCDC_BG_ON;
@@ -48,25 +49,27 @@ static void draw_passes(uint8_t lcdc) {
     map_line background = background_line(lcdc, true);
     int window_start = window_start_column(lcdc);
     bool window_shown = window_start < SCREEN_WIDTH;
-    bool high_background = master && background.any_high;
+    map_line window = window_shown ? window_line(lcdc, true) : background;
+    line_clear_by_tiles(background, window, window_start);
+    bool high_background = master && background.any_high && window_start > 0;
     bool one_background_pass = high_background && !front_sprites && !window_shown;
 
     if (sprites_on && master && sprites.behind) sprites_draw(high, 0);
     draw_background(background, {0, static_cast<uint8_t>(force | one_background_pass)}, window_start);
-    bool high_window = false;
-    if (window_shown) {
-        map_line window = window_line(lcdc, true);
-        draw_window(window, {0, force}, window_start);
-        high_window = master && window.any_high;
-    }
+    if (window_shown) draw_window(window, {0, force}, window_start);
     if (front_sprites) sprites_draw(0, force);
-    if (high_background && !one_background_pass) draw_background(background, {high, 0}, SCREEN_WIDTH);
-    if (high_window) render_window_cgb(high, 0);
+    if (high_background && !one_background_pass) draw_background(background, {high, 0}, window_start);
+    if (window_shown && master && window.any_high) draw_window(window, {high, 0}, window_start);
+    window_line_done(window_start);
 }
 
 void render_line_cgb() {
-    line_begin(cgb_bg_colours[0]);
     uint8_t lcdc = io_regs[IO_LCDC];
-    if (lcdc & LCDC_DISPLAY_ON) draw_passes(lcdc);
+    if (!(lcdc & LCDC_DISPLAY_ON)) {
+        line_begin(blank_colour());
+    } else {
+        line_begin(0);
+        draw_passes(lcdc);
+    }
     line_end();
 }

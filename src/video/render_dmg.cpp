@@ -3,9 +3,12 @@
 // cartridges to render_line_cgb.  Layers are painted over one another in a
 // fixed order instead of comparing priorities per pixel: the line is
 // cleared to BGP colour 0, then come the sprites behind the background, the
-// background (its colour 0 never painted, so those sprites show through),
-// the window (opaque), and the other sprites.  Everything is read straight
-// from VRAM, OAM and the register file, never through the bus.
+// background and the window (one layer: their colour 0 is never painted, so
+// those sprites show through it), and the other sprites.  LCDC bit 0 clear
+// turns background and window off together, leaving BGP colour 0 under
+// the sprites.  Everything is read straight from VRAM, OAM and the register
+// file, never through the bus.
+#include <algorithm>
 #include <cstring>
 
 #include "memory/rom.h"
@@ -19,8 +22,7 @@ uint16_t frame_buffer[SCREEN_WIDTH * SCREEN_HEIGHT];
 namespace {
 
 // Steps after the clear, with the display on.  The background stops where
-// the window starts: the window, when it is on the line, paints every
-// column from there on.
+// the window starts: from there on the columns are the window's.
 void draw_layers(uint8_t lcdc) {
     dmg_opaque_refresh();
     const line_sprites& sprites = render_sprites_found;
@@ -29,9 +31,12 @@ void draw_layers(uint8_t lcdc) {
     if (sprites_on && sprites.behind) sprites_draw(0x80, 0);
     constexpr tile_pass every_tile = {0, 1};
     int window_start = window_start_column(lcdc);
-    if (lcdc & LCDC_BG_ON) draw_background(background_line(lcdc, false), every_tile, window_start);
-    if (window_start < SCREEN_WIDTH) draw_window(window_line(lcdc, false), every_tile, window_start);
+    if (lcdc & LCDC_BG_ON) {
+        draw_background(background_line(lcdc, false), every_tile, window_start);
+        if (window_start < SCREEN_WIDTH) draw_window(window_line(lcdc, false), every_tile, window_start);
+    }
     if (sprites_on && sprites.count > sprites.behind) sprites_draw(0, 0);
+    window_line_done(window_start);
 }
 
 }  // namespace
@@ -41,12 +46,19 @@ void render_line_dmg() {
         render_line_cgb();
         return;
     }
-    decode_dmg_palettes();
-    line_begin(dmg_bg_palette[0]);
     uint8_t lcdc = io_regs[IO_LCDC];
-    if (lcdc & LCDC_DISPLAY_ON) draw_layers(lcdc);
+    if (!(lcdc & LCDC_DISPLAY_ON)) {
+        line_begin(blank_colour());
+    } else {
+        decode_dmg_palettes();
+        line_begin(dmg_bg_palette[0]);
+        draw_layers(lcdc);
+    }
     line_end();
 }
+
+// The whole screen blank at once, as the display goes off.
+void render_blank_frame() { std::fill(frame_buffer, frame_buffer + SCREEN_WIDTH * SCREEN_HEIGHT, blank_colour()); }
 
 void render_clear_state() {
     std::memset(frame_buffer, 0, sizeof frame_buffer);

@@ -1,10 +1,18 @@
-// The sprite pass, shared by both renderers.  The sprites crossing the line
-// are found once per line; each pass then paints, in OAM order, those whose
-// priority bit matches it, each over the ones before, so where sprites
-// overlap the highest-numbered entry shows.  There is no limit of sprites
-// per line.  Colour 0 is transparent.  Sprites always take their tiles from
-// the unsigned area at 0x8000; in colour mode attribute bit 3 picks the VRAM
-// bank and bits 2-0 the palette, in monochrome mode bit 4 picks OBP1.
+// The sprite pass, shared by both renderers.  The sprites of the line (the
+// first ten OAM entries crossing it) are found once per line; each pass then
+// paints those whose priority bit matches it, the lowest priority first and
+// each over the ones before, so where sprites overlap the one with priority
+// shows: in monochrome mode the smaller X (then the lower OAM index), in
+// colour mode the lower OAM index.  Colour 0 is transparent.  Sprites always
+// take their tiles from the unsigned area at 0x8000; in colour mode
+// attribute bit 3 picks the VRAM bank and bits 2-0 the palette, in
+// monochrome mode bit 4 picks OBP1.
+//
+// On the console the sprite with priority is chosen first and only then
+// compared with the background; so where a sprite behind the background
+// has priority over one in front, its pixels hide the front one's, whether
+// they show or the background covers them.  The front pass leaves those
+// pixels out.
 #include <algorithm>
 #include <bit>
 #include <cstring>
@@ -25,46 +33,96 @@ inline unsigned sprite_height() { return (io_regs[IO_LCDC] & LCDC_TALL_SPRITES) 
 inline unsigned sprite_top(const uint8_t* entry) { return (entry[0] - 16u) & 0xFF; }
 inline unsigned sprite_left(const uint8_t* entry) { return (entry[1] - 8u) & 0xFF; }
 
-void draw_entry(uint16_t* line, const uint8_t* entry, unsigned height, bool colour) {
+// The entry's decoded row on line LY.
+uint16_t entry_row(const uint8_t* entry, unsigned height, bool colour) {
     uint8_t attributes = entry[3];
     unsigned row = ly_counter - sprite_top(entry);
     if (attributes & ATTR_Y_FLIP) row ^= height - 1;
     unsigned tile = height == 16 ? entry[2] & 0xFEu : entry[2];
     unsigned bank = colour && (attributes & ATTR_BANK) ? VRAM_BANK_SIZE : 0;
-    const uint8_t* bytes = vram + bank + tile * 16 + row * 2;
-    uint16_t pixels = decode_row(bytes, attributes & ATTR_X_FLIP);
+    return decode_row(vram + bank + tile * 16 + row * 2, attributes & ATTR_X_FLIP);
+}
+
+// Both bits of every pixel of a decoded row whose colour is not 0.
+inline uint16_t opaque_bits(uint16_t row) {
+    unsigned any = (row | row >> 1) & 0x5555u;
+    return static_cast<uint16_t>(any | any << 1);
+}
+
+// The pixels of the entry painted in position `at` of the line's list that
+// sprites behind the background with priority over it (later in the list)
+// hide: their opaque pixels, moved to this entry's columns.
+uint16_t hidden_by_behind(const line_sprites& found, unsigned at, unsigned height, bool colour) {
+    int left = oam[4 * found.entries[at] + 1];
+    uint32_t hidden = 0;
+    for (unsigned j = at + 1; j < found.count; ++j) {
+        const uint8_t* other = oam + 4 * found.entries[j];
+        int shift = 2 * (other[1] - left);
+        if (!(other[3] & ATTR_PRIORITY) || shift <= -16 || shift >= 16) continue;
+        uint32_t bits = opaque_bits(entry_row(other, height, colour));
+        hidden |= shift >= 0 ? bits << shift : bits >> -shift;
+    }
+    return static_cast<uint16_t>(hidden);
+}
+
+void draw_entry(uint16_t* line, const uint8_t* entry, uint16_t pixels, bool colour) {
+    uint8_t attributes = entry[3];
     const opaque_palette& palette = colour ? cgb_obj_opaque[attributes & 7] : dmg_obj_opaque[(attributes & ATTR_OBP1) >> 4];
     int left = static_cast<int>(sprite_left(entry));
     paint_masked(line, left, pixels, palette);
     line_mark_painted(left, std::min(left + 8, SCREEN_WIDTH));
 }
 
-// Which entries cross each line, as a bit per entry, worked out from a copy
-// of OAM and the sprite height and used for as long as both are unchanged
-// (most games move their sprites once a frame, not once a line).
+// Which entries cross each line, as a bit per entry, and which start on
+// screen, worked out from a copy of OAM and the sprite height and used for
+// as long as both are unchanged (most games move their sprites once a
+// frame, not once a line).
 struct line_table {
     bool valid;
     unsigned height;
     uint8_t oam_seen[160];
+    uint64_t on_screen;
     uint64_t entries_on_line[256];
 };
 line_table sprite_lines;
 
 // Rows y..y+H-1 computed without wrapping, so a sprite that starts above the
-// screen shows none of its rows; one that starts right of column 159 is
-// never drawn, while one at column 159 shows its leftmost column there.
+// screen shows none of its rows.  One that starts right of column 159 is
+// never drawn (but counts among the line's ten), while one at column 159
+// shows its leftmost column there.
 void sprite_lines_build(unsigned height) {
     line_table& table = sprite_lines;
     table.valid = true;
     table.height = height;
+    table.on_screen = 0;
     std::memcpy(table.oam_seen, oam, sizeof table.oam_seen);
     std::fill(std::begin(table.entries_on_line), std::end(table.entries_on_line), 0);
     for (unsigned index = 0; index < 40; ++index) {
         const uint8_t* entry = oam + 4 * index;
-        if (sprite_left(entry) >= SCREEN_WIDTH) continue;
+        if (sprite_left(entry) < SCREEN_WIDTH) table.on_screen |= uint64_t{1} << index;
         unsigned top = sprite_top(entry);
         for (unsigned line = top; line < top + height && line < 256; ++line)
             table.entries_on_line[line] |= uint64_t{1} << index;
+    }
+}
+
+// The first `most` entries of a set, in OAM order.
+uint64_t first_entries(uint64_t entries, unsigned most) {
+    uint64_t first = 0;
+    for (unsigned n = 0; n < most && entries; ++n, entries &= entries - 1) first |= entries & (~entries + 1);
+    return first;
+}
+
+// Monochrome painting order, from entries in descending OAM order: by X
+// from the largest, kept stable so that at equal X the higher index still
+// comes first.
+void order_by_x(line_sprites& found) {
+    for (unsigned i = 1; i < found.count; ++i) {
+        uint8_t index = found.entries[i];
+        uint8_t x = oam[4 * index + 1];
+        unsigned j = i;
+        for (; j > 0 && oam[4 * found.entries[j - 1] + 1] < x; --j) found.entries[j] = found.entries[j - 1];
+        found.entries[j] = index;
     }
 }
 
@@ -75,13 +133,18 @@ void sprites_find() {
     const line_table& table = sprite_lines;
     if (!table.valid || table.height != height || std::memcmp(table.oam_seen, oam, sizeof table.oam_seen) != 0)
         sprite_lines_build(height);
+    uint64_t entries = table.entries_on_line[ly_counter];
+    if (std::popcount(entries) > static_cast<int>(SPRITES_PER_LINE)) entries = first_entries(entries, SPRITES_PER_LINE);
     line_sprites& found = render_sprites_found;
     found.count = found.behind = 0;
-    for (uint64_t entries = table.entries_on_line[ly_counter]; entries; entries &= entries - 1) {
-        auto index = static_cast<uint8_t>(std::countr_zero(entries));
+    // From the highest OAM index down, which is the painting order of colour
+    // mode, lowest priority first.
+    for (uint64_t shown = entries & table.on_screen; shown; shown &= ~(uint64_t{1} << found.entries[found.count - 1])) {
+        auto index = static_cast<uint8_t>(63 - std::countl_zero(shown));
         found.entries[found.count++] = index;
         found.behind = static_cast<uint8_t>(found.behind + (oam[4 * index + 3] >> 7));
     }
+    if (!cart_colour_mode()) order_by_x(found);
 }
 
 void sprites_clear() { sprite_lines = {}; }
@@ -91,13 +154,17 @@ void sprites_clear() { sprite_lines = {}; }
 void sprites_draw(uint8_t priority, uint8_t force) {
     bool colour = cart_colour_mode();
     bool every_entry = colour && force;
+    bool front_under_behind = !every_entry && priority == 0 && render_sprites_found.behind != 0;
     unsigned height = sprite_height();
     line_clear();
     uint16_t* line = line_pixels();
     const line_sprites& found = render_sprites_found;
     for (unsigned i = 0; i < found.count; ++i) {
         const uint8_t* entry = oam + 4 * found.entries[i];
-        if (every_entry || (entry[3] & ATTR_PRIORITY) == priority) draw_entry(line, entry, height, colour);
+        if (!every_entry && (entry[3] & ATTR_PRIORITY) != priority) continue;
+        uint16_t pixels = entry_row(entry, height, colour);
+        if (front_under_behind) pixels &= static_cast<uint16_t>(~hidden_by_behind(found, i, height, colour));
+        draw_entry(line, entry, pixels, colour);
     }
 }
 

@@ -12,12 +12,11 @@
 #include "video/lcd.h"
 #include "video/palette.h"
 
-line_state current_line = {0, SCREEN_WIDTH, 0, true};
+line_state current_line = {0, SCREEN_WIDTH, 0, true, nullptr, nullptr, false, false, SCREEN_WIDTH};
 line_sprites render_sprites_found;
 opaque_palette dmg_bg_opaque;
 opaque_palette dmg_obj_opaque[2];
 opaque_palette cgb_tile_opaque[8];
-opaque_palette cgb_bg_opaque[8];
 opaque_palette cgb_obj_opaque[8];
 
 namespace {
@@ -56,46 +55,64 @@ void dmg_opaque_refresh() {
     refresh_one(dmg_obj_opaque[1], dmg_obj1_palette, dmg_opaque_source[2]);
 }
 
-// Only the palettes whose colours changed are built again; a new clear
-// colour changes every background palette's colour 0.
+// Only the palettes whose colours changed are built again.
 void cgb_opaque_rebuild() {
     cgb_colours_changed = 0;
-    if (std::memcmp(cgb_bg_colours, cgb_bg_source, sizeof cgb_bg_source) != 0) {
-        bool clear_changed = cgb_bg_colours[0] != cgb_bg_source[0];
-        for (int palette = 0; palette < 8; ++palette) {
-            const uint16_t* own = cgb_bg_colours + 4 * palette;
-            uint16_t* seen = cgb_bg_source + 4 * palette;
-            bool changed = !std::equal(own, own + 4, seen);
-            if (changed) opaque_palette_build(cgb_tile_opaque[palette], own);
-            if (changed || clear_changed) {
-                uint16_t over_clear[4] = {cgb_bg_colours[0], own[1], own[2], own[3]};
-                opaque_palette_build(cgb_bg_opaque[palette], over_clear);
-            }
-            std::copy(own, own + 4, seen);
-        }
-    }
+    if (std::memcmp(cgb_bg_colours, cgb_bg_source, sizeof cgb_bg_source) != 0)
+        for (int palette = 0; palette < 8; ++palette)
+            refresh_one(cgb_tile_opaque[palette], cgb_bg_colours + 4 * palette, cgb_bg_source + 4 * palette);
     if (std::memcmp(cgb_obj_colours, cgb_obj_source, sizeof cgb_obj_source) != 0)
         for (int palette = 0; palette < 8; ++palette)
             refresh_one(cgb_obj_opaque[palette], cgb_obj_colours + 4 * palette, cgb_obj_source + 4 * palette);
 }
 
 // A tile cut by an edge: its pixels as a whole tile shows them, then the
-// columns on screen.
-void paint_clipped(uint16_t* line, int col, uint16_t row, const opaque_palette& palette, bool masked) {
+// columns from 0 to edge - 1.
+void paint_clipped(uint16_t* line, int col, uint16_t row, const opaque_palette& palette, bool masked, int edge) {
     uint16_t pixels[8];
     uint64_t left = palette.quads[row & 0xFF];
     uint64_t right = palette.quads[row >> 8];
     std::memcpy(pixels, &left, sizeof left);
     std::memcpy(pixels + 4, &right, sizeof right);
     int first = std::max(0, -col);
-    int end = std::min(8, SCREEN_WIDTH - col);
+    int end = std::min(8, edge - col);
     for (int k = first; k < end; ++k)
         if (!masked || row_colour(row, k)) line[col + k] = pixels[k];
 }
 
+namespace {
+
+// Colour 0 of each tile's palette over columns from..to-1, the tiles
+// starting at column col with the map column given (the map row wraps);
+// one colour throughout when the row's attributes are all the same.
+void fill_by_tiles(uint16_t* line, const uint8_t* attributes, bool uniform, int col, unsigned column, int from,
+                   int to) {
+    if (uniform) {
+        if (from < to) std::fill(line + from, line + to, cgb_bg_colours[(attributes[0] & 7) * 4]);
+        return;
+    }
+    for (; col < to; col += 8, column = (column + 1) & 31) {
+        int first = std::max(col, from), end = std::min(col + 8, to);
+        if (first < end) std::fill(line + first, line + end, cgb_bg_colours[(attributes[column] & 7) * 4]);
+    }
+}
+
+}  // namespace
+
 void line_fill() {
     uint16_t* line = line_pixels();
-    std::fill(line, line + SCREEN_WIDTH, current_line.clear_colour);
+    const line_state& state = current_line;
+    if (!state.tiles_background) {
+        std::fill(line, line + SCREEN_WIDTH, state.clear_colour);
+    } else {
+        unsigned scx = io_regs[IO_SCX];
+        int window_start = state.tiles_window_start;
+        fill_by_tiles(line, state.tiles_background, state.tiles_background_uniform, -static_cast<int>(scx & 7), scx >> 3,
+                      0, std::min(window_start, SCREEN_WIDTH));
+        if (window_start < SCREEN_WIDTH)
+            fill_by_tiles(line, state.tiles_window, state.tiles_window_uniform, window_start, 0,
+                          std::max(window_start, 0), SCREEN_WIDTH);
+    }
     current_line.cleared = true;
 }
 
@@ -128,12 +145,12 @@ struct tile_walk {
     }
 };
 
-// Background tiles of a pass over a line that may hold sprites or tiles
-// already.  A tile whose row is colour 0 throughout paints nothing and is
-// skipped; one over columns still clear is painted opaque with the clear
-// colour as its colour 0, which is the same as masked.
+// Tiles of a pass over a line that may hold sprites or tiles already, in
+// columns up to edge - 1.  A tile whose row is colour 0 throughout paints
+// nothing and is skipped; one over columns still clear is painted opaque,
+// which is the same as masked since the clear is its colour 0.
 template <bool uniform>
-int background_layered(const map_line& row_given, tile_pass pass, uint8_t attributes, tile_walk at, int limit) {
+int background_layered(const map_line& row_given, tile_pass pass, uint8_t attributes, tile_walk at, int edge) {
     const map_line map = row_given;
     uint16_t* line = line_pixels();
     const line_state painted = current_line;
@@ -150,17 +167,17 @@ int background_layered(const map_line& row_given, tile_pass pass, uint8_t attrib
         if (both == 0) return;
         uint16_t row = decode_row(bytes, attributes & ATTR_X_FLIP);
         bool masked = at.col + 8 > painted.painted_left && at.col < painted.painted_right;
-        const opaque_palette& palette = masked ? map.own[attributes & 7] : map.over_clear[attributes & 7];
-        if (!on_screen) paint_clipped(line, at.col, row, palette, masked);
+        const opaque_palette& palette = map.own[attributes & 7];
+        if (!on_screen) paint_clipped(line, at.col, row, palette, masked, edge);
         else if (masked) paint_masked_on_screen(line, at.col, row, palette);
         else paint_opaque_on_screen(line, at.col, row, palette);
     };
-    if (at.col < 0 && at.col < limit) {
+    if (at.col < 0 && at.col < edge) {
         draw(false);
         at.next();
     }
-    for (int on_screen_limit = std::min(limit, SCREEN_WIDTH - 7); at.col < on_screen_limit; at.next()) draw(true);
-    if (at.col < limit) {
+    for (; at.col + 8 <= edge; at.next()) draw(true);
+    if (at.col < edge) {
         draw(false);
         at.next();
     }
@@ -219,12 +236,12 @@ int background_whole(const map_line& row_given, tile_pass, uint8_t attributes, t
     const uint8_t* numbers = twice.numbers + at.column;
     const uint8_t* attribute_row = twice.attributes + at.column;
     const uint8_t* rows = tile_rows(map, attributes);
-    const opaque_palette* palette = &map.over_clear[attributes & 7];
+    const opaque_palette* palette = &map.own[attributes & 7];
     auto row_of = [&](unsigned tile) {
         if (!uniform) {
             attributes = attribute_row[tile];
             rows = tile_rows(map, attributes);
-            palette = &map.over_clear[attributes & 7];
+            palette = &map.own[attributes & 7];
         }
         return decode_row(rows + tile_slot(map.addressing, numbers[tile]) * 16, attributes & ATTR_X_FLIP);
     };
@@ -267,23 +284,6 @@ constexpr background_loop background_loops[2][2] = {  // [whole][uniform]
     {background_whole<false>, background_whole<true>},
 };
 
-template <bool uniform>
-void window_tiles(const map_line& row_given, tile_pass pass, uint8_t attributes, int start) {
-    const map_line map = row_given;
-    uint16_t* line = line_pixels();
-    const uint8_t* rows = tile_rows(map, attributes);
-    unsigned column = 0;
-    for (int col = start; col < SCREEN_WIDTH; col += 8, ++column) {
-        if (!uniform) {
-            attributes = map.attributes[column];
-            if (!in_pass(attributes, pass)) continue;
-            rows = tile_rows(map, attributes);
-        }
-        uint16_t row = decode_row(tile_row_bytes(map, rows, column), attributes & ATTR_X_FLIP);
-        paint_opaque(line, col, row, map.own[attributes & 7]);
-    }
-}
-
 inline bool every_tile_in_pass(const map_line& map, tile_pass pass) {
     if (map.uniform) return in_pass(map.attributes[0], pass);
     return pass.force || (pass.priority == 0 && !map.any_high);
@@ -294,38 +294,35 @@ inline bool uniform_outside(const map_line& map, tile_pass pass) {
     return map.uniform && !in_pass(map.attributes[0], pass);
 }
 
+// The tiles of a pass from column `first.col` (at most 0 for a walk that
+// covers the whole line) to edge - 1.  When they are the first thing
+// painted, cover the whole line and are all in the pass, every tile is
+// painted opaque and the line needs no clear.
+void draw_tiles(const map_line& map, tile_pass pass, tile_walk first, int edge) {
+    if (uniform_outside(map, pass) || first.col >= edge) return;
+    bool whole = !current_line.cleared && first.col <= 0 && edge >= SCREEN_WIDTH && every_tile_in_pass(map, pass);
+    if (!whole) line_clear();
+    int col = background_loops[whole][map.uniform](map, pass, map.attributes[0], first, edge);
+    current_line.cleared = true;
+    line_mark_painted(std::max(first.col, 0), std::min(col, edge));
+}
+
 }  // namespace
 
 void draw_background(const map_line& map, tile_pass pass, int limit) {
-    if (uniform_outside(map, pass)) return;
-    bool whole = !current_line.cleared && limit >= SCREEN_WIDTH && every_tile_in_pass(map, pass);
-    if (!whole) line_clear();
     unsigned scx = io_regs[IO_SCX];
-    tile_walk first = {-static_cast<int>(scx & 7), scx >> 3};
-    int col = background_loops[whole][map.uniform](map, pass, map.attributes[0], first, limit);
-    current_line.cleared = true;
-    line_mark_painted(0, std::min(col, SCREEN_WIDTH));
+    draw_tiles(map, pass, {-static_cast<int>(scx & 7), scx >> 3}, std::min(limit, SCREEN_WIDTH));
 }
 
-// A window from column 0 with every tile in the pass covers the whole line,
-// which then needs no clear.
-void draw_window(const map_line& map, tile_pass pass, int start) {
-    if (uniform_outside(map, pass)) return;
-    if (start > 0 || !every_tile_in_pass(map, pass)) line_clear();
-    if (map.uniform) window_tiles<true>(map, pass, map.attributes[0], start);
-    else window_tiles<false>(map, pass, 0, start);
-    current_line.cleared = true;
-    line_mark_painted(std::max(start, 0), SCREEN_WIDTH);
-}
+void draw_window(const map_line& map, tile_pass pass, int start) { draw_tiles(map, pass, {start, 0}, SCREEN_WIDTH); }
 
 void render_tiles_clear() {
-    current_line = {0, SCREEN_WIDTH, 0, true};
+    current_line = {0, SCREEN_WIDTH, 0, true, nullptr, nullptr, false, false, SCREEN_WIDTH};
     render_sprites_found = {};
     sprites_clear();
     dmg_bg_opaque = {};
     std::fill(dmg_obj_opaque, dmg_obj_opaque + 2, opaque_palette{});
     std::fill(cgb_tile_opaque, cgb_tile_opaque + 8, opaque_palette{});
-    std::fill(cgb_bg_opaque, cgb_bg_opaque + 8, opaque_palette{});
     std::fill(cgb_obj_opaque, cgb_obj_opaque + 8, opaque_palette{});
     std::memset(dmg_opaque_source, 0, sizeof dmg_opaque_source);
     std::fill(cgb_bg_source, cgb_bg_source + 32, 0);

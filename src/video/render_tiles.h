@@ -1,8 +1,8 @@
 // What the scanline renderers share: decoding one tile row at a time, the
 // painting of decoded rows into a frame-buffer line four pixels per store,
-// the tile loops of background and window, the columns of the line painted
-// so far, and the sprites found on the line.  Only the render_*.cpp files
-// include this.
+// the tile loops of background and window, the line's clear and the columns
+// painted so far, and the sprites chosen for the line.  Only the
+// render_*.cpp files include this.
 #pragma once
 #include <array>
 #include <bit>
@@ -131,8 +131,10 @@ inline void paint_masked_on_screen(uint16_t* line, int col, uint16_t row, const 
     paint_quad_masked(line + col + 4, palette.quads[row >> 8], quad_masks[row >> 8]);
 }
 
-// A tile cut by the left or right edge of the screen.
-void paint_clipped(uint16_t* line, int col, uint16_t row, const opaque_palette& palette, bool masked);
+// A tile cut by the left edge of the screen or by column edge (at most
+// SCREEN_WIDTH) on its right: only columns 0..edge-1 are written.
+void paint_clipped(uint16_t* line, int col, uint16_t row, const opaque_palette& palette, bool masked,
+                   int edge = SCREEN_WIDTH);
 
 // A tile anywhere on the line.
 inline bool tile_on_screen(int col) { return static_cast<unsigned>(col) <= SCREEN_WIDTH - 8; }
@@ -149,14 +151,12 @@ inline void paint_masked(uint16_t* line, int col, uint16_t row, const opaque_pal
 
 // The colours ready for painting, rebuilt only when the colours they come
 // from have changed.  In monochrome mode colour 0 of BGP is also the clear
-// colour.  In colour mode a background tile painted opaque shows the clear
-// colour (palette 0, colour 0) for its colour 0, so it has palettes of its
-// own for that; a window tile, or a background tile painted masked, uses
-// the tile's own colours.
+// colour; in colour mode each column is cleared with colour 0 of the
+// palette of the tile shown there, so a tile painted opaque over columns
+// still clear paints what the clear and a masked paint would.
 extern opaque_palette dmg_bg_opaque;
 extern opaque_palette dmg_obj_opaque[2];  // OBP0, OBP1
 extern opaque_palette cgb_tile_opaque[8];
-extern opaque_palette cgb_bg_opaque[8];
 extern opaque_palette cgb_obj_opaque[8];
 void dmg_opaque_refresh();
 void cgb_opaque_rebuild();
@@ -166,15 +166,21 @@ inline void cgb_opaque_refresh() {
 
 // ---- The line being drawn -----------------------------------------------
 //
+// The clear paints every column with colour 0 of the tile shown there, so
+// that the passes after it can treat colour 0 as transparent.  In
+// monochrome mode that is one colour for the line; in colour mode it is
+// colour 0 of each background tile's palette, and of each window tile's
+// in the window's columns (tiles_* below).
+//
 // Columns [painted_left, painted_right) of the line being drawn may hold
-// something other than its clear colour.  Where a tile falls wholly outside
-// them (col + 8 <= painted_left or col >= painted_right), "leave the pixel
-// unchanged" for colour 0 and "paint the clear colour" are the same, and the
-// tile is painted opaque.
+// something other than its clear.  Where a tile falls wholly outside them
+// (col + 8 <= painted_left or col >= painted_right), "leave the pixel
+// unchanged" for colour 0 and "paint the tile's colour 0" are the same, and
+// the tile is painted opaque.
 //
 // The clear itself waits for the first pass that paints (line_clear): when
-// that is a background pass drawing every tile opaque across the whole
-// line, it writes every pixel anyway and the line is never filled.
+// that is a pass drawing every tile opaque across the whole line, it
+// writes every pixel anyway and the line is never filled.
 //
 // Outside render_line_dmg/render_line_cgb the whole line counts as painted
 // and cleared, so a pass called on its own never takes either shortcut.
@@ -183,20 +189,30 @@ struct line_state {
     int painted_right;
     uint16_t clear_colour;
     bool cleared;
+    // Colour mode: the attributes of the background's map row and of the
+    // window's, whether each row's are all the same, and where the window
+    // starts (SCREEN_WIDTH when not shown).
+    const uint8_t* tiles_background;
+    const uint8_t* tiles_window;
+    bool tiles_background_uniform;
+    bool tiles_window_uniform;
+    int tiles_window_start;
 };
 extern line_state current_line;
 
 inline uint16_t* line_pixels() { return frame_buffer + ly_counter * SCREEN_WIDTH; }
 // Starts line LY with clear_colour, not yet filled in.
-inline void line_begin(uint16_t clear_colour) { current_line = {SCREEN_WIDTH, 0, clear_colour, false}; }
-// Fills the line with its clear colour unless that is done.
+inline void line_begin(uint16_t clear_colour) {
+    current_line = {SCREEN_WIDTH, 0, clear_colour, false, nullptr, nullptr, false, false, SCREEN_WIDTH};
+}
+// Fills the line with its clear unless that is done.
 void line_fill();
 inline void line_clear() {
     if (!current_line.cleared) line_fill();
 }
 inline void line_end() {
     line_clear();
-    current_line = {0, SCREEN_WIDTH, 0, true};
+    current_line = {0, SCREEN_WIDTH, 0, true, nullptr, nullptr, false, false, SCREEN_WIDTH};
 }
 inline void line_mark_painted(int left, int right) {
     if (left < current_line.painted_left) current_line.painted_left = left;
@@ -208,20 +224,28 @@ inline void line_mark_painted(int left, int right) {
 // One row of a tile map as drawn on line LY: its 32 tile numbers (VRAM bank
 // 0) and their attributes (bank 1 in colour mode; monochrome mode has none
 // and reads a row of zeros), the tile area, the pixel row inside the tiles
-// and the palettes painted with: over_clear for background tiles painted
-// opaque, own for the rest.  When all 32 attributes are the same ("uniform",
-// as always in monochrome mode) the tile loops settle bank, flips, palette
-// and pass once for the row instead of once per tile.
+// and the palettes painted with.  When all 32 attributes are the same
+// ("uniform", as always in monochrome mode) the tile loops settle bank,
+// flips, palette and pass once for the row instead of once per tile.
 struct map_line {
     const uint8_t* numbers;
     const uint8_t* attributes;
     tile_addressing addressing;
     unsigned pixel_row;
-    const opaque_palette* over_clear;
     const opaque_palette* own;
     bool uniform;
     bool any_high;  // some attribute has bit 7 set
 };
+
+// Colour mode: the clear takes colour 0 of the palette of each tile of the
+// background's row, and of the window's from window_start on.
+inline void line_clear_by_tiles(const map_line& background, const map_line& window, int window_start) {
+    current_line.tiles_background = background.attributes;
+    current_line.tiles_window = window.attributes;
+    current_line.tiles_background_uniform = background.uniform;
+    current_line.tiles_window_uniform = window.uniform;
+    current_line.tiles_window_start = window_start;
+}
 
 // Monochrome tiles have no attributes: their map rows read these.
 inline constexpr uint8_t no_attributes[32] = {};
@@ -230,8 +254,7 @@ inline constexpr uint8_t no_attributes[32] = {};
 // tiles; colour: whether the cartridge runs in colour mode.
 inline map_line map_line_at(unsigned map_row, unsigned pixel_row, uint8_t lcdc, bool colour) {
     if (!colour)
-        return {vram + map_row, no_attributes, tile_addressing_of(lcdc), pixel_row, &dmg_bg_opaque, &dmg_bg_opaque,
-                true, false};
+        return {vram + map_row, no_attributes, tile_addressing_of(lcdc), pixel_row, &dmg_bg_opaque, true, false};
     const uint8_t* attributes = vram + VRAM_BANK_SIZE + map_row;
     uint64_t first = attributes[0] * 0x0101010101010101u;
     uint64_t differ = 0, all = 0;
@@ -243,19 +266,21 @@ inline map_line map_line_at(unsigned map_row, unsigned pixel_row, uint8_t lcdc, 
     }
     bool uniform = differ == 0;
     bool any_high = (all & 0x8080808080808080u) != 0;
-    return {vram + map_row, attributes, tile_addressing_of(lcdc), pixel_row, cgb_bg_opaque, cgb_tile_opaque, uniform,
-            any_high};
+    return {vram + map_row, attributes, tile_addressing_of(lcdc), pixel_row, cgb_tile_opaque, uniform, any_high};
 }
 
 // The background's map row on line LY, and the window's (which is only
-// meaningful when window_start_column is on screen).
+// meaningful when window_start_column is on screen).  The window's row is
+// not LY - WY but its own line counter, which counts only the lines the
+// window was shown on, so a window hidden for some lines goes on where it
+// left off.
 inline map_line background_line(uint8_t lcdc, bool colour) {
     unsigned v = (io_regs[IO_SCY] + ly_counter) & 0xFF;
     return map_line_at(((lcdc & LCDC_BG_MAP) ? MAP_HIGH : MAP_LOW) + (v >> 3) * 32, v & 7, lcdc, colour);
 }
 
 inline map_line window_line(uint8_t lcdc, bool colour) {
-    unsigned w = ly_counter - io_regs[IO_WY];
+    unsigned w = window_line_counter;
     return map_line_at(((lcdc & LCDC_WINDOW_MAP) ? MAP_HIGH : MAP_LOW) + ((w >> 3) & 31) * 32, w & 7, lcdc, colour);
 }
 
@@ -269,12 +294,13 @@ inline bool in_pass(uint8_t attributes, tile_pass pass) {
     return pass.force || (attributes & ATTR_PRIORITY) == pass.priority;
 }
 
-// Background tiles of the pass that start left of limit, from column 0 of
-// the line.  Colour 0 is never painted, so it shows the clear colour or a
-// sprite drawn before.
+// Background tiles of the pass in columns 0..limit-1 of the line (the
+// window, when shown, has the columns from limit on).  Colour 0 is never
+// painted, so it shows the line's clear or a sprite drawn before.
 void draw_background(const map_line& map, tile_pass pass, int limit);
-// Window tiles of the pass, opaque, from screen column start (WX - 7) to
-// the right edge; columns left of 0 are not drawn.
+// Window tiles of the pass from screen column start (WX - 7) to the right
+// edge; columns left of 0 are not drawn.  Like the background's, their
+// colour 0 is not painted: the window is part of the same layer.
 void draw_window(const map_line& map, tile_pass pass, int start);
 
 // The window's first screen column on this line, or SCREEN_WIDTH when the
@@ -283,13 +309,24 @@ inline int window_start_column(uint8_t lcdc) {
     if (!(lcdc & LCDC_WINDOW_ON) || ly_counter < io_regs[IO_WY] || io_regs[IO_WX] > 166) return SCREEN_WIDTH;
     return io_regs[IO_WX] - 7;
 }
+// After a whole line: the window's line counter counts the line if the
+// window was shown on it.
+inline void window_line_done(int window_start) {
+    if (window_start < SCREEN_WIDTH) ++window_line_counter;
+}
 
 // ---- Sprites on the line ------------------------------------------------
 //
-// The OAM entries that cross line LY and start on screen, in OAM order,
-// found once per line and used by both sprite passes.
+// The console takes for each line the first ten OAM entries, in OAM order,
+// whose rows cross it, whatever their X; the rest are not drawn on that
+// line.  Of those ten, the ones that start on screen are kept here, found
+// once per line and used by both sprite passes, in the order they are
+// painted: the lowest priority first, so that each paints over those of
+// lower priority.  In monochrome mode the smaller X has priority, and at
+// equal X the lower OAM index; in colour mode the lower OAM index.
+constexpr unsigned SPRITES_PER_LINE = 10;
 struct line_sprites {
-    uint8_t entries[40];
+    uint8_t entries[SPRITES_PER_LINE];
     uint8_t count;
     uint8_t behind;  // how many of them have attribute bit 7 set
 };

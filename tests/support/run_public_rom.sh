@@ -4,14 +4,7 @@
 # The cartridges are found in $VELKARN_TEST_ROMS or SOURCE_DIR/../shared/test-roms.
 # Exit 77 (skipped) when they are absent, unless CI=true, where that fails.
 headless=$1 source_dir=$2 rom=$3 until=$4 frames=$5
-root=${VELKARN_TEST_ROMS:-$source_dir/../shared/test-roms}
-if [ ! -f "$root/$rom" ]; then
-    if [ "${CI:-}" = "true" ]; then
-        echo "public test cartridge missing: $root/$rom" >&2
-        exit 1
-    fi
-    echo "skipped: public test cartridge not found: $root/$rom" >&2
-    exit 77
-fi
+. "$(dirname "$0")/public_rom.sh"
+rom_path=$(public_rom_path "$source_dir" "$rom") || exit $?
 # shellcheck disable=SC2086  # the emulator of a cross build, words and all
-exec ${VELKARN_TEST_EMULATOR:-} "$headless" --serial --frames "$frames" --until "$until" "$root/$rom"
+exec ${VELKARN_TEST_EMULATOR:-} "$headless" --serial --frames "$frames" --until "$until" "$rom_path"

@@ -1,7 +1,7 @@
 // LCD timing walked step by step over whole frames: LY and the STAT mode at
 // each of the three steps of a line, the line drawn at each line change,
-// VBlank and every STAT source, and interrupts serviced at the request or
-// left pending.  Steps are made with lcd_step alone (no CPU slices between)
+// VBlank and every STAT source, interrupts serviced at the request or left
+// pending, and the LCD stopped and started again by LCDC bit 7.  Steps are made with lcd_step alone (no CPU slices between)
 // unless a test runs whole scanlines.
 #include <gtest/gtest.h>
 
@@ -84,7 +84,7 @@ TEST_F(Lcd, WalksTwoFramesLineByLine) {
 // Each line is drawn once, at the first step of the next line, with the
 // registers of that moment: BGP set just before shows on the line drawn.
 TEST_F(Lcd, DrawsEachVisibleLineAtTheStartOfTheNext) {
-    io_regs[IO_LCDC] = 0x00;  // only the clear colour: BGP colour 0
+    io_regs[IO_LCDC] = 0x80;  // background and window off: BGP colour 0 only
     for (unsigned line = 0; line < 154 * 2; ++line) {
         io_regs[IO_BGP] = static_cast<uint8_t>(line % 3 + 1);
         for (uint32_t step : STEPS) lcd_step(step);
@@ -122,7 +122,7 @@ TEST_P(LcdStatSource, RequestsAtItsSteps) {
         unsigned line = static_cast<unsigned>((i / 3 + 1) % 154);
         unsigned step = static_cast<unsigned>(i % 3);
         EXPECT_EQ(records[i].stat_request, c.requests(line, step)) << "line " << line << " step " << step;
-        EXPECT_EQ(records[i].vblank_request, line == 144 && step == 0) << "VBlank goes on with the LCD off too";
+        EXPECT_EQ(records[i].vblank_request, line == 144 && step == 0) << "line " << line << " step " << step;
     }
 }
 
@@ -132,7 +132,6 @@ INSTANTIATE_TEST_SUITE_P(
         source_case{"mode0", 0x08, 0x91, 0xFF,
                     [](unsigned line, unsigned step) { return step == 0 && line != 144 && line != 152 && line != 153; }},
         source_case{"mode1", 0x10, 0x91, 0xFF, [](unsigned line, unsigned step) { return step == 0 && line == 144; }},
-        source_case{"mode1_display_off", 0x10, 0x11, 0xFF, [](unsigned, unsigned) { return true; }},
         source_case{"mode2", 0x20, 0x91, 0xFF,
                     [](unsigned line, unsigned step) { return step == 1 || (step == 0 && line == 152); }},
         source_case{"lyc", 0x40, 0x91, 0x90, [](unsigned line, unsigned step) { return step == 0 && line == 0x90; }},
@@ -141,7 +140,7 @@ INSTANTIATE_TEST_SUITE_P(
         source_case{"lyc_without_its_bit", 0x00, 0x91, 0x90, [](unsigned, unsigned) { return false; }}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(Lcd, CoincidenceFlagNeedsTheLycSourceAndChangesOnlyWithTheLine) {
+TEST_F(Lcd, CoincidenceFlagFollowsLyEqualsLycAndChangesOnlyWithTheLine) {
     io_regs[IO_LYC] = 0x90;
     walk(144);
     EXPECT_EQ(ly_counter, 143);
@@ -154,12 +153,95 @@ TEST_F(Lcd, CoincidenceFlagNeedsTheLycSourceAndChangesOnlyWithTheLine) {
     EXPECT_EQ(io_regs[IO_STAT] & 0x04, 0x04);
     walk(1);
     EXPECT_EQ(io_regs[IO_STAT] & 0x04, 0);
-    // Without bit 6 the flag stays clear even on the line.
+    // Without bit 6 the flag is set all the same, and nothing is requested.
     io_regs[IO_STAT] = 0x00;
     io_regs[IO_LYC] = 146;
-    walk(1);
+    std::vector<step_record> records = walk(1);
     EXPECT_EQ(ly_counter, 146);
+    EXPECT_EQ(io_regs[IO_STAT] & 0x04, 0x04);
+    EXPECT_FALSE(records[0].stat_request);
+    walk(1);
     EXPECT_EQ(io_regs[IO_STAT] & 0x04, 0);
+}
+
+// Display off: LY reads 0 from the write on, the mode is 0 and nothing is
+// requested, with every source enabled and LYC = 0; the lines are still
+// counted, so a frame is still presented every 154 lines.
+TEST_F(Lcd, DisplayOffStopsLyTheModeAndTheInterrupts) {
+    io_regs[IO_LYC] = 0;
+    walk(20);
+    io_regs[IO_STAT] = 0x78;
+    lcd_step(0);
+    lcd_step(2);
+    bus_write8(0xFF40, 0x11);
+    EXPECT_EQ(bus_read8(0xFF44), 0);
+    EXPECT_EQ(bus_read8(0xFF41) & 3, 0);
+    std::vector<step_record> records = walk(3 * 154);
+    unsigned frame_starts = 0;
+    for (size_t i = 0; i < records.size(); ++i) {
+        ASSERT_EQ(records[i].ly, 0u) << "step " << i;
+        ASSERT_EQ(records[i].mode, 0u) << "step " << i;
+        ASSERT_FALSE(records[i].stat_request) << "step " << i;
+        ASSERT_FALSE(records[i].vblank_request) << "step " << i;
+        if (i % 3 == 0 && records[i].line == 0) ++frame_starts;
+    }
+    EXPECT_EQ(frame_starts, 3u);
+}
+
+struct blank_case {
+    bool colour;
+    uint16_t (*blank)();
+};
+
+class LcdBlank : public ::testing::TestWithParam<blank_case> {};
+
+// A picture of shade 3 (colour mode: background colour 3 of palette 0, not
+// white) goes blank on the whole screen at the first step with the display
+// off: the lightest shade, or white in colour mode.
+TEST_P(LcdBlank, DisplayOffBlanksTheWholeScreenAtOnce) {
+    const blank_case& c = GetParam();
+    boot_video(c.colour);
+    palette_index_write(PALETTE_BG, 0x86);
+    palette_data_write(PALETTE_BG, 0x00);
+    palette_data_write(PALETTE_BG, 0x00);
+    put_tile_rows(tile_at(0), "33333333");
+    io_regs[IO_BGP] = 0xE4;
+    walk(154);
+    ASSERT_NE(frame_buffer[70 * SCREEN_WIDTH + 20], c.blank());
+    io_regs[IO_LCDC] = 0x11;
+    lcd_step(2);
+    for (unsigned i = 0; i < SCREEN_WIDTH * SCREEN_HEIGHT; ++i) ASSERT_EQ(frame_buffer[i], c.blank()) << "pixel " << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, LcdBlank,
+                         ::testing::Values(blank_case{false, [] { return dmg_shades[0]; }},
+                                           blank_case{true, [] { return rgb_to_native(248, 248, 248); }}),
+                         [](const auto& info) { return std::string(info.param.colour ? "colour" : "monochrome"); });
+
+// Display on again: the LCD starts at line 0 at the next line's first step
+// (until then it stays stopped), and the first frame is not shown: its
+// lines stay blank; the frame after it is drawn.
+TEST_F(Lcd, RestartsAtLineZeroAndDoesNotShowTheFirstFrame) {
+    put_tile_rows(tile_at(0), "33333333");
+    io_regs[IO_BGP] = 0xE4;
+    io_regs[IO_LCDC] = 0x11;
+    walk(70);
+    lcd_step(0);
+    io_regs[IO_LCDC] = 0x91;
+    lcd_step(2);
+    lcd_step(3);
+    EXPECT_EQ(io_regs[IO_LY], 0);
+    EXPECT_EQ(io_regs[IO_STAT] & 3, 0);
+    lcd_step(0);
+    EXPECT_EQ(ly_counter, 0);
+    lcd_step(2);
+    lcd_step(3);
+    std::vector<step_record> records = walk(154);
+    for (size_t i = 0; i < records.size(); ++i) ASSERT_EQ(records[i].line, (i / 3 + 1) % 154) << "step " << i;
+    for (int y = 0; y < SCREEN_HEIGHT; ++y)
+        ASSERT_EQ(line_text(static_cast<uint8_t>(y)), std::string(160, '0')) << "line " << y << " of the first frame";
+    walk(1);
+    EXPECT_EQ(line_text(0), std::string(160, '3'));
 }
 
 TEST_F(Lcd, WritesToLyLastUntilTheNextLine) {

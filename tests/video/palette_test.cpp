@@ -109,13 +109,20 @@ protected:
     }
 };
 
-TEST_F(CgbPalettes, AreZeroUntilWritten) {
-    for (uint16_t colour : cgb_bg_colours) EXPECT_EQ(colour, 0);
+// As the colour model's start-up leaves them: every background colour white
+// (0x7FFF), the object colours zero until written.
+TEST_F(CgbPalettes, BackgroundColoursStartWhiteObjectColoursZero) {
+    for (unsigned byte = 0; byte < 64; ++byte) EXPECT_EQ(cgb_bg_palette_ram[byte], byte % 2 ? 0x7F : 0xFF) << byte;
+    for (uint16_t colour : cgb_bg_colours) expect_colour(colour, 248, 248, 248);
+    for (uint16_t colour : cgb_obj_colours) EXPECT_EQ(colour, 0);
+    EXPECT_EQ(bg_palette_index, 0);
+    EXPECT_EQ(bg_palette_autoinc, 0);
     put_tile_rows(tile_at(0), "01230123");
+    for (unsigned column = 0; column < 32; ++column) put_map(0x1800, 0, column, 0, column % 8);
     io_regs[IO_LCDC] = 0x91;
     ly_counter = 0;
     render_line_dmg();
-    for (int x = 0; x < SCREEN_WIDTH; ++x) ASSERT_EQ(frame_buffer[x], 0) << x;
+    for (int x = 0; x < SCREEN_WIDTH; ++x) ASSERT_EQ(frame_buffer[x], rgb_to_native(248, 248, 248)) << x;
 }
 
 struct colour_case {
@@ -155,7 +162,7 @@ TEST_F(CgbPalettes, IndexWrapsWithAutoIncrementAndStaysWithout) {
     EXPECT_EQ(bg_palette_autoinc, 1);
     palette_data_write(PALETTE_BG, 0x7C);
     EXPECT_EQ(cgb_bg_palette_ram[63], 0x7C);
-    expect_colour(cgb_bg_colours[31], 0, 0, 248);
+    expect_colour(cgb_bg_colours[31], 248, 56, 248);  // with the start-up low byte 0xFF
     EXPECT_EQ(bg_palette_index, 0);
     palette_index_write(PALETTE_BG, 0x40);  // bit 6 is dropped
     EXPECT_EQ(bg_palette_index, 0);
@@ -163,7 +170,7 @@ TEST_F(CgbPalettes, IndexWrapsWithAutoIncrementAndStaysWithout) {
     palette_data_write(PALETTE_BG, 0x11);
     palette_data_write(PALETTE_BG, 0x22);
     EXPECT_EQ(cgb_bg_palette_ram[0], 0x22);
-    EXPECT_EQ(cgb_bg_palette_ram[1], 0);
+    EXPECT_EQ(cgb_bg_palette_ram[1], 0x7F);
     EXPECT_EQ(bg_palette_index, 0);
     // The object port is separate.
     EXPECT_EQ(obj_palette_index, 0);

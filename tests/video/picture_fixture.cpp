@@ -2,7 +2,11 @@
 // cartridge's own description rather than from the renderer.
 #include "video/picture_fixture.h"
 
+#include <png.h>
+
 #include "support/machine_fixture.h"
+#include "support/process.h"
+#include "support/scratch.h"
 
 int picture_shade(int x, int y) {
     // The window: a checkerboard of 4x4 squares from column 80, line 72,
@@ -31,3 +35,24 @@ rgb_colour shade_colour(int shade) {
 }
 
 std::string picture_cartridge() { return build_path("cartridges/picture/picture.gb"); }
+
+bool read_png(const std::string& path, rgb_image& image) {
+    png_image png = {};
+    png.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&png, path.c_str())) return false;
+    png.format = PNG_FORMAT_RGB;
+    image.width = png.width;
+    image.height = png.height;
+    image.pixels.resize(PNG_IMAGE_SIZE(png));
+    return png_image_finish_read(&png, nullptr, image.pixels.data(), 0, nullptr) != 0;
+}
+
+rgb_image headless_screenshot(const std::string& cartridge, unsigned frames) {
+    scratch_folder scratch;
+    std::string shot = scratch.path("shot.png");
+    process_result result = run_process(
+        {build_path("velkarn-headless"), "--frames", std::to_string(frames), "--screenshot", shot, build_path(cartridge)});
+    rgb_image image;
+    if (result.status != 0 || !read_png(shot, image)) image = {};
+    return image;
+}

@@ -1,6 +1,7 @@
-// The colour renderer: tile attributes (palette, bank, flips), the clear
-// colour, the priorities of sprites, background and window with LCDC bit 0
-// set and clear, and the window's position.  Lines read back as letters,
+// The colour renderer: tile attributes (palette, bank, flips), colour 0 of
+// each tile's own palette, the priorities of sprites, background and window
+// with LCDC bit 0 set and clear, sprite overlaps, and the window's
+// position.  Lines read back as letters,
 // one per palette entry (video_fixture.h): bg(p, c) and obj(p, c).
 #include <gtest/gtest.h>
 
@@ -12,15 +13,8 @@ namespace {
 constexpr unsigned MAP_9800 = 0x1800;
 constexpr unsigned MAP_9C00 = 0x1C00;
 
-// Colour numbers as background palette p shows them: colour 0 is the
-// line's clear colour, bg(0, 0), whatever the tile's palette.
+// Colour numbers as background palette p shows them, colour 0 included.
 std::string bg_text(const std::string& colours, unsigned palette) {
-    std::string text;
-    for (char c : colours) text.push_back(c == '0' ? bg(0, 0) : bg(palette, static_cast<unsigned>(c - '0')));
-    return text;
-}
-// A window tile shows its own palette's colour 0.
-std::string window_text(const std::string& colours, unsigned palette) {
     std::string text;
     for (char c : colours) text.push_back(bg(palette, static_cast<unsigned>(c - '0')));
     return text;
@@ -32,17 +26,35 @@ protected:
     static void lcdc(uint8_t value) { io_regs[IO_LCDC] = value; }
 };
 
-TEST_F(CgbRender, DisplayOffShowsOnlyTheClearColour) {
+TEST_F(CgbRender, DisplayOffShowsWhite) {
     put_tile_rows(tile_at(0), "33333333");
     lcdc(0x00);
-    EXPECT_EQ(draw_line(0), std::string(160, bg(0, 0)));
+    draw_line(0);
+    for (int x = 0; x < SCREEN_WIDTH; ++x) ASSERT_EQ(frame_buffer[x], rgb_to_native(248, 248, 248)) << "column " << x;
 }
 
-TEST_F(CgbRender, ColourZeroOfEveryPaletteShowsTheClearColour) {
+// Tiles of palettes 3, 5, 3, 5 ... (palette 0 nowhere): colour 0 is colour 0
+// of the tile's own palette, with the map scrolled by part of a tile and a
+// window of palette 6 from column 100, also with a sprite behind the
+// background, of colour 0 throughout, on the line (so that the line is
+// cleared before anything is painted).
+TEST_F(CgbRender, ColourZeroIsThatOfTheTilesOwnPalette) {
     put_tile_rows(tile_at(0), "02020202");
-    for (unsigned column = 0; column < 32; ++column) put_map(MAP_9800, 0, column, 0, 0x03);
-    lcdc(0x91);
-    EXPECT_EQ(draw_line(0), repeat(bg_text("02020202", 3), 160));
+    for (unsigned column = 0; column < 32; ++column) {
+        put_map(MAP_9800, 0, column, 0, column % 2 ? 0x05 : 0x03);
+        put_map(MAP_9C00, 0, column, 0, 0x06);
+    }
+    io_regs[IO_SCX] = 4;
+    io_regs[IO_WX] = 107;
+    for (uint8_t value : {0xF1, 0xF3}) {
+        lcdc(value);
+        put_sprite(0, 16, 50, 5, 0x80);
+        window_line_counter = 0;
+        std::string expected;
+        for (int x = 0; x < 100; ++x) expected += bg_text(std::string(1, "02020202"[(x + 4) % 8]), ((x + 4) / 8) % 2 ? 5 : 3);
+        for (int x = 100; x < 160; ++x) expected += bg_text(std::string(1, "02020202"[(x - 100) % 8]), 6);
+        EXPECT_EQ(draw_line(0), expected) << "LCDC " << int(value);
+    }
 }
 
 struct attribute_case {
@@ -86,6 +98,7 @@ TEST_F(CgbRender, SignedTileNumbersAddressTheChosenBank) {
 }
 
 struct priority_case {
+    bool window;  // the tile is a window tile (from column 0), not a background one
     uint8_t lcdc;
     uint8_t tile_attributes;
     uint8_t sprite_attributes;
@@ -94,65 +107,43 @@ struct priority_case {
 
 class CgbPriority : public CgbRender, public ::testing::WithParamInterface<priority_case> {};
 
-// A background tile "00001111" under a sprite "22222222" (object palette 0):
-// who shows depends on the tile's bit 7, the sprite's bit 7 and LCDC bit 0.
-TEST_P(CgbPriority, DecidesBetweenSpriteAndBackground) {
+// A tile "00001111" of palette 1 under a sprite "22222222" (object palette
+// 0): who shows depends on the tile's bit 7, the sprite's bit 7 and LCDC
+// bit 0, the same for background and window tiles.  Colour 0 is the tile's
+// own and never covers a sprite.
+TEST_P(CgbPriority, DecidesBetweenSpriteAndTile) {
     const priority_case& c = GetParam();
     put_tile_rows(tile_at(1), "00001111");
     put_tile_rows(tile_at(2), "22222222");
-    put_map(MAP_9800, 0, 0, 1, c.tile_attributes);
+    put_map(c.window ? MAP_9C00 : MAP_9800, 0, 0, 1, static_cast<uint8_t>(c.tile_attributes | 0x01));
     put_sprite(0, 16, 8, 2, c.sprite_attributes);
-    lcdc(c.lcdc);
+    io_regs[IO_WX] = 7;
+    io_regs[IO_WY] = 0;
+    lcdc(static_cast<uint8_t>(c.lcdc | (c.window ? 0x60 : 0x00)));
     std::string expected;
-    for (const char* p = c.top; *p; ++p) expected.push_back(*p == 's' ? obj(0, 2) : bg_text(std::string(1, *p), 0)[0]);
+    for (const char* p = c.top; *p; ++p) expected.push_back(*p == 's' ? obj(0, 2) : bg_text(std::string(1, *p), 1)[0]);
     EXPECT_EQ(draw_line(0).substr(0, 8), expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, CgbPriority,
-    ::testing::Values(priority_case{0x92, 0x80, 0x80, "ssssssss"},  // LCDC bit 0 clear: sprites on top
-                      priority_case{0x92, 0x00, 0x80, "ssssssss"},
-                      priority_case{0x93, 0x80, 0x00, "ssss1111"},  // the tile's colours 1-3 cover
-                      priority_case{0x93, 0x80, 0x80, "ssss1111"},
-                      priority_case{0x93, 0x00, 0x80, "ssss1111"},  // behind: only on colour 0
-                      priority_case{0x93, 0x00, 0x00, "ssssssss"}));
+    ::testing::Values(priority_case{false, 0x92, 0x80, 0x80, "ssssssss"},  // LCDC bit 0 clear: sprites on top
+                      priority_case{false, 0x92, 0x00, 0x80, "ssssssss"},
+                      priority_case{false, 0x93, 0x80, 0x00, "ssss1111"},  // the tile's colours 1-3 cover
+                      priority_case{false, 0x93, 0x80, 0x80, "ssss1111"},
+                      priority_case{false, 0x93, 0x00, 0x80, "ssss1111"},  // behind: only on colour 0
+                      priority_case{false, 0x93, 0x00, 0x00, "ssssssss"},
+                      priority_case{true, 0x92, 0x80, 0x80, "ssssssss"},
+                      priority_case{true, 0x93, 0x80, 0x00, "ssss1111"},
+                      priority_case{true, 0x93, 0x80, 0x80, "ssss1111"},
+                      priority_case{true, 0x93, 0x00, 0x80, "ssss1111"},
+                      priority_case{true, 0x93, 0x00, 0x00, "ssssssss"}));
 
-struct window_priority_case {
-    uint8_t lcdc;
-    uint8_t window_attributes;
-    uint8_t sprite_attributes;
-    bool sprite_shows;
-};
-
-class CgbWindowPriority : public CgbRender, public ::testing::WithParamInterface<window_priority_case> {};
-
-// Window tiles "00001111" in palette 1 from column 0, a sprite over them.
-TEST_P(CgbWindowPriority, WindowTilesAreOpaqueInTheirPass) {
-    const window_priority_case& c = GetParam();
+// In the window's columns only the window is drawn: background tiles with
+// bit 7 set do not paint over it, and its colour 0 is its own palette's.
+TEST_F(CgbRender, InTheWindowsColumnsOnlyTheWindowIsDrawn) {
     put_tile_rows(tile_at(1), "00001111");
-    put_tile_rows(tile_at(2), "22222222");
-    put_map(MAP_9C00, 0, 0, 1, static_cast<uint8_t>(c.window_attributes | 0x01));
-    put_sprite(0, 16, 8, 2, c.sprite_attributes);
-    io_regs[IO_WX] = 7;
-    io_regs[IO_WY] = 0;
-    lcdc(c.lcdc);
-    std::string expected = c.sprite_shows ? std::string(8, obj(0, 2)) : window_text("00001111", 1);
-    EXPECT_EQ(draw_line(0).substr(0, 8), expected);
-}
-
-INSTANTIATE_TEST_SUITE_P(Cases, CgbWindowPriority,
-                         ::testing::Values(window_priority_case{0xF3, 0x80, 0x00, false},  // covers, colour 0 too
-                                           window_priority_case{0xF3, 0x80, 0x80, false},
-                                           window_priority_case{0xF3, 0x00, 0x80, false},
-                                           window_priority_case{0xF3, 0x00, 0x00, true},
-                                           window_priority_case{0xF2, 0x80, 0x80, true}));  // LCDC bit 0 clear
-
-// In the window's columns a background tile with bit 7 set paints its
-// colours 1-3 over window tiles without it, from the background map row
-// and from column 0, also with the sprites off.
-TEST_F(CgbRender, HighBackgroundTilesPaintOverLowWindowTiles) {
-    put_tile_rows(tile_at(1), "00001111");
-    put_tile_rows(tile_at(2), "22222222");
+    put_tile_rows(tile_at(2), "00220022");
     io_regs[IO_SCY] = 16;  // line 0 shows background map row 2
     for (unsigned column = 0; column < 32; ++column) {
         put_map(MAP_9800, 2, column, 1, 0x80);
@@ -162,14 +153,38 @@ TEST_F(CgbRender, HighBackgroundTilesPaintOverLowWindowTiles) {
     io_regs[IO_WY] = 0;
     for (uint8_t value : {0xF1, 0xF3}) {
         lcdc(value);
-        std::string expected = repeat(bg_text("00001111", 0), 160);
-        std::string window = window_text("22222222", 1);
-        for (int x = 40; x < 160; ++x) expected[x] = x % 8 < 4 ? window[0] : bg(0, 1);
+        window_line_counter = 0;
+        std::string expected = repeat(bg_text("00001111", 0), 40) + repeat(bg_text("00220022", 1), 120);
         EXPECT_EQ(draw_line(0), expected) << "LCDC " << int(value);
     }
-    // A window tile with bit 7 set covers them again.
-    for (unsigned column = 0; column < 32; ++column) put_map(MAP_9C00, 0, column, 2, 0x81);
-    EXPECT_EQ(draw_line(0).substr(40), std::string(120, bg(1, 2)));
+}
+
+// Where sprites overlap, the lower OAM index is on top, whatever X.
+TEST_F(CgbRender, LowerOamIndexIsOnTopOfOverlappingSprites) {
+    put_tile_rows(tile_at(1), "11111111");
+    put_tile_rows(tile_at(2), "22000022");
+    put_sprite(2, 16, 12, 1, 0x01);
+    put_sprite(5, 16, 8, 2, 0x02);
+    lcdc(0x83);
+    std::string shown = draw_line(0).substr(0, 12);
+    EXPECT_EQ(shown, std::string(2, obj(2, 2)) + std::string(2, bg(0, 0)) + std::string(8, obj(1, 1)));
+}
+
+// A sprite behind the background that is over one in front (the lower
+// OAM index) hides the front one's pixels under its own: they show over the
+// tile's colour 0 and the tile covers them with colours 1-3.
+TEST_F(CgbRender, ABehindSpriteOverAFrontOneHidesItUnderIt) {
+    put_tile_rows(tile_at(1), "11110000");
+    put_tile_rows(tile_at(2), "33333333");
+    put_tile_rows(tile_at(3), "22222222");
+    put_map(MAP_9800, 0, 1, 3, 0x00);
+    put_sprite(0, 16, 8, 1, 0x81);  // behind, object palette 1
+    put_sprite(1, 16, 8, 2, 0x02);  // in front, object palette 2
+    put_sprite(2, 16, 16, 1, 0x81);
+    put_sprite(3, 16, 16, 2, 0x02);
+    lcdc(0x93);
+    EXPECT_EQ(draw_line(0).substr(0, 16), std::string(4, obj(1, 1)) + std::string(4, obj(2, 3)) +
+                                              std::string(4, bg(0, 2)) + std::string(4, obj(2, 3)));
 }
 
 // Window tile "30000001" in palette 2 over a background of colour 2.
@@ -179,7 +194,7 @@ TEST_F(CgbRender, WindowStartsAtColumnWxMinusSeven) {
     for (unsigned column = 0; column < 32; ++column) put_map(MAP_9C00, 0, column, 1, 0x02);
     io_regs[IO_WY] = 0;
     lcdc(0xF1);
-    std::string pattern = window_text("30000001", 2);
+    std::string pattern = bg_text("30000001", 2);
     for (int wx : {0, 3, 7, 100, 166, 167}) {
         io_regs[IO_WX] = static_cast<uint8_t>(wx);
         std::string expected;

@@ -1,8 +1,12 @@
 // The monochrome renderer, one line at a time, from VRAM, OAM and the
-// registers set directly: tile addressing, scrolling, the window's position,
-// sprites and the fixed order of the layers.  Lines are compared as text,
+// registers set directly: tile addressing, scrolling, the window's position
+// and line counter, sprites with their limit and priorities, and the order
+// of the layers.  Lines are compared as text,
 // one shade digit per pixel (video_fixture.h).
 #include <gtest/gtest.h>
+
+#include <ostream>
+#include <vector>
 
 #include "video/palette.h"
 #include "video/video_fixture.h"
@@ -24,10 +28,15 @@ protected:
     static void lcdc(uint8_t value) { io_regs[IO_LCDC] = value; }
 };
 
-TEST_F(DmgRender, DisplayOffShowsOnlyBgpColourZero) {
+// The display off shows the lightest shade whatever BGP says; LCDC bit 0
+// clear turns background and window off, which shows BGP colour 0.
+TEST_F(DmgRender, DisplayOffShowsTheLightestShadeAndBackgroundOffBgpColourZero) {
     put_tile_rows(tile_at(0), "33333333");
     io_regs[IO_BGP] = 0x03;
     lcdc(0x00);
+    EXPECT_EQ(draw_line(5), std::string(160, '0'));
+    lcdc(0xB0);  // window on from column 0, background off
+    io_regs[IO_WX] = 7;
     EXPECT_EQ(draw_line(5), std::string(160, '3'));
     io_regs[IO_BGP] = 0xE4;
     EXPECT_EQ(draw_line(5), std::string(160, '0'));
@@ -142,33 +151,105 @@ TEST_F(DmgWindow, StartsAtColumnWxMinusSeven) {
     }
 }
 
+// A frame drawn line by line from the window's line counter at 0, as the
+// LCD starts every frame.
+std::vector<std::string> draw_frame() {
+    window_line_counter = 0;
+    std::vector<std::string> lines;
+    for (unsigned ly = 0; ly < 144; ++ly) lines.push_back(draw_line(static_cast<uint8_t>(ly)));
+    return lines;
+}
+
 TEST_F(DmgWindow, BeginsOnLineWyWithItsFirstRow) {
     put_map(MAP_9C00, 0, 0, 2);  // window row 0..7: first tile of colour 1
     put_map(MAP_9C00, 2, 0, 2);  // window rows 16..23
     io_regs[IO_WX] = 7;
     io_regs[IO_WY] = 10;
-    EXPECT_EQ(draw_line(9), std::string(160, '2'));
-    EXPECT_EQ(draw_line(10).substr(0, 16), "1111111130000001");
-    EXPECT_EQ(draw_line(17).substr(0, 16), "1111111130000001");
-    EXPECT_EQ(draw_line(18).substr(0, 16), "3000000130000001");
-    EXPECT_EQ(draw_line(26).substr(0, 16), "1111111130000001");
+    std::vector<std::string> lines = draw_frame();
+    EXPECT_EQ(lines[9], std::string(160, '2'));
+    EXPECT_EQ(lines[10].substr(0, 16), "1111111130000001");
+    EXPECT_EQ(lines[17].substr(0, 16), "1111111130000001");
+    EXPECT_EQ(lines[18].substr(0, 16), "3000000130000001");
+    EXPECT_EQ(lines[26].substr(0, 16), "1111111130000001");
     io_regs[IO_WY] = 144;
-    for (uint8_t ly = 0; ly < 144; ++ly) ASSERT_EQ(draw_line(ly), std::string(160, '2')) << "line " << int(ly);
+    lines = draw_frame();
+    for (unsigned ly = 0; ly < 144; ++ly) ASSERT_EQ(lines[ly], std::string(160, '2')) << "line " << ly;
 }
 
-TEST_F(DmgWindow, IsDrawnWithTheBackgroundOffAndUsesItsMapAndTileArea) {
+struct hidden_window_case {
+    const char* name;
+    void (*hide)();  // what hides the window on lines 20-29
+    void (*show)();
+};
+
+void PrintTo(const hidden_window_case& c, std::ostream* out) { *out << c.name; }
+
+class DmgWindowHidden : public DmgWindow, public ::testing::WithParamInterface<hidden_window_case> {};
+
+// The window's row is its own line counter, which counts only the lines it
+// was shown on: hidden on lines 20-29, it goes on from row 10 on line 30,
+// not from LY - WY = 30.  Window map row r has tile 2 (colour 1) in column
+// r % 4 only.
+TEST_P(DmgWindowHidden, ContinuesWhereItLeftOff) {
+    const hidden_window_case& c = GetParam();
+    for (unsigned row = 0; row < 32; ++row) put_map(MAP_9C00, row, row % 4, 2);
+    io_regs[IO_WX] = 7;
+    io_regs[IO_WY] = 0;
+    window_line_counter = 0;
+    for (unsigned ly = 0; ly < 60; ++ly) {
+        if (ly == 20) c.hide();
+        if (ly == 30) c.show();
+        std::string line = draw_line(static_cast<uint8_t>(ly));
+        if (ly >= 20 && ly < 30) {
+            ASSERT_EQ(line, std::string(160, '2')) << "line " << ly;
+            continue;
+        }
+        unsigned row = ly < 20 ? ly : ly - 10;
+        unsigned marked = (row / 8) % 4;
+        for (unsigned column = 0; column < 4; ++column)
+            ASSERT_EQ(line.substr(8 * column, 8), column == marked ? "11111111" : "30000001")
+                << "line " << ly << " tile " << column;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DmgWindowHidden,
+    ::testing::Values(hidden_window_case{"wx_off_screen", [] { io_regs[IO_WX] = 170; }, [] { io_regs[IO_WX] = 7; }},
+                      hidden_window_case{"window_bit_clear", [] { io_regs[IO_LCDC] &= 0xDF; },
+                                         [] { io_regs[IO_LCDC] |= 0x20; }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The LCD starts the window's counter again at each frame.
+TEST_F(DmgWindow, CounterStartsAgainAtEachFrame) {
+    io_regs[IO_WX] = 7;
+    io_regs[IO_WY] = 0;
+    window_line_counter = 77;
+    for (unsigned line = 0; line <= 154; ++line) {  // line 0 after reset, then a whole frame
+        lcd_step(0);
+        lcd_step(2);
+        lcd_step(3);
+    }
+    EXPECT_EQ(ly_counter, 0);
+    EXPECT_EQ(window_line_counter, 0);
+    lcd_step(0);  // draws line 0 with window row 0
+    EXPECT_EQ(window_line_counter, 1);
+}
+
+TEST_F(DmgWindow, IsHiddenWithTheBackgroundAndUsesItsMapAndTileArea) {
     io_regs[IO_WX] = 87;
     io_regs[IO_WY] = 0;
-    lcdc(0xF0);  // background off
-    EXPECT_EQ(draw_line(0), std::string(80, '0') + window_line(87).substr(80));
+    lcdc(0xF0);  // background off: the window is off too
+    EXPECT_EQ(draw_line(0), std::string(160, '0'));
     // Window map 0x9800 with signed tile numbers: tile 0 is at 0x9000 and
-    // tile 6 at 0x9060.  The background shows map row 9, the window row 1.
+    // tile 6 at 0x9060.  The background shows map row 9, the window (on its
+    // ninth line) row 1.
     put_tile_rows(0x1000, "12121212");
     put_tile_rows(0x1060, "33333333");
     put_tile_rows(tile_at(6), "11111111");
     put_map(MAP_9800, 1, 0, 6);
     io_regs[IO_SCY] = 64;
     lcdc(0xA1);
+    window_line_counter = 8;
     EXPECT_EQ(draw_line(8), repeat("12121212", 80) + "33333333" + repeat("12121212", 72));
 }
 
@@ -260,16 +341,59 @@ TEST_F(DmgSprites, TallSpritesTakeTwoTilesAndFlipAcrossBoth) {
     EXPECT_EQ(draw_line(8).substr(0, 8), "00000000");
 }
 
-TEST_F(DmgSprites, LaterEntriesPaintOverEarlierOnesWithoutALimit) {
+struct overlap_case {
+    uint8_t x2, x5;     // X of entries 2 (SPRITE_ROW) and 5 ("22000000")
+    const char* shown;  // columns 0..9
+};
+
+class DmgSpriteOverlap : public DmgSprites, public ::testing::WithParamInterface<overlap_case> {};
+
+// The smaller X is drawn over the other, whatever the OAM order; at equal
+// X the lower OAM index.
+TEST_P(DmgSpriteOverlap, SmallerXThenLowerIndexIsOnTop) {
+    const overlap_case& c = GetParam();
     put_tile_rows(tile_at(2), "22000000");
-    put_sprite(2, 16, 8, 1);
-    put_sprite(5, 16, 10, 2);  // overlaps entry 2 from column 2
-    EXPECT_EQ(draw_line(0).substr(0, 10), "1222033100");
-    // Eleven sprites (and more) on one line are all drawn.
-    for (unsigned entry = 10; entry < 25; ++entry) put_sprite(entry, 16, static_cast<uint8_t>(8 + 8 * (entry - 8)), 1);
+    put_sprite(2, 16, c.x2, 1);
+    put_sprite(5, 16, c.x5, 2);
+    EXPECT_EQ(draw_line(0).substr(0, 10), c.shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DmgSpriteOverlap,
+                         ::testing::Values(overlap_case{8, 10, "1232033100"},   // entry 2 left: on top
+                                           overlap_case{10, 8, "2212300331"},   // entry 5 left: on top
+                                           overlap_case{8, 8, "1230033100"}));  // same X: entry 2
+
+// The first ten entries whose rows cross the line are drawn, in OAM order
+// and wherever their X: an entry off screen to the right still counts.
+// Entries on other lines do not.
+TEST_F(DmgSprites, AtMostTenOnALine) {
+    put_sprite(0, 40, 8, 1);  // lines 24-31 only
+    for (unsigned entry = 1; entry <= 12; ++entry) put_sprite(entry, 16, static_cast<uint8_t>(8 * entry), 1);
     std::string line = draw_line(0);
-    for (unsigned entry = 10; entry < 25; ++entry)
-        EXPECT_EQ(line.substr(8 * (entry - 8), 8), SPRITE_ROW) << "entry " << entry;
+    for (unsigned entry = 1; entry <= 12; ++entry)
+        EXPECT_EQ(line.substr(8 * (entry - 1), 8), entry <= 10 ? SPRITE_ROW : "00000000") << "entry " << entry;
+    put_sprite(3, 16, 200, 1);  // off screen, yet one of the ten
+    line = draw_line(0);
+    EXPECT_EQ(line.substr(16, 8), "00000000");
+    EXPECT_EQ(line.substr(8 * 10, 8), "00000000") << "entry 11 is still the eleventh";
+    EXPECT_EQ(line.substr(8 * 9, 8), SPRITE_ROW) << "entry 10";
+}
+
+// Where a sprite behind the background is over one in front (here by OAM
+// index at the same X), its pixels hide the front one's: they show over
+// background colour 0 and are covered by colours 1-3.
+TEST_F(DmgSprites, OneBehindTheBackgroundHidesOneInFrontUnderIt) {
+    put_tile_rows(tile_at(1), "11110000");
+    put_tile_rows(tile_at(2), "33333333");
+    put_tile_rows(tile_at(3), "22222222");
+    put_map(MAP_9800, 0, 1, 3);
+    put_sprite(0, 16, 8, 1, 0x80);  // behind: left half of colour 1
+    put_sprite(1, 16, 8, 2);        // in front, all colour 3
+    put_sprite(2, 16, 16, 1, 0x80);
+    put_sprite(3, 16, 16, 2);
+    std::string line = draw_line(0);
+    EXPECT_EQ(line.substr(0, 8), "11113333");
+    EXPECT_EQ(line.substr(8, 8), "22223333");
 }
 
 TEST_F(DmgSprites, AlwaysUseTheUnsignedTileArea) {
@@ -299,15 +423,16 @@ TEST_F(DmgSprites, BehindTheBackgroundShowsOnlyThroughColourZero) {
     EXPECT_EQ(line.substr(8, 8), "11112222");
     EXPECT_EQ(line.substr(40, 8), "11111111");
     EXPECT_EQ(line.substr(80, 8), "00002222");  // the background elsewhere is whole
-    // Under the window it is hidden completely, window colour 0 included.
-    put_tile_rows(tile_at(5), "00000000");
+    // The window is the same layer: the sprite shows through its colour 0
+    // too and hides under its colours 1-3.
+    put_tile_rows(tile_at(5), "33000000");
     for (unsigned column = 0; column < 32; ++column) put_map(MAP_9C00, 0, column, 5);
     io_regs[IO_WX] = 7 + 44;
     io_regs[IO_WY] = 0;
     lcdc(0xF3);
     line = draw_line(0);
     EXPECT_EQ(line.substr(8, 8), "11112222");
-    EXPECT_EQ(line.substr(40, 8), "11110000");
+    EXPECT_EQ(line.substr(40, 8), "11113311");
     // With the background off it shows everywhere.
     lcdc(0x92);
     EXPECT_EQ(draw_line(0).substr(8, 8), "11111111");

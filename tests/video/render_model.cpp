@@ -24,100 +24,155 @@ unsigned tile_address(unsigned n) {
 uint16_t shade(uint8_t palette_register, unsigned colour) { return dmg_shades[(palette_register >> (2 * colour)) & 3]; }
 
 bool window_shown() { return (io_regs[IO_LCDC] & 0x20) && ly_counter >= io_regs[IO_WY] && io_regs[IO_WX] <= 166; }
+bool in_window(int x) { return window_shown() && x >= io_regs[IO_WX] - 7; }
 
-// One map tile at screen column x: map is the row's offset, h the map
-// pixel column, row the pixel row.  Returns false when the tile is not in
-// the pass; otherwise its colour number and attribute.
-bool map_pixel(unsigned map, unsigned h, unsigned row, uint8_t priority, uint8_t force, unsigned& colour,
-               uint8_t& attributes) {
-    bool colour_mode = cart_colour_mode();
+// The background or window pixel at screen column x: its colour number and
+// its tile's attributes (0 in monochrome mode).
+struct tile_pixel {
+    unsigned colour;
+    uint8_t attributes;
+};
+
+tile_pixel map_pixel(unsigned map, unsigned h, unsigned row) {
     unsigned at = map + h / 8;
-    attributes = colour_mode ? vram[VRAM_BANK_SIZE + at] : 0;
-    if (colour_mode && !force && (attributes & 0x80) != priority) return false;
+    uint8_t attributes = cart_colour_mode() ? vram[VRAM_BANK_SIZE + at] : 0;
     unsigned r = (attributes & 0x40) ? row ^ 7 : row;
     unsigned bit = (attributes & 0x20) ? h & 7 : 7 - (h & 7);
-    colour = colour_number((attributes & 0x08) ? 1 : 0, tile_address(vram[at]), r, bit);
-    return true;
+    return {colour_number((attributes & 0x08) ? 1 : 0, tile_address(vram[at]), r, bit), attributes};
 }
 
-void background(model_line& line, uint8_t priority, uint8_t force) {
-    unsigned v = (io_regs[IO_SCY] + ly_counter) & 0xFF;
-    unsigned map = ((io_regs[IO_LCDC] & 0x08) ? 0x1C00 : 0x1800) + (v / 8) * 32;
-    for (unsigned x = 0; x < SCREEN_WIDTH; ++x) {
-        unsigned colour;
-        uint8_t attributes;
-        if (!map_pixel(map, (io_regs[IO_SCX] + x) & 0xFF, v & 7, priority, force, colour, attributes)) continue;
-        if (colour == 0) continue;
-        line.pixels[x] = cart_colour_mode() ? cgb_bg_colours[(attributes & 7) * 4 + colour] : shade(io_regs[IO_BGP], colour);
+// The window's row is its own line counter; the background's SCY + LY.
+tile_pixel tile_pixel_at(int x) {
+    uint8_t lcdc = io_regs[IO_LCDC];
+    if (in_window(x)) {
+        unsigned w = window_line_counter;
+        unsigned map = ((lcdc & 0x40) ? 0x1C00 : 0x1800) + ((w / 8) % 32) * 32;
+        return map_pixel(map, static_cast<unsigned>(x - (io_regs[IO_WX] - 7)), w & 7);
     }
+    unsigned v = (io_regs[IO_SCY] + ly_counter) & 0xFF;
+    unsigned map = ((lcdc & 0x08) ? 0x1C00 : 0x1800) + (v / 8) * 32;
+    return map_pixel(map, (io_regs[IO_SCX] + static_cast<unsigned>(x)) & 0xFF, v & 7);
 }
 
-void window(model_line& line, uint8_t priority, uint8_t force) {
-    if (!window_shown()) return;
-    unsigned w = ly_counter - io_regs[IO_WY];
-    unsigned map = ((io_regs[IO_LCDC] & 0x40) ? 0x1C00 : 0x1800) + ((w / 8) % 32) * 32;
-    for (int i = 0; i <= 166 - io_regs[IO_WX]; ++i) {
-        int x = io_regs[IO_WX] - 7 + i;
-        unsigned colour;
-        uint8_t attributes;
-        if (x < 0 || !map_pixel(map, static_cast<unsigned>(i), w & 7, priority, force, colour, attributes)) continue;
-        line.pixels[x] = cart_colour_mode() ? cgb_bg_colours[(attributes & 7) * 4 + colour] : shade(io_regs[IO_BGP], colour);
+uint16_t tile_colour(tile_pixel p) {
+    return cart_colour_mode() ? cgb_bg_colours[(p.attributes & 7) * 4 + p.colour] : shade(io_regs[IO_BGP], p.colour);
+}
+
+// The sprites the console takes for line LY: the first ten entries in OAM
+// order whose rows cross it, wherever their X.
+struct line_entries {
+    unsigned entry[10];
+    unsigned count = 0;
+};
+
+line_entries entries_on_line() {
+    unsigned height = (io_regs[IO_LCDC] & 0x04) ? 16 : 8;
+    line_entries found;
+    for (unsigned entry = 0; entry < 40 && found.count < 10; ++entry) {
+        unsigned y = (oam[4 * entry] - 16u) & 0xFF;
+        if (ly_counter >= y && ly_counter <= y + height - 1) found.entry[found.count++] = entry;
+    }
+    return found;
+}
+
+// Colour number of the entry's pixel at column x; 0 where it has none.
+unsigned sprite_pixel(unsigned entry, int x) {
+    const uint8_t* e = oam + 4 * entry;
+    unsigned height = (io_regs[IO_LCDC] & 0x04) ? 16 : 8;
+    int left = (e[1] - 8) & 0xFF;
+    if (left > 159 || x < left || x >= left + 8) return 0;
+    unsigned p = static_cast<unsigned>(x - left);
+    unsigned row = ly_counter - ((e[0] - 16u) & 0xFF);
+    if (e[3] & 0x40) row ^= height - 1;
+    unsigned tile = height == 16 ? e[2] & 0xFE : e[2];
+    unsigned bank = cart_colour_mode() && (e[3] & 0x08) ? 1 : 0;
+    return colour_number(bank, tile * 16, row, (e[3] & 0x20) ? p : 7 - p);
+}
+
+uint16_t sprite_colour(unsigned entry, unsigned colour) {
+    uint8_t attributes = oam[4 * entry + 3];
+    if (cart_colour_mode()) return cgb_obj_colours[(attributes & 7) * 4 + colour];
+    return shade(io_regs[(attributes & 0x10) ? IO_OBP1 : IO_OBP0], colour);
+}
+
+// Whether entry a is drawn over entry b: the lower OAM index in colour
+// mode; in monochrome mode the smaller X, then the lower index.
+bool over(unsigned a, unsigned b) {
+    if (cart_colour_mode()) return a < b;
+    uint8_t xa = oam[4 * a + 1], xb = oam[4 * b + 1];
+    return xa != xb ? xa < xb : a < b;
+}
+
+// Of the line's entries that `take` accepts, the one drawn on top at column
+// x (with a pixel of colour 1-3 there), or -1.
+template <typename Take>
+int top_sprite(const line_entries& found, int x, Take take) {
+    int top = -1;
+    for (unsigned i = 0; i < found.count; ++i) {
+        unsigned entry = found.entry[i];
+        if (!take(entry) || sprite_pixel(entry, x) == 0) continue;
+        if (top < 0 || over(entry, static_cast<unsigned>(top))) top = static_cast<int>(entry);
+    }
+    return top;
+}
+
+// Background tiles left of the window and window tiles right of its start,
+// of the pass: colour 0 is not painted.
+void tiles_pass(model_line& line, bool window, uint8_t priority, uint8_t force) {
+    for (int x = 0; x < SCREEN_WIDTH; ++x) {
+        if (in_window(x) != window) continue;
+        tile_pixel p = tile_pixel_at(x);
+        if ((force || (p.attributes & 0x80) == priority) && p.colour != 0) line.pixels[x] = tile_colour(p);
     }
 }
 
 }  // namespace
 
+// The pass's top sprite at each column.  In the pass in front of the
+// background, a sprite behind the background that is over it hides it.
 void model_sprites(model_line& line, uint8_t priority, uint8_t force) {
-    uint8_t lcdc = io_regs[IO_LCDC];
-    if (!(lcdc & 0x02)) return;
-    bool colour_mode = cart_colour_mode();
-    unsigned height = (lcdc & 0x04) ? 16 : 8;
-    for (unsigned entry = 0; entry < 40; ++entry) {
-        const uint8_t* e = oam + 4 * entry;
-        unsigned y = (e[0] - 16u) & 0xFF;
-        if (ly_counter < y || ly_counter > y + height - 1) continue;
-        unsigned x = (e[1] - 8u) & 0xFF;
-        uint8_t attributes = e[3];
-        if (!(colour_mode && force) && (attributes & 0x80) != priority) continue;
-        if (x > 159) continue;
-        unsigned row = ly_counter - y;
-        if (attributes & 0x40) row ^= height - 1;
-        unsigned tile = height == 16 ? e[2] & 0xFE : e[2];
-        unsigned bank = colour_mode && (attributes & 0x08) ? 1 : 0;
-        for (unsigned p = 0; p < 8; ++p) {
-            unsigned bit = (attributes & 0x20) ? p : 7 - p;
-            unsigned colour = colour_number(bank, tile * 16, row, bit);
-            if (colour == 0 || x + p > 159) continue;
-            if (colour_mode) line.pixels[x + p] = cgb_obj_colours[(attributes & 7) * 4 + colour];
-            else line.pixels[x + p] = shade(io_regs[(attributes & 0x10) ? IO_OBP1 : IO_OBP0], colour);
+    if (!(io_regs[IO_LCDC] & 0x02)) return;
+    bool every = cart_colour_mode() && force;
+    line_entries found = entries_on_line();
+    auto in_pass = [&](unsigned entry) { return every || (oam[4 * entry + 3] & 0x80) == priority; };
+    auto behind = [](unsigned entry) { return (oam[4 * entry + 3] & 0x80) != 0; };
+    for (int x = 0; x < SCREEN_WIDTH; ++x) {
+        int top = top_sprite(found, x, in_pass);
+        if (top < 0) continue;
+        if (!every && priority == 0) {
+            int hiding = top_sprite(found, x, behind);
+            if (hiding >= 0 && over(static_cast<unsigned>(hiding), static_cast<unsigned>(top))) continue;
         }
+        line.pixels[x] = sprite_colour(static_cast<unsigned>(top), sprite_pixel(static_cast<unsigned>(top), x));
     }
 }
 
-void model_background_cgb(model_line& line, uint8_t priority, uint8_t force) { background(line, priority, force); }
-void model_window_cgb(model_line& line, uint8_t priority, uint8_t force) { window(line, priority, force); }
+void model_background_cgb(model_line& line, uint8_t priority, uint8_t force) { tiles_pass(line, false, priority, force); }
+void model_window_cgb(model_line& line, uint8_t priority, uint8_t force) { tiles_pass(line, true, priority, force); }
 
+// Each pixel as the console decides it: the background or window pixel
+// (none in monochrome mode with LCDC bit 0 clear, which shows BGP colour
+// 0), and over it the top sprite unless the tile's colour is 1-3 and the
+// sprite (or, in colour mode, the tile) has priority bit 7 set, with LCDC
+// bit 0 as master switch in colour mode.
 model_line model_draw_line() {
     model_line line;
     uint8_t lcdc = io_regs[IO_LCDC];
-    if (!cart_colour_mode()) {
-        std::fill(line.pixels, line.pixels + SCREEN_WIDTH, shade(io_regs[IO_BGP], 0));
-        if (!(lcdc & 0x80)) return line;
-        model_sprites(line, 0x80, 0);
-        if (lcdc & 0x01) background(line, 0, 1);
-        window(line, 0, 1);
-        model_sprites(line, 0, 0);
+    bool colour = cart_colour_mode();
+    if (!(lcdc & 0x80)) {
+        std::fill(line.pixels, line.pixels + SCREEN_WIDTH, colour ? rgb_to_native(248, 248, 248) : dmg_shades[0]);
         return line;
     }
-    std::fill(line.pixels, line.pixels + SCREEN_WIDTH, cgb_bg_colours[0]);
-    if (!(lcdc & 0x80)) return line;
-    uint8_t p = (lcdc & 0x01) ? 0x80 : 0x81;
-    uint8_t f = (lcdc & 0x01) ? 0 : 1;
-    model_sprites(line, p, 0);
-    model_background_cgb(line, 0, f);
-    model_window_cgb(line, 0, f);
-    model_sprites(line, 0, f);
-    model_background_cgb(line, p, 0);
-    model_window_cgb(line, p, 0);
+    line_entries found = entries_on_line();
+    for (int x = 0; x < SCREEN_WIDTH; ++x) {
+        tile_pixel tile = colour || (lcdc & 0x01) ? tile_pixel_at(x) : tile_pixel{0, 0};
+        line.pixels[x] = tile_colour(tile);
+        int top = (lcdc & 0x02) ? top_sprite(found, x, [](unsigned) { return true; }) : -1;
+        if (top < 0) continue;
+        uint8_t attributes = oam[4 * top + 3];
+        bool covered = tile.colour != 0 && (colour ? (lcdc & 0x01) && ((tile.attributes | attributes) & 0x80)
+                                                   : (attributes & 0x80) != 0);
+        if (!covered) line.pixels[x] = sprite_colour(static_cast<unsigned>(top), sprite_pixel(static_cast<unsigned>(top), x));
+    }
     return line;
 }

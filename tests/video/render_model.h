@@ -1,7 +1,9 @@
 // A model of the scanline renderers for the tests, written pixel by pixel
-// from the rules of the console as velkarn draws it: every pass looks up
-// each pixel's tile, row and colour on its own, with nothing prepared,
-// skipped or shared.  The renderers must draw exactly the lines it draws.
+// from the rules of the console: a whole line decides each pixel by
+// comparing the tile and the top sprite there, as the console does, rather
+// than by painting passes; the passes on their own look up each pixel's
+// tile, row and colour with nothing prepared, skipped or shared.  The
+// renderers must draw exactly the lines it draws.
 #pragma once
 #include <cstdint>
 

@@ -7,10 +7,13 @@
 #include "support/machine_fixture.h"
 #include "video/palette.h"
 
+// The reset converted its start-up colours in the format of that moment;
+// they are made again in this one.
 void boot_video(bool colour) {
     boot_blank(0x00, colour);
     screen_pixel_format = PIXEL_FORMAT_RGB565;
     palette_compute_shades();
+    palette_reset();
 }
 
 // Background colour n (0..31) has red n and green 1, object colour n red n

@@ -154,7 +154,9 @@ TEST_P(XWindow, ShowsThePictureAndEndsWithStatusZero) {
     running_process velkarn = start_velkarn(display, out);
     EXPECT_EQ(out, "ROM type: 0, ROM size: 32768 bytes\n") << velkarn.err_seen;
 
-    // The picture is complete from the second frame on; wait for it.
+    // The cartridge loads with the display off, and the first frame after it
+    // is switched on again is not shown: the picture is complete a few frames
+    // in; wait for it.
     std::string difference = "no screen image";
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (!difference.empty() && std::chrono::steady_clock::now() < deadline) {
