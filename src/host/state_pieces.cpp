@@ -136,8 +136,10 @@ constexpr state_piece state_pieces[] = {
     // The MBC3 clock: counter, latched copy, the time the counter was last
     // brought up to, the latch's first write.
     STATE_BYTES(rtc_current), STATE_BYTES(rtc_latched), STATE_BYTES(rtc_synced_at), STATE_BYTES(rtc_latch_armed),
-    // LCD timing.
-    STATE_BYTES(ly_counter), STATE_BYTES(lcd_last_mode),
+    // LCD timing, the LCD stopped by LCDC bit 7 and the unshown frame after
+    // its restart, the window's line counter.
+    STATE_BYTES(ly_counter), STATE_BYTES(lcd_last_mode), STATE_BYTES(lcd_off), STATE_BYTES(lcd_skip_frame),
+    STATE_BYTES(window_line_counter),
     // Colour palettes: the two palette memories and their index registers.
     STATE_BYTES(cgb_bg_palette_ram), STATE_BYTES(cgb_obj_palette_ram),
     STATE_BYTES(bg_palette_index), STATE_BYTES(bg_palette_autoinc),
