@@ -3,8 +3,8 @@
 # dummy video driver: it prints the report line and nothing else, plays
 # until SIGTERM ends it with status 0, and leaves no message.  With --save
 # the cartridge has a battery and is done writing its RAM within 600 frames:
-# velkarn must leave its save, the same bytes velkarn-headless leaves after
-# 600 frames of the same cartridge; without, it must leave none.
+# velkarn must leave its save, the same bytes velkarn-headless --save leaves
+# after 600 frames of the same cartridge; without, it must leave none.
 #   scripts/smoke-velkarn.sh [--save] VELKARN HEADLESS IMAGE
 # $VELKARN_TEST_EMULATOR, when set, is put before both programs (qemu-arm and
 # its options for the ARM build).  Used by the suite's program.smoke entries;
@@ -93,5 +93,5 @@ if [ $battery = no ]; then
 fi
 cd "$work/headless"
 # shellcheck disable=SC2086
-$emulator "$headless" --frames 600 "$name" >/dev/null || fail "velkarn-headless failed"
+$emulator "$headless" --save --frames 600 "$name" >/dev/null || fail "velkarn-headless failed"
 cmp "$work/velkarn/$save" "$work/headless/$save" || fail "$save differs from velkarn-headless's"

@@ -13,8 +13,8 @@ main::
     ld hl, #text_boot_a
     call expect
 
-    ; Registers that read 0xFF in colour mode too.
-    ld hl, #unreadable
+    ; What the colour registers read right after a write.
+    ld hl, #read_back
 1$: ld a, (hl+)
     or a
     jr z, 2$
@@ -22,9 +22,10 @@ main::
     ld a, (hl+)
     ldh (c), a
     ldh a, (c)
+    ld b, (hl)
+    inc hl
     push hl
-    ld b, #0xFF
-    ld hl, #text_unreadable
+    ld hl, #text_read_back
     call expect
     pop hl
     jr 1$
@@ -130,10 +131,10 @@ main::
     ld b, #0xFF
     ld hl, #text_hdma5_after
     call expect
-    xor a
+    ld a, #0x80
     ldh (rHDMA5), a
     ldh a, (rHDMA5)
-    ld hl, #text_hdma5_zero
+    ld hl, #text_hdma5_one
     call expect
     xor a
     ldh (rVBK), a
@@ -154,7 +155,7 @@ main::
     ld a, #0x01
     call switch_speed
     ldh a, (rKEY1)
-    ld b, #0xFF
+    ld b, #0xFE
     ld hl, #text_key1
     call expect
     call frame_passes
@@ -179,18 +180,6 @@ main::
 switch_speed:
     ldh (rKEY1), a
     stop
-    ret
-
-; Returns BC: passes of a 40-cycle loop from the start of line 145 to the
-; next start of line 144.
-frame_passes:
-    ld a, #145
-    call wait_line
-    ld bc, #0
-1$: inc bc
-    ldh a, (rLY)
-    cp #144
-    jr nz, 1$
     ret
 
 ; DE: passes at normal speed, HL: passes now, halved after a switch to double
@@ -227,10 +216,17 @@ check_passes:
     call print_hex
     jp stop_failed
 
-; Register (low byte of its address) and a value written to it, ending in 0.
-unreadable:
-    .db rKEY1, 0x00,  rVBK, 0x00,  rSVBK, 0x01,  rBCPS, 0x80,  rBCPD, 0x1F
-    .db rOCPS, 0x80,  rOCPD, 0x1F,  rHDMA1, 0xC0,  0
+; Register (low byte of its address), a value written to it and what it
+; then reads, ending in 0: KEY1 the speed and the prepared bit under bits 6-1
+; as 1, VBK the bank under 0xFE, SVBK the three bits written under 0xF8,
+; BCPS/OCPS the index and auto-increment bit with bit 6 as 1, BCPD/OCPD
+; (written without auto-increment) the palette byte at the index, HDMA1 0xFF.
+read_back:
+    .db rKEY1, 0x00, 0x7E,  rKEY1, 0xFF, 0x7F,  rKEY1, 0x00, 0x7E
+    .db rVBK, 0x00, 0xFE,  rSVBK, 0x01, 0xF9,  rSVBK, 0x00, 0xF8
+    .db rBCPS, 0x80, 0xC0,  rBCPS, 0x05, 0x45,  rBCPD, 0x7C, 0x7C
+    .db rOCPS, 0xBF, 0xFF,  rOCPS, 0x3A, 0x7A,  rOCPD, 0x2A, 0x2A
+    .db rHDMA1, 0xC0, 0xFF,  0
 
 ; SVBK value and the bank it selects, ending in 0xFF.
 svbk_values:
@@ -242,13 +238,13 @@ vbk_values:
     .db 0, 0x10,  1, 0x11,  2, 0x10,  0xFF, 0x11,  0xAA
 
 text_boot_a:      .asciz "A at start"
-text_unreadable:  .asciz "register that reads 0xFF"
+text_read_back:   .asciz "colour register read right after a write"
 text_svbk:        .asciz "work RAM bank signature at 0xD000 and 0xDFFF"
 text_svbk_echo:   .asciz "work RAM bank signature at the echo 0xF000"
 text_vbk:         .asciz "VRAM bank signature at 0x8000 and 0x9FFF"
 text_hdma5_reset: .asciz "HDMA5 after reset"
 text_hdma5_after: .asciz "HDMA5 after a transfer"
-text_hdma5_zero:  .asciz "HDMA5 after a write of 0"
+text_hdma5_one:   .asciz "HDMA5 after a one-block transfer"
 text_hdma_bank0:  .asciz "VRAM bank 0 after HDMA into bank 1"
 text_key1:        .asciz "KEY1 after the speed switch"
 text_passes:      .asciz "Failed: loop passes per frame at normal speed "

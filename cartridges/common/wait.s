@@ -1,4 +1,5 @@
-; Waits on the LCD by polling LY, for cartridges that run with interrupts off.
+; Waits on the LCD by polling LY, for cartridges that run with interrupts off,
+; and the measure of a frame in loop passes.
     .include "hardware.inc"
     .include "runtime.inc"
 
@@ -28,4 +29,16 @@ wait_frames::
     dec b
     jr nz, 1$
     pop bc
+    ret
+
+; Returns BC: passes of a 40-cycle loop from the start of line 145 to the
+; next start of line 144, a measure of the instructions a frame holds.
+frame_passes::
+    ld a, #145
+    call wait_line
+    ld bc, #0
+1$: inc bc
+    ldh a, (rLY)
+    cp #144
+    jr nz, 1$
     ret

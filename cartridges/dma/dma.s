@@ -97,21 +97,27 @@ main::
     ld hl, #text_after_block
     call expect
 
-    ; A write of 0 copies nothing; the next transfer goes on from 0xC160 to
-    ; 0x8496.
+    ; A write of 0 copies one block, from 0xC160 to 0x8496; the next
+    ; transfer goes on from 0xC170 to 0x84A6.
     xor a
-    ldh (rHDMA5), a
-    ld a, (0x8496)
-    ld hl, #text_hdma5_zero
-    call expect
-    ld a, #0x01
     ldh (rHDMA5), a
     ld hl, #0xC160
     ld de, #0x8496
+    ld bc, #16
+    call expect_block
+    .asciz "VRAM after HDMA5 = 0"
+    ld a, (0x84A6)
+    ld b, #0
+    ld hl, #text_after_block
+    call expect
+    ld a, #0x01
+    ldh (rHDMA5), a
+    ld hl, #0xC170
+    ld de, #0x84A6
     ld bc, #32
     call expect_block
     .asciz "VRAM after a second HDMA5 = 0x01"
-    ld a, (0x84B6)
+    ld a, (0x84C6)
     ld b, #0
     ld hl, #text_after_block
     call expect
@@ -160,4 +166,3 @@ text_dma_read:     .asciz "DMA read back"
 text_hdma5_read:   .asciz "HDMA5 in monochrome mode"
 text_before_block: .asciz "VRAM byte before the copied block"
 text_after_block:  .asciz "VRAM byte after the copied block"
-text_hdma5_zero:   .asciz "VRAM byte after a write of 0 to HDMA5"

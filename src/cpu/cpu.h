@@ -35,8 +35,6 @@ void request_interrupt(uint8_t bit, uint16_t vector);
 // IF or IE was written: an interrupt that this makes due is serviced at the
 // end of the instruction in progress, as after any instruction.
 void cpu_interrupts_changed();
-// A joypad press ends STOP, as on the console.
-void cpu_joypad_pressed();
 // Closes the trace file if it was opened.
 void cpu_close_trace();
 void cpu_clear_state();

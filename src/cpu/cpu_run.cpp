@@ -1,11 +1,13 @@
 // The execution loop: fetch, optional trace line, dispatch, and the steps
 // that end an instruction (interrupt check, timer tick, the delayed IME
 // change of EI, DI and RETI, leaving on HALT or STOP); interrupt request,
-// service and entry; the sleep of a halted or stopped CPU.
+// service and entry; the sleep of a halted or stopped CPU; the joypad
+// presses the input notes, taken as each slice starts.
 #include <bit>
 
 #include "cpu/cpu_ops.h"
 #include "cpu/timer.h"
+#include "input/joypad.h"
 #include "memory/stores.h"
 
 uint8_t cpu_attention;
@@ -13,10 +15,8 @@ uint32_t cpu_run_target;
 
 namespace {
 
-// Serial (bit 3) is never serviced and blocks nothing; bits 5..7 take no part.
-constexpr uint8_t SERVICED_INTERRUPTS = INT_VBLANK | INT_STAT | INT_TIMER | INT_JOYPAD;
-// Any requested and enabled source ends HALT, Serial included.
-constexpr uint8_t WAKING_INTERRUPTS = 0x1F;
+// The five sources; bits 5..7 of IF and IE take no part.
+constexpr uint8_t INTERRUPT_SOURCES = INT_VBLANK | INT_STAT | INT_TIMER | INT_SERIAL | INT_JOYPAD;
 
 void service_interrupt(uint8_t bit, uint16_t vector) {
     cpu_regs.halted = 0;
@@ -25,7 +25,8 @@ void service_interrupt(uint8_t bit, uint16_t vector) {
     ime = 0;
 }
 
-// The lowest pending bit wins: VBlank 0x40, STAT 0x48, Timer 0x50, Joypad 0x60.
+// The lowest pending bit wins: VBlank 0x40, STAT 0x48, Timer 0x50, Serial
+// 0x58, Joypad 0x60.
 void service_first(uint8_t pending) {
     int index = std::countr_zero(pending);
     service_interrupt(static_cast<uint8_t>(1 << index), static_cast<uint16_t>(0x40 + 8 * index));
@@ -33,7 +34,7 @@ void service_first(uint8_t pending) {
 
 // The requests the interrupt check would service now.
 inline uint8_t due_interrupts() {
-    return ime ? static_cast<uint8_t>(io_regs[IO_IF] & ie_register & SERVICED_INTERRUPTS) : 0;
+    return ime ? static_cast<uint8_t>(io_regs[IO_IF] & ie_register & INTERRUPT_SOURCES) : 0;
 }
 
 inline void check_interrupts() {
@@ -79,7 +80,7 @@ bool finish_special_instruction() {
 // holds, as on the console: with IME 1 it is serviced as usual, with IME 0
 // the CPU goes on after HALT.
 void wake_on_request() {
-    if (cpu_regs.halted && (io_regs[IO_IF] & ie_register & WAKING_INTERRUPTS)) {
+    if (cpu_regs.halted && (io_regs[IO_IF] & ie_register & INTERRUPT_SOURCES)) {
         cpu_regs.halted = 0;
         check_interrupts();
     }
@@ -150,9 +151,25 @@ template <bool traced>
     timer_slice_end(cpu_regs.cycle_counter);
 }
 
+// The presses the input noted since the last slice.  Any press ends STOP; a
+// press of a button in a row JOYP selects pulls its line low, which requests
+// the joypad interrupt (and so ends a HALT that waits for a key).
+[[gnu::noinline]] void take_joypad_presses() {
+    uint8_t pressed = joypad_new_presses;
+    joypad_new_presses = 0;
+    cpu_regs.stopped = 0;
+    uint8_t select = io_regs[IO_JOYP];
+    uint8_t rows = 0;
+    if (!(select & 0x20)) rows |= 0xF0;  // Start, Select, B, A
+    if (!(select & 0x10)) rows |= 0x0F;  // Down, Up, Left, Right
+    if (pressed & rows) request_interrupt(INT_JOYPAD, 0x0060);
+}
+
 }  // namespace
 
 void cpu_run(uint32_t target) {
+    if (joypad_new_presses) [[unlikely]]
+        take_joypad_presses();
     if ((cpu_regs.halted | cpu_regs.stopped | cpu_dead) && !sleep_slice(target)) return;
     cpu_run_target = target;
     if (trace_countdown > 0) [[unlikely]]
@@ -179,5 +196,3 @@ void request_interrupt(uint8_t bit, uint16_t vector) {
 void cpu_interrupts_changed() {
     if (due_interrupts()) cpu_raise_attention();
 }
-
-void cpu_joypad_pressed() { cpu_regs.stopped = 0; }

@@ -1,13 +1,15 @@
 // The timer and divider: the tick with the DIV and TIMA steps and the
 // overflow, the catch-up of a halted or stopped CPU, the DIV and TAC writes
 // and the DIV read, and the settlements by which a running slice ticks many
-// instructions at once.
+// instructions at once.  The serial port's transfer clock is counted in the
+// same settlements, so that its end needs no test of its own per instruction.
 #include "cpu/timer.h"
 
 #include <algorithm>
 
 #include "cpu/cpu.h"
 #include "cpu/cpu_ops.h"
+#include "cpu/serial.h"
 #include "memory/stores.h"
 
 uint8_t div_counter;
@@ -29,12 +31,12 @@ static void timer_overflow() {
     request_interrupt(INT_TIMER, 0x0050);
 }
 
-// DIV steps when the subtraction wraps, at most once however many cycles.
-static void divider_step(uint32_t elapsed) {
-    uint8_t before = div_counter;
-    auto after = static_cast<uint8_t>(before - elapsed);
-    if (after > before) io_regs[IO_DIV] = static_cast<uint8_t>(io_regs[IO_DIV] + 1);
-    div_counter = after;
+// DIV steps once for every wrap of its down-counter below 0: once per 256
+// cycles, however many are counted at once.
+static void divider_count(uint32_t elapsed) {
+    uint32_t wraps = (elapsed + 255u - div_counter) >> 8;
+    io_regs[IO_DIV] = static_cast<uint8_t>(io_regs[IO_DIV] + wraps);
+    div_counter = static_cast<uint8_t>(div_counter - elapsed);
 }
 
 // TIMA steps once when the countdown goes negative.
@@ -46,28 +48,52 @@ static void tima_step(uint32_t elapsed) {
     timer_countdown += static_cast<int32_t>(timer_period);
 }
 
-// One update: the cycles of one instruction.
-static void advance_one(uint32_t elapsed, bool counting) {
-    divider_step(elapsed);
-    if (counting) tima_step(elapsed);
+// The TIMA steps due once the countdown has gone below 0 over cycles in
+// which no instruction ran: one per period up to the countdown's new value,
+// which keeps the remainder towards the next step.  Each overflow reloads
+// TMA and requests the interrupt, as when running, and the steps after it
+// count on from TMA.  Out of line: most slices bring no step.
+[[gnu::noinline]] static void tima_make_due_steps() {
+    uint32_t steps = (static_cast<uint32_t>(-timer_countdown) + timer_period - 1) / timer_period;
+    timer_countdown += static_cast<int32_t>(steps * timer_period);
+    while (steps != 0) {
+        uint32_t to_overflow = 256u - io_regs[IO_TIMA];
+        if (steps < to_overflow) {
+            io_regs[IO_TIMA] = static_cast<uint8_t>(io_regs[IO_TIMA] + steps);
+            return;
+        }
+        steps -= to_overflow;
+        timer_overflow();
+    }
 }
 
-void timer_tick(uint32_t elapsed) { advance_one(elapsed, io_regs[IO_TAC] & 0x04); }
+// Every TIMA step that falls in the cycles, for a CPU that runs no
+// instructions meanwhile.
+static void tima_count(uint32_t elapsed) {
+    timer_countdown -= static_cast<int32_t>(elapsed);
+    if (timer_countdown < 0) tima_make_due_steps();
+}
 
-// The whole slice counts as one update: DIV steps at most once, and TIMA
-// moves by the number of whole periods in it; an overflow reloads TMA and
-// drops the steps beyond it.  The countdown restarts at a full period.
+void timer_tick(uint32_t elapsed) {
+    divider_count(elapsed);
+    if (io_regs[IO_TAC] & 0x04) tima_step(elapsed);
+    serial_count(elapsed);
+}
+
+// Cycles in which the CPU sleeps (HALT's own count and the slices after it)
+// are counted whole: every DIV and TIMA step in them is made, TIMA counting
+// as settled_counting says.
+static void advance_asleep(uint32_t elapsed) {
+    divider_count(elapsed);
+    serial_count(elapsed);
+    if (settled_counting) tima_count(elapsed);
+}
+
+// Between slices: the cycles ran with TAC as it stands.
 void timer_catch_up(int32_t elapsed) {
     if (elapsed < 0) return;
-    divider_step(static_cast<uint32_t>(elapsed));
-    if (!(io_regs[IO_TAC] & 0x04)) return;
-    timer_countdown -= elapsed;
-    if (timer_countdown >= 0) return;
-    uint32_t steps = static_cast<uint32_t>(elapsed) / timer_period;
-    auto stepped = static_cast<uint8_t>(io_regs[IO_TIMA] + steps);
-    if (stepped >= io_regs[IO_TIMA]) io_regs[IO_TIMA] = stepped;
-    else timer_overflow();
-    timer_countdown = static_cast<int32_t>(timer_period);
+    settled_counting = io_regs[IO_TAC] & 0x04;
+    advance_asleep(static_cast<uint32_t>(elapsed));
 }
 
 // Read or written by a running instruction, DIV is brought up to date with
@@ -100,15 +126,15 @@ void timer_period_from_tac() { timer_period = period_by_tac[io_regs[IO_TAC] & 3]
 // make it; TIMA steps at most once, which the deadline guarantees is all the
 // run holds.
 static void advance_run(uint32_t elapsed) {
-    uint32_t wraps = (elapsed + 255u - div_counter) >> 8;
-    io_regs[IO_DIV] = static_cast<uint8_t>(io_regs[IO_DIV] + wraps);
-    div_counter = static_cast<uint8_t>(div_counter - elapsed);
+    divider_count(elapsed);
     if (settled_counting) tima_step(elapsed);
+    serial_count(elapsed);
 }
 
 // While TIMA counts, it steps once the cycles exceed the countdown (one
-// already negative steps at the next instruction); otherwise nothing is due
-// before the slice's target.
+// already negative steps at the next instruction); a serial transfer ends
+// once its cycles have passed; otherwise nothing is due before the slice's
+// target.
 static void plan_deadline() {
     settled_counting = io_regs[IO_TAC] & 0x04;
     uint32_t deadline = slice_target;
@@ -116,6 +142,7 @@ static void plan_deadline() {
         uint32_t quiet = timer_countdown < 0 ? 1u : static_cast<uint32_t>(timer_countdown) + 1u;
         deadline = std::min(deadline, settled_at + quiet);
     }
+    if (serial_cycles_left) deadline = std::min(deadline, settled_at + serial_cycles_left);
     timer_deadline = cpu_attention ? 0 : deadline;
 }
 
@@ -135,7 +162,7 @@ void timer_settle(uint32_t now) {
 }
 
 void timer_settle_one(uint32_t now) {
-    if (now != settled_at) advance_one(now - settled_at, settled_counting);
+    if (now != settled_at) advance_asleep(now - settled_at);
     settled_at = now;
     plan_deadline();
 }

@@ -1,35 +1,47 @@
-// PNG screenshots for velkarn-headless: each native pixel is turned back into
-// 8-bit red, green and blue through the pixel format in use.
+// PNG files for velkarn-headless through libpng's simplified interface:
+// screenshots and difference pictures written, reference pictures read.
+// Each native pixel is turned back into 8-bit red, green and blue through
+// the pixel format in use.
 #include "host/headless_png.h"
 
 #include <png.h>
 
-#include <cstdio>
-
 #include "video/palette.h"
 #include "video/render.h"
 
-bool headless_write_png(const char* path) {
-    FILE* file = std::fopen(path, "wb");
-    if (!file) return false;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    if (!info || setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        std::fclose(file);
-        return false;
+bool png_write_rgb(const char* path, const uint8_t* rgb, unsigned width, unsigned height) {
+    png_image image = {};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = width;
+    image.height = height;
+    image.format = PNG_FORMAT_RGB;
+    bool ok = png_image_write_to_file(&image, path, 0, rgb, 0, nullptr) != 0;
+    png_image_free(&image);
+    return ok;
+}
+
+bool png_read_rgb(const char* path, rgb_picture& picture, std::string& reason) {
+    png_image image = {};
+    image.version = PNG_IMAGE_VERSION;
+    bool ok = png_image_begin_read_from_file(&image, path) != 0;
+    if (ok) {
+        image.format = PNG_FORMAT_RGB;
+        picture.width = image.width;
+        picture.height = image.height;
+        picture.rgb.assign(PNG_IMAGE_SIZE(image), 0);
+        ok = png_image_finish_read(&image, nullptr, picture.rgb.data(), 0, nullptr) != 0;
     }
-    png_init_io(png, file);
-    png_set_IHDR(png, info, SCREEN_WIDTH, SCREEN_HEIGHT, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    static png_byte row[SCREEN_WIDTH * 3];
-    for (int y = 0; y < SCREEN_HEIGHT; ++y) {
-        for (int x = 0; x < SCREEN_WIDTH; ++x)
-            native_to_rgb(frame_buffer[y * SCREEN_WIDTH + x], &row[x * 3]);
-        png_write_row(png, row);
-    }
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    return std::fclose(file) == 0;
+    if (!ok) reason = image.message;
+    png_image_free(&image);
+    return ok;
+}
+
+void frame_to_rgb(const uint16_t* frame, uint8_t* rgb) {
+    for (int i = 0; i < SCREEN_WIDTH * SCREEN_HEIGHT; ++i) native_to_rgb(frame[i], &rgb[i * 3]);
+}
+
+bool headless_write_png(const char* path, const uint16_t* frame) {
+    static uint8_t rgb[SCREEN_WIDTH * SCREEN_HEIGHT * 3];
+    frame_to_rgb(frame, rgb);
+    return png_write_rgb(path, rgb, SCREEN_WIDTH, SCREEN_HEIGHT);
 }

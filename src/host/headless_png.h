@@ -1,4 +1,20 @@
-// Writes the frame buffer as a true-colour PNG.
+// PNG files of the headless runner: pictures of 8-bit red, green and blue
+// triples, row by row, written and read through libpng.
 #pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
 
-bool headless_write_png(const char* path);
+struct rgb_picture {
+    unsigned width = 0, height = 0;
+    std::vector<uint8_t> rgb;  // width * height * 3 bytes
+};
+
+bool png_write_rgb(const char* path, const uint8_t* rgb, unsigned width, unsigned height);
+// Any PNG (grey, palette, with alpha, 16-bit), turned into 8-bit triples; on
+// failure the reason libpng gives.
+bool png_read_rgb(const char* path, rgb_picture& picture, std::string& reason);
+// A frame of native pixels as 8-bit triples, through the pixel format in use.
+void frame_to_rgb(const uint16_t* frame, uint8_t* rgb);
+// Writes a frame of native pixels.
+bool headless_write_png(const char* path, const uint16_t* frame);

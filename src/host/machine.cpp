@@ -3,6 +3,7 @@
 #include "host/machine.h"
 
 #include "cpu/cpu.h"
+#include "cpu/serial.h"
 #include "cpu/timer.h"
 #include "input/joypad.h"
 #include "memory/high_page.h"
@@ -37,6 +38,7 @@ void machine_power_off() {
     cpu_close_trace();
     cpu_clear_state();
     timer_clear_state();
+    serial_clear_state();
     memory_clear_state();
     high_page_clear_state();
     mbc_clear_state();

@@ -27,14 +27,16 @@
 //   ext_ram_written, rtc_written: the battery save's bookkeeping, which a
 //     load sets so that the loaded RAM and clock are saved
 //   rom_image: the state names the image by its size and CRC-32 instead
-//   the trace file, the screen format and shades, the clock's time source,
-//     the save file's own state: the host's, not the machine's
+//   the trace file, the screen format and shades, the clock's time source
+//     and the epoch of emulated time, the save file's own state: the
+//     host's, not the machine's
 #include "host/state_pieces.h"
 
 #include <algorithm>
 #include <type_traits>
 
 #include "cpu/cpu.h"
+#include "cpu/serial.h"
 #include "cpu/timer.h"
 #include "input/joypad.h"
 #include "memory/bus.h"
@@ -121,21 +123,26 @@ constexpr state_piece state_pieces[] = {
     STATE_BYTES(speed_shift), STATE_BYTES(trace_countdown), STATE_BYTES(cpu_dead),
     // Timer and divider (DIV, TIMA, TMA and TAC are in io_regs).
     STATE_BYTES(div_counter), STATE_BYTES(timer_countdown),
+    // Serial port: the transfer in progress (SB and SC are in io_regs).
+    STATE_BYTES(serial_cycles_left),
     // Memory stores; the I/O registers include JOYP, serial SB/SC, the
     // timer, IF, the LCD registers, DMA and KEY1.
     STATE_BYTES(vram), STATE_BYTES(ext_ram), STATE_BYTES(wram), STATE_BYTES(wram_banks),
     STATE_BYTES(oam), STATE_BYTES(io_regs), STATE_BYTES(hram), STATE_BYTES(ie_register),
     // Bank windows, as bank numbers.
     {"bank windows", WINDOWS_SIZE, nullptr, windows_store, windows_load},
-    // VRAM DMA.
+    // VRAM DMA, and SVBK as it reads back.
     STATE_BYTES(hdma_source), STATE_BYTES(hdma_dest), STATE_BYTES(hdma_remaining), STATE_BYTES(hdma5_value),
+    STATE_BYTES(svbk_register),
     // Bank controllers.
     STATE_BYTES(rom_bank), STATE_BYTES(ext_ram_bank), STATE_BYTES(mbc_ram_enabled),
     STATE_BYTES(mbc1_mode), STATE_BYTES(mbc1_upper), STATE_BYTES(mbc1_saved_upper),
     STATE_BYTES(mbc1_saved_ram_bank), STATE_BYTES(mbc5_rom_bank_high), STATE_BYTES(mbc3_clock_selected),
     // The MBC3 clock: counter, latched copy, the time the counter was last
-    // brought up to, the latch's first write.
+    // brought up to, the latch's first write, and the emulated time that a
+    // program counting it has run.
     STATE_BYTES(rtc_current), STATE_BYTES(rtc_latched), STATE_BYTES(rtc_synced_at), STATE_BYTES(rtc_latch_armed),
+    STATE_BYTES(rtc_emulated_cycles),
     // LCD timing, the LCD stopped by LCDC bit 7 and the unshown frame after
     // its restart, the window's line counter.
     STATE_BYTES(ly_counter), STATE_BYTES(lcd_last_mode), STATE_BYTES(lcd_off), STATE_BYTES(lcd_skip_frame),
@@ -146,8 +153,9 @@ constexpr state_piece state_pieces[] = {
     STATE_BYTES(obj_palette_index), STATE_BYTES(obj_palette_autoinc),
     // The picture so far.
     {"frame_buffer", FRAME_SIZE, nullptr, frame_store, frame_load},
-    // Joypad.
-    STATE_BYTES(joypad_state),
+    // Joypad: the buttons, and the presses the CPU has not taken yet (for
+    // STOP and the joypad interrupt).
+    STATE_BYTES(joypad_state), STATE_BYTES(joypad_new_presses),
 };
 
 #undef STATE_BYTES
@@ -169,6 +177,8 @@ void state_pieces_loaded() {
     // Timer.
     timer_period_from_tac();
     timer_countdown = std::clamp(timer_countdown, -TIMER_COUNTDOWN_BOUND, TIMER_COUNTDOWN_BOUND);
+    // SVBK holds three bits.
+    svbk_register &= 7;
     // Bank controllers: a clock register only where there is a clock, then
     // pages 0xA-0xB as the registers and windows now say.
     mbc5_rom_bank_high &= 1;

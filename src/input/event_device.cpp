@@ -1,7 +1,8 @@
 // The kernel event device: "/dev/input/event0", opened read-only and
 // non-blocking once at start-up and never closed.  After every emulated line
-// at most one record is taken; only its key code and value are used.  If the
-// device is missing every read fails and all buttons stay released.
+// at most one record is taken; of a key record the code and value are used,
+// other records are passed over.  If the device is missing every read fails
+// and all buttons stay released.
 #include "input/event_device.h"
 
 #include <fcntl.h>
@@ -37,9 +38,12 @@ int input_read_event(struct input_event* record) {
     return got == static_cast<ssize_t>(sizeof *record) && record->code != 0;
 }
 
+// Only key records drive the buttons, the trace key and Escape: a device
+// that also reports axes or LEDs sends records whose codes equal key codes
+// (a mouse's REL_Y and the Caps Lock light are both code 1, Escape's).
 int input_poll() {
     struct input_event record = {};
     if (!input_read_event(&record)) return 0;
-    joypad_apply_key(record.code, record.value);
+    if (record.type == EV_KEY) joypad_apply_key(record.code, record.value);
     return 1;
 }

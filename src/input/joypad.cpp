@@ -1,13 +1,15 @@
 // The joypad: joypad_state holds one bit per button (0 = pressed), the JOYP
-// read composes it with the row the game selected, and key records from the
-// event device or the SDL keyboard drive it.  Pressing a button ends STOP.
-// No key requests the joypad interrupt.
+// read composes it with the rows the game selected, and key records from the
+// event device or the SDL keyboard drive it.  Each press is noted in
+// joypad_new_presses for the CPU, which ends STOP and requests the joypad
+// interrupt from it.
 #include "input/joypad.h"
 
 #include "cpu/cpu.h"
 #include "host/frame_loop.h"
 
 uint8_t joypad_state;
+uint8_t joypad_new_presses;
 
 namespace {
 
@@ -30,21 +32,21 @@ constexpr int32_t KEY_PRESSED = 1;
 
 }  // namespace
 
-// With bit 5 of the stored byte low the button row shows in the low nibble
+// With bit 5 of the stored byte low the button row drives the low nibble
 // (Start, Select, B, A), with bit 4 low the direction row (Down, Up, Left,
-// Right); with both rows or neither selected the stored byte reads back.
+// Right); with both low a line reads 0 if a button of either row pulls it
+// down, with neither low every line reads 1, all released.  Bits 7 and 6
+// are not wired and read 1.
 uint8_t joypad_read(uint8_t stored) {
-    switch (stored & 0x30) {
-    case 0x10: return static_cast<uint8_t>((stored & 0xF0) | (joypad_state >> 4));
-    case 0x20: return static_cast<uint8_t>((stored & 0xF0) | (joypad_state & 0x0F));
-    default: return stored;
-    }
+    unsigned lines = 0x0F;
+    if (!(stored & 0x20)) lines &= joypad_state >> 4;
+    if (!(stored & 0x10)) lines &= joypad_state & 0x0Fu;
+    return static_cast<uint8_t>(0xC0 | (stored & 0x30) | lines);
 }
 
 void joypad_set_state(uint8_t state) {
-    bool pressed = (joypad_state & ~state) != 0;
+    joypad_new_presses |= static_cast<uint8_t>(joypad_state & ~state);
     joypad_state = state;
-    if (pressed) cpu_joypad_pressed();
 }
 
 // Value 1 is a press, 0 a release; anything else (the key repeat 2) changes
@@ -63,4 +65,7 @@ void joypad_apply_key(uint16_t code, int32_t value) {
     joypad_set_state(static_cast<uint8_t>(value == KEY_PRESSED ? joypad_state & ~button : joypad_state | button));
 }
 
-void joypad_clear_state() { joypad_state = 0; }
+void joypad_clear_state() {
+    joypad_state = 0;
+    joypad_new_presses = 0;
+}

@@ -5,6 +5,10 @@
 // One bit per button, 0 = pressed: 7 Start, 6 Select, 5 B, 4 A,
 // 3 Down, 2 Up, 1 Left, 0 Right.
 extern uint8_t joypad_state;
+// The buttons that went from released to pressed since the CPU last took
+// them (1 = newly pressed, bits as in joypad_state): the request the input
+// leaves for the CPU, which ends STOP and raises the joypad interrupt.
+extern uint8_t joypad_new_presses;
 
 enum : uint8_t {
     JOY_RIGHT = 0x01, JOY_LEFT = 0x02, JOY_UP = 0x04, JOY_DOWN = 0x08,
@@ -17,9 +21,10 @@ enum : uint16_t {
     KEYCODE_UP = 103, KEYCODE_LEFT = 105, KEYCODE_RIGHT = 106, KEYCODE_DOWN = 108,
 };
 
-// The JOYP read: the stored byte composed with the selected row.
+// The JOYP read: the stored row selection composed with the selected rows.
 uint8_t joypad_read(uint8_t stored);
-// Sets the whole state; a bit that goes from released to pressed ends STOP.
+// Sets the whole state; a bit that goes from released to pressed is noted
+// in joypad_new_presses.
 void joypad_set_state(uint8_t state);
 // Applies one key record (value 1 press, 0 release, other values ignored).
 void joypad_apply_key(uint16_t code, int32_t value);

@@ -1,11 +1,13 @@
 // Page 0xF: the echo of work RAM, OAM, the I/O register file with the few
-// registers that do more than hold a byte (JOYP, DIV, TAC, IF, DMA, VBK, the
-// VRAM DMA registers, the colour palettes, SVBK), HRAM and IE.  Both
-// handlers decide by a short chain of range tests; most registers are plain
-// bytes of io_regs that the timer, the LCD and the renderers read directly.
+// registers that do more than hold a byte (JOYP, SC, DIV, TAC, IF, STAT, LY,
+// DMA, KEY1, VBK, the VRAM DMA registers, the colour palettes, SVBK), HRAM
+// and IE.  Both handlers decide by a short chain of range tests; most
+// registers are plain bytes of io_regs that the timer, the LCD and the
+// renderers read directly.
 #include "memory/high_page.h"
 
 #include "cpu/cpu.h"
+#include "cpu/serial.h"
 #include "cpu/timer.h"
 #include "input/joypad.h"
 #include "memory/bus.h"
@@ -17,21 +19,53 @@ uint16_t hdma_source;
 uint16_t hdma_dest;
 uint16_t hdma_remaining;
 uint8_t hdma5_value;
+uint8_t svbk_register;
 
 // 0xF000-0xFDFF repeats 0xD000-0xDDFF, so it is served by whatever page 0xD
 // shows: the upper half of wram, or the SVBK bank of a colour cartridge.
 static uint8_t echo_read(uint16_t address) { return page_read_table[0xD](address); }
 static void echo_write(uint16_t address, uint8_t value) { page_write_table[0xD](address, value); }
 
-// 0xFF00-0xFF7F.  JOYP shows the selected button row, DIV is brought up to
-// date first; of the registers past the LCD's only HDMA5 reads back, and only
-// on the colour model.
+// What the colour palette ports read: BCPS/OCPS their index and
+// auto-increment bit, with unused bit 6 reading 1; BCPD/OCPD the byte of
+// palette memory at the index.
+static uint8_t palette_index_read(uint8_t index, uint8_t autoinc) {
+    return static_cast<uint8_t>(autoinc << 7 | 0x40 | index);
+}
+
+// 0xFF4C-0xFF7F read back only on the colour model, and only the registers
+// games read: KEY1 with the current speed in bit 7 and the prepared switch in
+// bit 0, VBK and SVBK with their bank bits (SVBK's three bits as written, so
+// a 0 reads 0), HDMA5, and the palette ports.  Unused bits read 1, as does
+// everything else here, and all of it on the monochrome model.
+static uint8_t colour_register_read(uint16_t address) {
+    if (!cart_colour_mode()) return 0xFF;
+    switch (address) {
+    case 0xFF4D: return static_cast<uint8_t>(0x7E | (io_regs[IO_KEY1] & 0x81));
+    case 0xFF4F: return static_cast<uint8_t>(0xFE | (io_regs[IO_VBK] & 0x01));
+    case 0xFF55: return hdma5_value;
+    case 0xFF68: return palette_index_read(bg_palette_index, bg_palette_autoinc);
+    case 0xFF69: return cgb_bg_palette_ram[bg_palette_index];
+    case 0xFF6A: return palette_index_read(obj_palette_index, obj_palette_autoinc);
+    case 0xFF6B: return cgb_obj_palette_ram[obj_palette_index];
+    case 0xFF70: return static_cast<uint8_t>(0xF8 | svbk_register);
+    default: return 0xFF;
+    }
+}
+
+// 0xFF00-0xFF7F.  JOYP shows the selected button rows, DIV is brought up to
+// date first, and the unused bits of IF (7-5) and STAT (7) read 1; the rest
+// of the register file reads as stored.
 static uint8_t io_read(uint16_t address) {
-    if (address == 0xFF00) return joypad_read(io_regs[IO_JOYP]);
-    if (address == 0xFF04) return timer_div_read();
+    switch (address) {
+    case 0xFF00: return joypad_read(io_regs[IO_JOYP]);
+    case 0xFF04: return timer_div_read();
+    case 0xFF0F: return static_cast<uint8_t>(io_regs[IO_IF] | 0xE0);
+    case 0xFF41: return static_cast<uint8_t>(io_regs[IO_STAT] | 0x80);
+    default: break;
+    }
     if (address <= 0xFF4B) return io_regs[address - 0xFF00];
-    if (address == 0xFF55) return cart_colour_mode() ? hdma5_value : 0xFF;
-    return 0xFF;
+    return colour_register_read(address);
 }
 
 // The ranges are tested from the top: HRAM (often the stack) and the I/O
@@ -72,30 +106,33 @@ static void hdma_transfer(uint8_t value) {
     hdma5_value = 0xFF;
 }
 
-// HDMA1-HDMA5 (0xFF51-0xFF55); nothing of them is kept in io_regs.  A zero
-// written to HDMA5 copies nothing and only sets bit 7 of what it reads.
+// HDMA1-HDMA5 (0xFF51-0xFF55); nothing of them is kept in io_regs.  Every
+// HDMA5 write is a transfer: a 0 copies one block of 16 bytes.
 static void hdma_write(uint16_t address, uint8_t value) {
     switch (address) {
     case 0xFF51: hdma_source = static_cast<uint16_t>(value << 8 | (hdma_source & 0x00FF)); break;
     case 0xFF52: hdma_source = static_cast<uint16_t>((hdma_source & 0xFF00) | value); break;
     case 0xFF53: hdma_dest = static_cast<uint16_t>(value << 8 | (hdma_dest & 0x00FF)); break;
     case 0xFF54: hdma_dest = static_cast<uint16_t>((hdma_dest & 0xFF00) | value); break;
-    default:
-        if (value == 0) hdma5_value |= 0x80;
-        else hdma_transfer(value);
-        break;
+    default: hdma_transfer(value); break;
     }
 }
 
 // 0xFF00-0xFF4F: every byte is stored, then the few with side effects act.
-// VBK switches the VRAM bank only on the colour model.  KEY1 bit 7 is the
-// current speed, which only STOP changes: a write keeps it, so that the usual
-// "write 1 to KEY1, then STOP" leads back from double speed as well.
+// VBK switches the VRAM bank only on the colour model.  A write to KEY1
+// changes only its bit 0, the prepared switch: bit 7 is the current speed,
+// which only STOP changes, so the usual "write 1 to KEY1, then STOP" leads
+// back from double speed as well.  LY is the LCD's count and takes no write;
+// of STAT only the interrupt sources (bits 6-3) are written, its mode and
+// coincidence bits stay the LCD's.
 static void register_file_write(uint16_t address, uint8_t value) {
     uint8_t& stored = io_regs[address - 0xFF00];
-    if (address == 0xFF4D) value = static_cast<uint8_t>((value & 0x7F) | (stored & 0x80));
+    if (address == 0xFF4D) value = static_cast<uint8_t>((value & 0x01) | (stored & 0x80));
+    if (address == 0xFF41) value = static_cast<uint8_t>((value & 0x78) | (stored & 0x07));
+    if (address == 0xFF44) return;
     stored = value;
     switch (address) {
+    case 0xFF02: serial_control_write(value); break;
     case 0xFF04: timer_div_write(); break;
     case 0xFF07: timer_tac_write(value); break;
     case 0xFF0F: cpu_interrupts_changed(); break;
@@ -129,7 +166,10 @@ static void colour_register_write(uint16_t address, uint8_t value) {
     case 0xFF69: palette_data_write(PALETTE_BG, value); break;
     case 0xFF6A: palette_index_write(PALETTE_OBJ, value); break;
     case 0xFF6B: palette_data_write(PALETTE_OBJ, value); break;
-    case 0xFF70: wram_window_place((value & 7) ? (value & 7u) : 1u); break;  // bank 0 is bank 1
+    case 0xFF70:
+        svbk_register = value & 7;
+        wram_window_place(svbk_register ? svbk_register : 1u);  // bank 0 is bank 1
+        break;
     default: break;
     }
 }
@@ -159,4 +199,5 @@ void write_high_page(uint16_t address, uint8_t value) {
 void high_page_clear_state() {
     hdma_source = hdma_dest = hdma_remaining = 0;
     hdma5_value = 0;
+    svbk_register = 0;
 }

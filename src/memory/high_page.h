@@ -7,6 +7,8 @@ extern uint16_t hdma_source;
 extern uint16_t hdma_dest;
 extern uint16_t hdma_remaining;
 extern uint8_t hdma5_value;
+// The three bank bits last written to SVBK (0 selects bank 1 but reads 0).
+extern uint8_t svbk_register;
 
 uint8_t read_high_page(uint16_t address);
 void write_high_page(uint16_t address, uint8_t value);

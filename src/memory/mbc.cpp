@@ -2,7 +2,7 @@
 // memory_reset installs the plain map first; a controller then takes over
 // the write handlers of pages 0x0-0x7 and both handlers of pages 0xA-0xB.
 // Types not named here keep the plain map: ROM is read-only and 0xA000-
-// 0xBFFF reads 0.
+// 0xBFFF reads 0xFF.
 #include "memory/mbc.h"
 
 void mbc_install(uint8_t type) {

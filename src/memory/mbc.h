@@ -25,7 +25,8 @@ extern uint8_t mbc_ram_enabled;
 // window (none yet, so 0xFF), writes ignored until RAM is enabled.
 void mbc_map_ram_pages();
 // Pages 0xA-0xB of MBC1 and MBC5 as mbc_ram_enabled says: reads through the
-// window, writes through it only while RAM is enabled.
+// window, writes through it only while RAM is enabled and a bank is placed
+// (a cartridge that declares no RAM has none).
 void mbc_map_ram_pages_by_enable();
 
 // The installed controller's map of pages 0xA-0xB for its registers as

@@ -24,7 +24,7 @@ static void write_clock(uint16_t, uint8_t value) { rtc_write(mbc3_clock_selected
 void mbc3_map_ram_pages() {
     bool enabled = mbc_ram_enabled;
     bus_read_handler read = read_ext_ram;
-    bus_write_handler write = enabled ? write_ext_ram : write_ignore;
+    bus_write_handler write = enabled && ext_ram_window ? write_ext_ram : write_ignore;
     if (mbc3_clock_selected) {
         read = enabled ? read_clock : read_clock_disabled;
         write = enabled ? write_clock : write_ignore;

@@ -14,6 +14,8 @@ uint8_t mbc5_rom_bank_high;
 uint8_t mbc_ram_enabled;
 void (*mbc_map_ram_for_registers)();
 
+// A cartridge whose header declares no RAM has none to enable: its pages
+// keep reading 0xFF and ignoring writes.
 void mbc_ram_enable_write(uint8_t value) {
     mbc_ram_enabled = (value & 0x0F) == 0x0A;
     if (mbc_ram_enabled) ext_ram_window_place(ext_ram_bank);
@@ -23,7 +25,7 @@ void mbc_ram_enable_write(uint8_t value) {
 
 void mbc_map_ram_pages_by_enable() {
     page_read_table[0xA] = page_read_table[0xB] = read_ext_ram;
-    page_write_table[0xA] = page_write_table[0xB] = mbc_ram_enabled ? write_ext_ram : write_ignore;
+    page_write_table[0xA] = page_write_table[0xB] = mbc_ram_enabled && ext_ram_window ? write_ext_ram : write_ignore;
     bus_pages_changed(0xA, 0xB);
 }
 

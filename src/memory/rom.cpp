@@ -64,15 +64,32 @@ bool rom_load_file(const char* path, std::string& reason) {
     return ok;
 }
 
-int rom_load(const char* path) {
+bool rom_load_reported(const char* path, FILE* report) {
     std::string reason;
     if (!rom_load_file(path, reason)) {
         std::fprintf(stderr, "velkarn: cannot read '%s': %s\n", path, reason.c_str());
-        std::exit(1);
+        return false;
     }
-    std::printf("ROM type: %d, ROM size: %d bytes\n", cart_type(), static_cast<int>(rom_size));
-    std::fflush(stdout);
+    std::fprintf(report, "ROM type: %d, ROM size: %d bytes\n", cart_type(), static_cast<int>(rom_size));
+    std::fflush(report);
+    return true;
+}
+
+int rom_load(const char* path) {
+    if (!rom_load_reported(path, stdout)) std::exit(1);
     return 1;
+}
+
+unsigned cart_ram_banks() {
+    static const uint8_t banks[] = {0, 1, 1, 4, 16, 8};
+    uint8_t code = rom_image[0x149];
+    return code < sizeof banks ? banks[code] : 16;
+}
+
+long cart_ram_size(uint8_t type, uint8_t ram_size_code) {
+    static const long sizes[] = {0, 2048, 8192, 32768, 131072, 65536};
+    if (type == 0x05 || type == 0x06) return 512;
+    return ram_size_code < sizeof sizes / sizeof sizes[0] ? sizes[ram_size_code] : -1;
 }
 
 void rom_unload() {

@@ -1,8 +1,10 @@
-// The cartridge image: the whole ROM file held in memory, and the two header
-// bytes that steer the rest of the machine (colour flag 0x143, type 0x147).
+// The cartridge image: the whole ROM file held in memory, and the header
+// bytes that steer the rest of the machine (colour flag 0x143, type 0x147,
+// RAM size 0x149).
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 constexpr unsigned ROM_BANK_SIZE = 0x4000;
@@ -15,6 +17,15 @@ extern uint8_t rom_bank_count;    // rom_size / 16384 modulo 256, for the MBC ma
 
 inline bool cart_colour_mode() { return (rom_image[0x143] & 0x80) != 0; }
 inline uint8_t cart_type() { return rom_image[0x147]; }
+// The 8 KiB banks of external RAM the header declares (byte 0x149): 0 for
+// none, 1 for 2 or 8 KiB, then 4, 16 or 8; a code the header table lacks
+// counts as the 16 banks ext_ram holds.
+unsigned cart_ram_banks();
+
+// Bytes of cartridge RAM for a cartridge type and header byte 0x149: the
+// header's size, 512 for MBC2 (its built-in entries, whatever 0x149 says),
+// -1 for a RAM size code the header table does not have.
+long cart_ram_size(uint8_t type, uint8_t ram_size_code);
 
 // Reads the image at path into rom_image.  On failure returns false and puts
 // the reason (system error text, "empty file", ...) in reason.
@@ -22,7 +33,11 @@ bool rom_load_file(const char* path, std::string& reason);
 // Takes an image from memory (tests, fuzzing).  Returns false for size 0 or
 // an image over ROM_MAX_IMAGE_SIZE.
 bool rom_load_bytes(const uint8_t* data, size_t size);
-// Loads the image, prints the report line; on failure prints
-// "velkarn: cannot read '<path>': <reason>" and exits with status 1.
+// Loads the image and prints the report line to report; on failure prints
+// "velkarn: cannot read '<path>': <reason>" to standard error and returns
+// false.
+bool rom_load_reported(const char* path, FILE* report);
+// rom_load_reported with the report on standard output; a failure ends the
+// process with status 1.
 int rom_load(const char* path);
 void rom_unload();

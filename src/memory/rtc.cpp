@@ -15,8 +15,14 @@ uint8_t rtc_latched[RTC_REGISTERS];
 int64_t rtc_synced_at;
 uint8_t rtc_written;
 
-static int64_t system_time() { return static_cast<int64_t>(std::time(nullptr)); }
-rtc_clock_source rtc_time_source = system_time;
+uint64_t rtc_emulated_cycles;
+int64_t rtc_emulated_epoch;
+
+int64_t rtc_host_time() { return static_cast<int64_t>(std::time(nullptr)); }
+int64_t rtc_emulated_time() {
+    return rtc_emulated_epoch + static_cast<int64_t>(rtc_emulated_cycles / RTC_CYCLES_PER_SECOND);
+}
+rtc_clock_source rtc_time_source = rtc_host_time;
 
 uint8_t rtc_latch_armed;
 
@@ -144,6 +150,7 @@ void rtc_clear_state() {
     std::memset(rtc_current, 0, sizeof rtc_current);
     std::memset(rtc_latched, 0, sizeof rtc_latched);
     rtc_synced_at = 0;
+    rtc_emulated_cycles = 0;
     rtc_written = 0;
     rtc_latch_armed = 0;
 }

@@ -1,7 +1,9 @@
 // The real-time clock of MBC3 cartridges (types 0x0F and 0x10): seconds,
 // minutes, hours and a 9-bit day counter with its halt and carry bits, a
 // latched copy the game reads, and the 48-byte trailer that carries the
-// clock in the save file so that it follows real time between runs.
+// clock in the save file so that it follows real time between runs.  The
+// clock takes its seconds from a source the program chooses: the host's
+// time, or the emulated time the program counts on as frames go by.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -22,9 +24,19 @@ extern int64_t rtc_synced_at;               // time at which rtc_current was las
 extern uint8_t rtc_written;                 // a register was written since the save file was
 extern uint8_t rtc_latch_armed;              // the last write to the latch was 0x00
 
-// Seconds of real time (UNIX time); time() unless a test puts in its own.
+// Seconds as the clock counts them: rtc_host_time (UNIX time) unless the
+// program, or a test, puts in another source before the reset.
 using rtc_clock_source = int64_t (*)();
 extern rtc_clock_source rtc_time_source;
+int64_t rtc_host_time();
+
+// Emulated time: rtc_emulated_epoch plus the console's clock cycles that the
+// program has run, at 4194304 a second, whatever the speed.  The program
+// adds each frame's cycles; the reset sets the count to 0.
+constexpr uint64_t RTC_CYCLES_PER_SECOND = 4194304;
+extern uint64_t rtc_emulated_cycles;
+extern int64_t rtc_emulated_epoch;  // chosen with the source, kept by the reset
+int64_t rtc_emulated_time();
 
 // A clock at zero, running from now.
 void rtc_start();

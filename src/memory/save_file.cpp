@@ -45,10 +45,7 @@ static bool battery_type(uint8_t type) {
 static bool clock_type(uint8_t type) { return type == 0x0F || type == 0x10; }
 
 long save_ram_size(uint8_t type, uint8_t ram_size_code) {
-    static const long sizes[] = {0, 2048, 8192, 32768, 131072, 65536};
-    if (!battery_type(type)) return 0;
-    if (type == 0x06) return 512;  // MBC2's built-in RAM, whatever byte 0x149 says
-    return ram_size_code < sizeof sizes / sizeof sizes[0] ? sizes[ram_size_code] : -1;
+    return battery_type(type) ? cart_ram_size(type, ram_size_code) : 0;
 }
 
 static void report_not_loaded(const char* reason) {
@@ -95,13 +92,15 @@ static bool load() {
     return true;
 }
 
-void save_open(const char* image_path) {
+void save_open(const char* image_path) { save_open_at(image_path, save_path_for(image_path)); }
+
+void save_open_at(const char* image_path, const std::string& save_path) {
     save_clear_state();
     uint8_t type = cart_type();
     long size = save_ram_size(type, rom_image[0x149]);
     has_clock = clock_type(type);
     if (!battery_type(type) || (size == 0 && !has_clock)) return;
-    target = disk_target_for(save_path_for(image_path));
+    target = disk_target_for(save_path);
     if (size < 0) {
         char reason[96];
         std::snprintf(reason, sizeof reason,

@@ -29,6 +29,8 @@ long save_ram_size(uint8_t type, uint8_t ram_size_code);
 // there is one.  A file that cannot be used is left alone, reported once on
 // standard error, and saving is off for the run.
 void save_open(const char* image_path);
+// The same with the save in a file of the caller's choosing.
+void save_open_at(const char* image_path, const std::string& save_path);
 // Once per frame, with save_clock_ms(): takes the game's RAM writes and
 // writes the file once they have paused for SAVE_QUIET_MS.
 void save_frame_tick(uint64_t now_ms);

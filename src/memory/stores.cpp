@@ -39,6 +39,7 @@ uint8_t read_ext_ram(uint16_t address) {
 }
 
 uint8_t read_zero(uint16_t) { return 0; }
+uint8_t read_open_bus(uint16_t) { return 0xFF; }
 uint8_t read_wram(uint16_t address) { return wram[address & 0x1FFF]; }
 uint8_t read_wram_bank(uint16_t address) { return wram_bank_window[address & 0x0FFF]; }
 
@@ -92,8 +93,12 @@ void rom_window_place(unsigned bank) {
     bus_pages_changed(0x4, 0x7);
 }
 
+// A bank number past the RAM the header declares wraps into it, as the
+// controller's bank lines beyond the RAM's go nowhere; without RAM no bank
+// is placed.
 void ext_ram_window_place(unsigned bank) {
-    ext_ram_window = ext_ram + (bank % EXT_RAM_BANKS) * EXT_RAM_BANK_SIZE;
+    unsigned banks = cart_ram_banks();
+    ext_ram_window = banks ? ext_ram + (bank % banks) * EXT_RAM_BANK_SIZE : nullptr;
     bus_pages_changed(0xA, 0xB);
 }
 

@@ -42,6 +42,8 @@ uint8_t read_rom_bank(uint16_t address);
 uint8_t read_vram(uint16_t address);
 uint8_t read_ext_ram(uint16_t address);
 uint8_t read_zero(uint16_t address);
+// Nothing drives the bus: 0xFF.
+uint8_t read_open_bus(uint16_t address);
 uint8_t read_wram(uint16_t address);
 uint8_t read_wram_bank(uint16_t address);
 void write_ignore(uint16_t address, uint8_t value);
@@ -51,7 +53,8 @@ void write_wram(uint16_t address, uint8_t value);
 void write_wram_bank(uint16_t address, uint8_t value);
 
 // Window placement.  ROM banks wrap into the banks the image holds, as the
-// console repeats a small image; RAM banks wrap into the 16 banks of ext_ram.
+// console repeats a small image; RAM banks wrap into the banks the header
+// declares, and with none declared no RAM window is placed.
 void rom_window_place(unsigned bank);
 void ext_ram_window_place(unsigned bank);
 void ext_ram_window_remove();            // no bank placed: the bus reads 0xFF

@@ -8,6 +8,7 @@
 
 #include "cpu/cpu.h"
 #include "memory/bus.h"
+#include "memory/stores.h"
 #include "support/machine_fixture.h"
 
 void load_bytes(uint16_t address, const std::vector<uint8_t>& bytes) {
@@ -21,6 +22,7 @@ void cpu_boot(const std::vector<uint8_t>& program, bool colour) {
     cpu_regs.PC = PROGRAM_START;
     cpu_regs.SP = TEST_STACK;
     cpu_regs.cycle_counter = 0;
+    io_regs[IO_IF] = 0;
     load_bytes(PROGRAM_START, program);
 }
 

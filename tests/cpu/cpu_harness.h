@@ -12,7 +12,9 @@ constexpr uint16_t PROGRAM_START = 0xC000;
 constexpr uint16_t TEST_STACK = 0xDFF0;
 
 // boot_blank, then PC at PROGRAM_START, SP at TEST_STACK, the other
-// registers and F zero; the program is written through the bus.
+// registers and F zero, and no interrupt requested (the VBlank request the
+// start-up state leaves in IF answered); the program is written through the
+// bus.
 void cpu_boot(const std::vector<uint8_t>& program = {}, bool colour = false);
 void load_bytes(uint16_t address, const std::vector<uint8_t>& bytes);
 // Runs exactly one instruction from a counter of 0 (a slice with target 1)

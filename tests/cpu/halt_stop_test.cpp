@@ -8,6 +8,7 @@
 #include "cpu/cpu_harness.h"
 #include "cpu/timer.h"
 #include "host/machine.h"
+#include "input/joypad.h"
 #include "memory/bus.h"
 #include "memory/stores.h"
 
@@ -48,7 +49,7 @@ TEST(CpuHalt, SleepsThroughSlicesMovingOnlyTheTimer) {
     EXPECT_TRUE(bus_log().empty());
     EXPECT_EQ(cpu_regs.halted, 1);
     EXPECT_EQ(cpu_regs.A, 0);
-    EXPECT_EQ(io_regs[IO_DIV], div_before + 3);
+    EXPECT_EQ(io_regs[IO_DIV], div_before + (3 * 456 + 255) / 256) << "a step per 256 cycles, the first at once";
 }
 
 struct wake_case {
@@ -66,8 +67,8 @@ const wake_case wake_cases[] = {
     {"enabled request, IME clear", 0, INT_VBLANK, INT_VBLANK, true, 0xC002, 1, INT_VBLANK},
     {"request not enabled", 1, INT_TIMER, INT_VBLANK, false, 0xC001, 0, INT_VBLANK},
     {"nothing enabled", 0, 0x00, 0x1F, false, 0xC001, 0, 0x1F},
-    // Serial is never serviced but, requested and enabled, it ends HALT.
-    {"serial", 1, INT_SERIAL, INT_SERIAL, true, 0xC002, 1, INT_SERIAL},
+    // Serial is serviced at 0x0058 like the others.
+    {"serial, IME set", 1, INT_SERIAL, INT_SERIAL, true, 0x0059, 0, 0x00},
     // IME set: serviced as usual; the handler's first byte (a NOP) runs.
     {"enabled request, IME set", 1, INT_JOYPAD, INT_JOYPAD, true, 0x0061, 0, 0x00},
 };
@@ -125,9 +126,9 @@ TEST(CpuStop, MonochromeStopsUntilAJoypadPress) {
     EXPECT_EQ(cpu_regs.A, 0);
     EXPECT_EQ(cpu_regs.cycle_counter, 456u);
 
-    cpu_joypad_pressed();
-    EXPECT_EQ(cpu_regs.stopped, 0);
+    joypad_set_state(static_cast<uint8_t>(~JOY_A));
     run_one();
+    EXPECT_EQ(cpu_regs.stopped, 0);
     EXPECT_EQ(cpu_regs.A, 1);
 }
 

@@ -17,20 +17,24 @@ struct divider_case {
     uint8_t counter_before;
     uint32_t elapsed;
     uint8_t counter_after;
-    bool steps;
+    uint8_t steps;
 };
 
 const divider_case divider_cases[] = {
-    {false, 0, 4, 252, true},      // wraps below 0 at once
-    {false, 252, 248, 4, false},   // the next 252 cycles leave DIV alone
-    {false, 4, 4, 0, false},
-    {false, 0, 24, 232, true},
-    {true, 7, 256, 7, false},      // a whole 256 leaves DIV unchanged
-    {true, 10, 300, 222, true},
-    {true, 0, 912, 112, true},     // at most one step per update
+    {false, 0, 4, 252, 1},      // wraps below 0 at once
+    {false, 252, 248, 4, 0},    // the next 252 cycles leave DIV alone
+    {false, 4, 4, 0, 0},
+    {false, 0, 24, 232, 1},
+    {true, 7, 256, 7, 1},       // a whole 256 is one step
+    {true, 10, 300, 222, 2},     // wraps after 11 and 267 cycles
+    {true, 10, 10, 0, 0},
+    {true, 10, 11, 255, 1},
+    {true, 0, 912, 112, 4},     // a double-speed line, halted: every step
+    {true, 200, 408, 48, 1},
+    {true, 100, 408, 204, 2},
 };
 
-TEST(Timer, DividerStepsWhenItsCounterWraps) {
+TEST(Timer, DividerStepsOncePerWrapOfItsCounter) {
     for (const divider_case& c : divider_cases) {
         cpu_boot();
         div_counter = c.counter_before;
@@ -38,7 +42,7 @@ TEST(Timer, DividerStepsWhenItsCounterWraps) {
         if (c.catch_up) timer_catch_up(static_cast<int32_t>(c.elapsed));
         else timer_tick(c.elapsed);
         EXPECT_EQ(div_counter, c.counter_after) << int(c.counter_before) << " - " << c.elapsed;
-        EXPECT_EQ(io_regs[IO_DIV], c.steps ? 0x42 : 0x41) << int(c.counter_before) << " - " << c.elapsed;
+        EXPECT_EQ(io_regs[IO_DIV], 0x41 + c.steps) << int(c.counter_before) << " - " << c.elapsed;
     }
 }
 
@@ -120,12 +124,15 @@ struct catch_up_case {
     bool interrupt;
 };
 
-// TAC = 0x05 (16 cycles), TMA = 0x33.
+// TAC = 0x05 (16 cycles), TMA = 0x33.  A countdown of c steps TIMA after
+// c + 1 cycles and then every 16.
 const catch_up_case catch_up_cases[] = {
-    {"whole periods added", 5, 0x10, 204, 0x1C, 16, false},
-    {"sum wraps: reload only", 5, 0xFA, 204, 0x33, 16, true},
+    {"every step in the slice", 5, 0x10, 204, 0x1D, 9, false},
+    {"overflow reloads, steps go on from TMA", 5, 0xFA, 204, 0x3A, 9, true},
+    {"overflow on the last step", 5, 0xF3, 204, 0x33, 9, true},
     {"countdown not run out", 500, 0x10, 204, 0x10, 296, false},
-    {"ran out within one period", 5, 0x10, 10, 0x10, 16, false},
+    {"ran out within one period", 5, 0x10, 10, 0x11, 11, false},
+    {"already due", -3, 0x10, 20, 0x12, 9, false},
     {"negative elapsed changes nothing", 5, 0x10, -40, 0x10, 5, false},
 };
 
@@ -191,14 +198,57 @@ TEST(Timer, OverflowIsEnteredAfterItsInstruction) {
     EXPECT_EQ(timer_countdown, 14);
 }
 
-// HALT's tick covers every cycle from its fetch to the target, with one step.
-TEST(Timer, HaltTicksOnceForTheWholeSlice) {
+// HALT's tick covers every cycle from its fetch to the target, with every
+// step in them.
+TEST(Timer, HaltCountsEveryStepToTheTarget) {
     cpu_boot({0x76});
     timer_tac_write(0x05);
     cpu_regs.cycle_counter = 10;
     run_to(110);
-    EXPECT_EQ(io_regs[IO_TIMA], 1);
-    EXPECT_EQ(timer_countdown, -100 + 16);
+    EXPECT_EQ(io_regs[IO_TIMA], 7);
+    EXPECT_EQ(timer_countdown, 7 * 16 - 100);
+}
+
+// A whole frame asleep, in the slices of the scanline loop, at both speeds:
+// TIMA makes one step per period of the cycles that passed, whichever clock
+// TAC selects (the 1024-cycle one is longer than any slice), and DIV one per
+// 256.  TMA 0 makes TIMA the step count modulo 256 across its overflows.
+TEST(Timer, HaltedFrameCountsEveryStep) {
+    for (uint32_t shift : {0u, 1u}) {
+        for (uint8_t tac : {0x04, 0x05, 0x06, 0x07}) {
+            cpu_boot({0x76});
+            timer_tac_write(tac);
+            div_counter = 0;
+            io_regs[IO_DIV] = 0;
+            run_to(4);  // HALT, with the first step of the fresh countdown
+            uint32_t cycles = 4;
+            for (int line = 0; line < 154; ++line) {
+                cpu_regs.cycle_counter = 0;
+                for (uint32_t target : {204u, 285u, 456u}) run_to(target << shift);
+                cycles += 456u << shift;
+            }
+            ASSERT_EQ(cpu_regs.halted, 1);
+            uint32_t steps = (cycles + timer_period - 1) / timer_period;
+            SCOPED_TRACE(testing::Message() << "TAC " << std::hex << int(tac) << " speed shift " << shift);
+            EXPECT_EQ(io_regs[IO_TIMA], steps % 256);
+            EXPECT_EQ(static_cast<uint32_t>(timer_countdown), steps * timer_period - cycles);
+            EXPECT_EQ(io_regs[IO_DIV], ((cycles + 255) / 256) % 256);
+            EXPECT_EQ(io_regs[IO_IF] & INT_TIMER, steps >= 256 ? INT_TIMER : 0);
+        }
+    }
+}
+
+// With TMA 0xFF every step overflows: each one reloads and requests.
+TEST(Timer, EveryOverflowOfACatchUpReloads) {
+    cpu_boot();
+    timer_tac_write(0x05);
+    io_regs[IO_TMA] = 0xFF;
+    io_regs[IO_TIMA] = 0xFE;
+    timer_countdown = 15;
+    timer_catch_up(100);  // steps at cycles 16, 32, ..., 96
+    EXPECT_EQ(io_regs[IO_TIMA], 0xFF);
+    EXPECT_EQ(io_regs[IO_IF] & INT_TIMER, INT_TIMER);
+    EXPECT_EQ(timer_countdown, 11);
 }
 
 // Within a slice the timer is ticked only when a step can be due; running

@@ -38,15 +38,17 @@ void PrintTo(const running_case& c, std::ostream* os) { *os << c.name; }
 
 class HostileImage : public ::testing::TestWithParam<running_case> {};
 
-// The image loads, the report line tells what was found, and the machine
-// runs its frames: short images read as if padded, odd sizes keep their
-// tail, an unknown controller type runs as a cartridge without one.
+// The image loads, the report line tells what was found (on standard error
+// in the runner, whose standard output is the serial port's), and the
+// machine runs its frames: short images read as if padded, odd sizes keep
+// their tail, an unknown controller type runs as a cartridge without one.
 TEST_P(HostileImage, RunsItsFrames) {
     scratch_folder dir;
     std::string rom = dir.put("image.gb", GetParam().image);
     process_result result = run_process({bad_input::headless(), "--frames", "120", rom});
     EXPECT_EQ(result.status, 0) << result.err;
-    EXPECT_EQ(result.out, GetParam().report);
+    EXPECT_EQ(result.err, GetParam().report);
+    EXPECT_EQ(result.out, "");
     EXPECT_FALSE(bad_input::has_sanitizer_report(result.err)) << result.err;
 }
 
@@ -72,7 +74,7 @@ TEST(HostileImage, LargerThan64MiBIsRefused) {
         std::string rom = sparse_file(dir, "huge.gb", size);
         for (const std::string& program : bad_input::programs()) {
             process_result result = run_process({program, rom}, 60, bad_input::dummy_video);
-            EXPECT_EQ(result.status, 1) << program << " " << size;
+            EXPECT_EQ(result.status, bad_input::unreadable_image_status(program)) << program << " " << size;
             EXPECT_EQ(result.err, "velkarn: cannot read '" + rom + "': image larger than 64 MiB\n")
                 << program << " " << size;
             EXPECT_EQ(result.out, "") << program;
@@ -85,7 +87,7 @@ TEST(HostileImage, Exactly64MiBRuns) {
     std::string rom = sparse_file(dir, "big.gb", off_t{64} << 20);
     process_result result = run_process({bad_input::headless(), "--frames", "10", rom});
     EXPECT_EQ(result.status, 0) << result.err;
-    EXPECT_EQ(result.out, "ROM type: 0, ROM size: 67108864 bytes\n");
+    EXPECT_EQ(result.err, "ROM type: 0, ROM size: 67108864 bytes\n");
 }
 
 }  // namespace

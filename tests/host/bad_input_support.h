@@ -23,6 +23,10 @@ inline std::vector<std::string> programs() {
 // The SDL program never touches a real screen in the tests.
 inline const std::vector<std::string> dummy_video = {"SDL_VIDEODRIVER=dummy"};
 
+// An image that cannot be read ends velkarn with status 1 and the headless
+// runner, for which it is a bad argument, with status 2.
+inline int unreadable_image_status(const std::string& program) { return program == headless() ? 2 : 1; }
+
 inline bool has_sanitizer_report(const std::string& err) {
     return err.find("runtime error") != std::string::npos || err.find("Sanitizer") != std::string::npos;
 }

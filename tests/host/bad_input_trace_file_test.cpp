@@ -35,7 +35,7 @@ TEST_P(TraceFileRefused, HeadlessRunsOn) {
     working_directory cwd(where());
     process_result result = run_process({bad_input::headless(), "--frames", "60", "--bench", rom});
     EXPECT_EQ(result.status, 0) << result.err;
-    EXPECT_EQ(result.out.rfind("ROM type: 1, ROM size: 32768 bytes\n", 0), 0u) << result.out;
+    EXPECT_EQ(result.err.rfind("ROM type: 1, ROM size: 32768 bytes\n", 0), 0u) << result.err;
     EXPECT_NE(result.out.find("frames 60,"), std::string::npos) << result.out;
     EXPECT_FALSE(bad_input::has_sanitizer_report(result.err)) << result.err;
 }

@@ -49,11 +49,10 @@ TEST(LongRun, DemoRunsOneHundredThousandFramesWithMemoryFlat) {
 
     process_result long_run = run_demo(LONG_FRAMES);
     EXPECT_EQ(long_run.status, 0) << long_run.err;
-    EXPECT_EQ(long_run.out.rfind("ROM type: 1, ROM size: 65536 bytes\n", 0), 0u) << long_run.out;
     EXPECT_NE(long_run.out.find("frames 100000,"), std::string::npos) << long_run.out;
-    // Nothing at all on standard error: no sanitizer report, no undefined
-    // opcode met.
-    EXPECT_EQ(long_run.err, "");
+    // Nothing on standard error but the report line: no sanitizer report, no
+    // undefined opcode met.
+    EXPECT_EQ(long_run.err, "ROM type: 1, ROM size: 65536 bytes\n");
     long long_peak = children_peak_rss_kib();
     EXPECT_LE(long_peak - short_peak, RSS_SLACK_KIB)
         << "peak resident size " << short_peak << " KiB after " << SHORT_FRAMES << " frames, "

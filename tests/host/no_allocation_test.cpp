@@ -7,6 +7,9 @@
 #include <atomic>
 #include <cstdlib>
 
+#include "host/headless_breakpoint.h"
+#include "host/headless_options.h"
+#include "host/headless_serial.h"
 #include "host/machine.h"
 #include "input/joypad.h"
 #include "memory/rom.h"
@@ -57,11 +60,13 @@ void run_frames(int frames) {
     }
 }
 
-void expect_no_allocation(const std::vector<uint8_t>& image) {
+// watch, if given, puts the headless runner's watches on the booted machine.
+void expect_no_allocation(const std::vector<uint8_t>& image, void (*watch)() = nullptr) {
     install_counter();
     screen_pixel_format = PIXEL_FORMAT_RGB565;
     palette_compute_shades();
     boot_image(image);
+    if (watch) watch();
     run_frames(60);
     allocations = 0;
     counting = true;
@@ -99,6 +104,25 @@ TEST(NoAllocation, WhileRunningAPublicTestCartridge) {
         GTEST_SKIP() << "public test cartridges not found";
     }
     expect_no_allocation(read_file(path));
+}
+
+// The headless runner's watches allocate nothing either, with a cartridge
+// that sends a byte and meets LD B,B over and over: the serial log for the
+// JUnit report and the window searched for the --until text were reserved
+// when the watch was installed.
+TEST(NoAllocation, WhileTheRunnerWatchesSerialAndBreakpoints) {
+    std::vector<uint8_t> image = make_image();
+    // LD A,'x' ; LDH (SB),A ; LD A,0x81 ; LDH (SC),A ; LD B,B ; JR back to the start
+    const std::vector<uint8_t> loop = {0x3E, 'x', 0xE0, 0x01, 0x3E, 0x81, 0xE0, 0x02, 0x40, 0x18, 0xF5};
+    std::copy(loop.begin(), loop.end(), image.begin() + 0x100);
+    settings.until = "never sent";
+    settings.junit = "report.xml";
+    expect_no_allocation(image, [] {
+        serial_watch_install();
+        breakpoint_install();
+    });
+    EXPECT_TRUE(breakpoint_hit);
+    EXPECT_GT(serial_log().size(), 100000u) << "bytes were sent while counting";
 }
 
 TEST(NoAllocation, WhileRunningTheDemo) {

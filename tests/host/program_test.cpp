@@ -56,8 +56,9 @@ void PrintTo(const unreadable_case& c, std::ostream* os) { *os << c.name; }
 
 class UnreadableImage : public ::testing::TestWithParam<unreadable_case> {};
 
-// Both programs refuse an image they cannot read with one message and
-// status 1, and print no report line.
+// Both programs refuse an image they cannot read with one message and no
+// report line: velkarn with status 1, the runner with status 2 (an argument
+// it cannot use).
 TEST_P(UnreadableImage, IsRefusedWithTheReason) {
     scratch_folder dir;
     std::string path = dir.path(GetParam().name);
@@ -67,11 +68,11 @@ TEST_P(UnreadableImage, IsRefusedWithTheReason) {
     if (name == "fifo.gb") mkfifo(path.c_str(), 0644);
     if (name == "device") path = "/dev/null";
     std::string expected = "velkarn: cannot read '" + path + "': " + GetParam().reason + "\n";
-    std::vector<std::string> programs = {headless()};
-    if (VELKARN_SDL_PROGRAM) programs.push_back(velkarn());
-    for (const std::string& program : programs) {
+    std::vector<std::pair<std::string, int>> programs = {{headless(), 2}};
+    if (VELKARN_SDL_PROGRAM) programs.push_back({velkarn(), 1});
+    for (const auto& [program, status] : programs) {
         process_result result = run_process({program, path}, 30, dummy_video);
-        EXPECT_EQ(result.status, 1) << program;
+        EXPECT_EQ(result.status, status) << program;
         EXPECT_EQ(result.err, expected) << program;
         EXPECT_EQ(result.out, "") << program;
     }
@@ -101,6 +102,8 @@ TEST(Headless, BadArgumentsGiveTheUsageAndStatusTwo) {
         {}, {"--frames"}, {"--frames", "ten", "x.gb"}, {"--frames", "-1", "x.gb"}, {"--until", "", "x.gb"},
         {"--press", "12", "x.gb"}, {"--press", "12:jump", "x.gb"}, {"--press", "x:a", "x.gb"},
         {"--bogus", "x.gb"}, {"one.gb", "two.gb"},
+        {"--diff", "d.png", "x.gb"}, {"--expect-exact", "x.gb"}, {"--expect"}, {"--junit"},
+        {"--memory", "", "x.gb"}, {"--save-file"}, {"--screenshot", "", "x.gb"}, {"--until-breakpoint"},
         {"--save-state", "12", "x.gb"}, {"--save-state", "12:", "x.gb"}, {"--save-state", "x:s.state", "x.gb"},
         {"--save-state"}, {"--load-state"},
     };
@@ -119,7 +122,7 @@ TEST(Headless, RunsTheGivenFramesAndReports) {
     std::string rom = dir.put("idle.gb", make_image(0x8000, 0x00));
     process_result result = run_process({headless(), "--frames", "30", "--bench", rom});
     EXPECT_EQ(result.status, 0) << result.err;
-    EXPECT_EQ(result.out.rfind("ROM type: 0, ROM size: 32768 bytes\n", 0), 0u);
+    EXPECT_EQ(result.err, "ROM type: 0, ROM size: 32768 bytes\n");
     EXPECT_NE(result.out.find("frames 30, seconds "), std::string::npos) << result.out;
     EXPECT_NE(result.out.find("frames per second"), std::string::npos);
 }

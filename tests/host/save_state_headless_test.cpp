@@ -39,15 +39,11 @@ TEST_P(HeadlessState, RunFromTheStateEndsOnTheSamePictureAndSerialOutput) {
     process_result resumed = run_process({headless(), "--serial", "--frames", c.frames_after, "--load-state", state,
                                           "--screenshot", scratch.path("resumed.png"), rom});
     ASSERT_EQ(resumed.status, 0) << resumed.err;
-    EXPECT_EQ(resumed.err, "");
+    EXPECT_EQ(resumed.err, whole.err);  // the report line alone
     EXPECT_TRUE(scratch.get("resumed.png") == scratch.get("whole.png"));
-    // Both start with the report line; the serial bytes of the resumed run
-    // are the end of the whole run's.
-    std::string report = whole.out.substr(0, whole.out.find('\n') + 1);
-    ASSERT_EQ(resumed.out.rfind(report, 0), 0u);
-    std::string tail = resumed.out.substr(report.size());
-    ASSERT_GE(whole.out.size(), tail.size());
-    EXPECT_EQ(whole.out.substr(whole.out.size() - tail.size()), tail);
+    // The serial bytes of the resumed run are the end of the whole run's.
+    ASSERT_GE(whole.out.size(), resumed.out.size());
+    EXPECT_EQ(whole.out.substr(whole.out.size() - resumed.out.size()), resumed.out);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -63,8 +59,10 @@ TEST(HeadlessState, AStateThatCannotBeLoadedEndsTheRun) {
     std::string state = scratch.path("none.state");
     process_result result = run_process({headless(), "--frames", "10", "--load-state", state,
                                          build_path("cartridges/demo/demo.gbc")});
-    EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.err, "velkarn: cannot load state '" + state + "': No such file or directory\n");
+    EXPECT_EQ(result.status, 2);
+    EXPECT_NE(result.err.find("velkarn: cannot load state '" + state + "': No such file or directory\n"),
+              std::string::npos)
+        << result.err;
 }
 
 TEST(HeadlessState, AStateThatCannotBeWrittenFailsTheRun) {
@@ -74,7 +72,9 @@ TEST(HeadlessState, AStateThatCannotBeWrittenFailsTheRun) {
     process_result result = run_process({headless(), "--frames", "10", "--save-state", "5:" + state,
                                          build_path("cartridges/demo/demo.gbc")});
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.err, "velkarn: cannot write state '" + state + "': No such file or directory\n");
+    EXPECT_NE(result.err.find("velkarn: cannot write state '" + state + "': No such file or directory\n"),
+              std::string::npos)
+        << result.err;
 }
 
 }  // namespace

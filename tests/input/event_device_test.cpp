@@ -1,6 +1,7 @@
 // The event-device reader fed through a pipe with the platform's own
-// input_event records: presses, releases, repeats, unknown codes, the trace
-// key and Escape, one record per poll; and the JOYP compositions.
+// input_event records: presses, releases, repeats, unknown codes, records
+// other than key records, the trace key and Escape, one record per poll; and
+// the JOYP compositions.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -92,12 +93,42 @@ TEST_F(EventDevice, IgnoresWhatIsNoButton) {
     std::vector<uint8_t> states = play({{KEY_A, 1}, {KEY_SPACE, 1}, {KEY_ENTER, 3}, {KEY_ENTER, -1},
                                         {KEY_UP, 0}, {KEY_C, 1}, {KEY_C, 0}});
     for (uint8_t state : states) EXPECT_EQ(state, 0xFF) << "Select and the others are never driven";
-    // Code 0 (the EV_SYN report) is no event; the type is never examined.
+    // Code 0 (the EV_SYN report) is no event.
     send(0, 1, EV_SYN);
     EXPECT_EQ(input_poll(), 0);
-    send(KEY_X, 1, EV_MSC);
+}
+
+struct other_record {
+    const char* name;
+    uint16_t type, code;
+    int32_t value;
+};
+
+// Records of other types whose codes equal those of keys the system knows:
+// each is taken (one per poll) and changes nothing.
+const other_record other_records[] = {
+    {"mouse moved down a step (REL_Y, Escape's code)", EV_REL, REL_Y, 1},
+    {"Caps Lock light on (LED_CAPSL, Escape's code)", EV_LED, LED_CAPSL, 1},
+    {"axis report with X's code", EV_ABS, KEY_X, 1},
+    {"axis report with Enter's code", EV_ABS, KEY_ENTER, 0},
+    {"scan code report with the trace key's code", EV_MSC, KEY_C, 1},
+    {"switch with Left's code", EV_SW, KEY_LEFT, 1},
+};
+
+TEST_F(EventDevice, OnlyKeyRecordsDriveAnything) {
+    host_quit_requested = 0;
+    trace_countdown = 0;
+    for (const other_record& r : other_records) {
+        send(r.code, r.value, r.type);
+        EXPECT_EQ(input_poll(), 1) << r.name;
+        EXPECT_EQ(joypad_state, 0xFF) << r.name;
+        EXPECT_EQ(joypad_new_presses, 0) << r.name;
+        EXPECT_EQ(host_quit_requested, 0) << r.name;
+        EXPECT_EQ(trace_countdown, 0) << r.name;
+    }
+    send(KEY_X, 1);
     EXPECT_EQ(input_poll(), 1);
-    EXPECT_EQ(joypad_state, 0xEF);
+    EXPECT_EQ(joypad_state, 0xEF) << "the same code as a key record";
 }
 
 TEST_F(EventDevice, TraceKeyTracesOneInstructionPerPress) {
@@ -118,17 +149,16 @@ TEST_F(EventDevice, EscapeAsksToQuit) {
     host_quit_requested = 0;
 }
 
-TEST_F(EventDevice, PressEndsStopButRequestsNoInterrupt) {
-    io_regs[IO_IF] = 0;
-    cpu_regs.stopped = 1;
+// Each press is noted for the CPU (which ends STOP and requests the joypad
+// interrupt from it); releases, repeats and a button already held are not.
+TEST_F(EventDevice, PressesAreNotedForTheCpu) {
     play({{KEY_LEFT, 0}, {KEY_LEFT, 2}});
-    EXPECT_EQ(cpu_regs.stopped, 1) << "releases and repeats change nothing";
+    EXPECT_EQ(joypad_new_presses, 0) << "releases and repeats are no presses";
+    play({{KEY_LEFT, 1}, {KEY_X, 1}});
+    EXPECT_EQ(joypad_new_presses, JOY_LEFT | JOY_A);
+    joypad_new_presses = 0;  // the CPU took them
     play({{KEY_LEFT, 1}});
-    EXPECT_EQ(cpu_regs.stopped, 0);
-    cpu_regs.stopped = 1;
-    play({{KEY_LEFT, 1}});
-    EXPECT_EQ(cpu_regs.stopped, 1) << "a button already pressed is no new press";
-    EXPECT_EQ(io_regs[IO_IF] & INT_JOYPAD, 0);
+    EXPECT_EQ(joypad_new_presses, 0) << "a button already pressed is no new press";
 }
 
 TEST_F(EventDevice, AShortRecordIsNoEvent) {
@@ -148,7 +178,7 @@ TEST_F(EventDevice, WithoutADeviceEveryButtonStaysReleased) {
     input_use_fd(pipe_fds[0]);
     EXPECT_EQ(input_poll(), 0) << "end of file";
     bus_write8(0xFF00, 0x20);
-    EXPECT_EQ(bus_read8(0xFF00), 0x2F);
+    EXPECT_EQ(bus_read8(0xFF00), 0xEF);
 }
 
 struct joyp_case {
@@ -170,13 +200,13 @@ TEST_P(JoypRead, ComposesTheSelectedRow) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, JoypRead,
-    ::testing::Values(joyp_case{0x20, 0xF6, 0x26},   // directions: Down and Right held
-                      joyp_case{0xE0, 0xF6, 0xE6},   // upper bits as written
-                      joyp_case{0x10, 0x7F, 0x17},   // buttons: Start held
-                      joyp_case{0x10, 0xCF, 0x1C},   // B and A held
-                      joyp_case{0x10, 0xFF, 0x1F},   // Select always reads released
-                      joyp_case{0x30, 0x00, 0x30},   // neither row: the stored byte
-                      joyp_case{0x00, 0x00, 0x00},   // both rows: the stored byte
-                      joyp_case{0xCF, 0x00, 0xCF}));
+    ::testing::Values(joyp_case{0x20, 0xF6, 0xE6},   // directions: Down and Right held
+                      joyp_case{0xE0, 0xF6, 0xE6},   // bits 7-6 read 1 whatever is written
+                      joyp_case{0x10, 0x7F, 0xD7},   // buttons: Start held
+                      joyp_case{0x10, 0xCF, 0xDC},   // B and A held
+                      joyp_case{0x10, 0xFF, 0xDF},   // Select always reads released
+                      joyp_case{0x30, 0x00, 0xFF},   // neither row: all released
+                      joyp_case{0x00, 0x7E, 0xC6},   // both rows: Start and Right pull lines 3 and 0
+                      joyp_case{0xCF, 0x00, 0xC0}));
 
 }  // namespace

@@ -47,7 +47,8 @@ TEST(Bus, ColourModeBanksPageD) {
     EXPECT_EQ(wram[0x1010], 0x22) << "monochrome shows the upper half of wram";
 }
 
-TEST(Bus, CartridgeWithoutControllerIgnoresWritesAndReadsZeroRam) {
+// Without a controller nothing answers at 0xA000-0xBFFF: the bus reads 0xFF.
+TEST(Bus, CartridgeWithoutControllerIgnoresWritesAndHasNoRam) {
     std::vector<uint8_t> image = make_image(0x8000, 0x00);
     image[0x2000] = 0x12;
     image[0x4000] = 0x34;
@@ -56,8 +57,8 @@ TEST(Bus, CartridgeWithoutControllerIgnoresWritesAndReadsZeroRam) {
     EXPECT_EQ(bus_read8(0x2000), 0x12);
     EXPECT_EQ(bus_read8(0x4000), 0x34) << "window stays on bank 1";
     bus_write8(0xA000, 0x99);
-    EXPECT_EQ(bus_read8(0xA000), 0x00);
-    EXPECT_EQ(bus_read8(0xBFFF), 0x00);
+    EXPECT_EQ(bus_read8(0xA000), 0xFF);
+    EXPECT_EQ(bus_read8(0xBFFF), 0xFF);
 }
 
 TEST(Bus, VideoRamIsPlainMemory) {

@@ -12,14 +12,14 @@ namespace {
 // 0x45 to 0x2100 (bit 8 set) keeps five bank bits on MBC1, four on MBC2,
 // seven on MBC3, eight on MBC5; then 0x00 to 0x2000 is bank 1 on MBC1 and
 // MBC3, bank 0 on MBC5 and a RAM enable write on MBC2.  Without a
-// controller neither moves the window and 0xA000 reads 0.
+// controller neither moves the window.
 std::string controller_of(uint8_t type) {
     boot_marked(128, type);
     bus_write8(0x2100, 0x45);
     unsigned first = shown_rom_bank();
     bus_write8(0x2000, 0x00);
     unsigned second = shown_rom_bank();
-    if (first == 1 && second == 1) return bus_read8(0xA000) == 0x00 ? "none" : "controller without banking";
+    if (first == 1 && second == 1) return "none";
     if (first == 5) return second == 1 ? "MBC1" : second == 5 ? "MBC2" : "unknown";
     if (first == 0x45) return second == 1 ? "MBC3" : second == 0 ? "MBC5" : "unknown";
     return "unknown";

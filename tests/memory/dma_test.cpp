@@ -98,21 +98,22 @@ TEST(Hdma, LengthsAndAddresses) {
     }
 }
 
-// A zero written to HDMA5 copies nothing; a second transfer without new
-// addresses carries on where the first stopped.
-TEST(Hdma, ZeroCopiesNothingAndTransfersContinue) {
+// A zero written to HDMA5 copies one block of 16 bytes; a second transfer
+// without new addresses carries on where the first stopped.
+TEST(Hdma, ZeroCopiesOneBlockAndTransfersContinue) {
     boot_blank(0x00, true);
     for (unsigned i = 0; i < 0x2000; ++i) wram[i] = pattern(i);
     hdma_set(0xC100, 0x8200);
     bus_write8(0xFF55, 0x00);
     EXPECT_EQ(bus_read8(0xFF55), 0xFF);
-    EXPECT_EQ(vram[0x200], 0x00);
-    EXPECT_EQ(hdma_source, 0xC100);
+    for (unsigned i = 0; i < 16; ++i) ASSERT_EQ(vram[0x200 + i], wram[0x100 + i]) << i;
+    EXPECT_EQ(vram[0x200 + 16], 0x00);
+    EXPECT_EQ(hdma_source, 0xC110);
 
     bus_write8(0xFF55, 0x01);
     bus_write8(0xFF55, 0x00 | 0x02);
-    for (unsigned i = 0; i < 32 + 48; ++i) ASSERT_EQ(vram[0x200 + i], wram[0x100 + i]) << i;
-    EXPECT_EQ(vram[0x200 + 80], 0x00);
+    for (unsigned i = 0; i < 16 + 32 + 48; ++i) ASSERT_EQ(vram[0x200 + i], wram[0x100 + i]) << i;
+    EXPECT_EQ(vram[0x200 + 96], 0x00);
 }
 
 // Past 0x9FFF the copy carries on through the pages' own handlers: into
@@ -131,7 +132,7 @@ TEST(Hdma, RunPast9FFFGoesThroughTheNextPages) {
     boot_blank();
     hdma_set(0xC000, 0x9FF0);
     bus_write8(0xFF55, 0x01);
-    EXPECT_EQ(bus_read8(0xA000), 0x00);
+    EXPECT_EQ(bus_read8(0xA000), 0xFF) << "nothing answers there";
     EXPECT_EQ(hdma_dest, 0xA010);
 }
 

@@ -42,31 +42,39 @@ struct high_stores {
 struct register_case {
     uint16_t address;
     uint8_t value;
-    uint8_t read;  // what a read gives right after the write
-    bool kept;     // whether the written byte is stored
+    uint8_t read_monochrome;  // what a read gives right after the write
+    uint8_t read_colour;
+    bool kept;                // whether the written byte is stored
 };
 
-// The same in both modes: the colour registers differ in their effects,
-// not in what they read.  JOYP with both rows deselected reads as written.
+// Unused bits read 1: IF's upper three; JOYP's upper two, and its lines
+// with no row selected.  The colour registers past the LCD's read back on
+// the colour model only: KEY1 (0x7E with the written switch bit), VBK
+// (0xFE with the bank), the palette ports (bit 6 of an index reads 1, data
+// written without auto-increment reads back at the index), SVBK (0xF8 with
+// the bank bits).  STAT and LY, whose bits the LCD owns, have a test of
+// their own; LCDC is written with the display on, since turning it off
+// stops the LCD.
 const register_case register_table[] = {
-    {0xFE00, 0x12, 0x12, true},  {0xFE9F, 0x34, 0x34, true},  {0xFEA0, 0x56, 0xFF, false},
-    {0xFEFF, 0x56, 0xFF, false}, {0xFF00, 0x30, 0x30, true},  {0xFF01, 0x5A, 0x5A, true},
-    {0xFF02, 0x81, 0x81, true},  {0xFF03, 0x77, 0x77, true},  {0xFF05, 0xF0, 0xF0, true},
-    {0xFF06, 0x0F, 0x0F, true},  {0xFF07, 0x05, 0x05, true},  {0xFF08, 0x99, 0x99, true},
-    {0xFF0E, 0x98, 0x98, true},  {0xFF0F, 0xE5, 0xE5, true},  {0xFF10, 0x80, 0x80, true},
-    {0xFF26, 0x8F, 0x8F, true},  {0xFF3F, 0xAB, 0xAB, true},  {0xFF40, 0x13, 0x13, true},
-    {0xFF41, 0xFF, 0xFF, true},  {0xFF42, 0x21, 0x21, true},  {0xFF43, 0x22, 0x22, true},
-    {0xFF44, 0x23, 0x23, true},  {0xFF45, 0x24, 0x24, true},  {0xFF47, 0xE4, 0xE4, true},
-    {0xFF48, 0xD2, 0xD2, true},  {0xFF49, 0x1B, 0x1B, true},  {0xFF4A, 0x40, 0x40, true},
-    {0xFF4B, 0x07, 0x07, true},  {0xFF4C, 0x01, 0xFF, true},  {0xFF4D, 0x01, 0xFF, true},
-    {0xFF4E, 0x01, 0xFF, true},  {0xFF4F, 0x01, 0xFF, true},  {0xFF50, 0x01, 0xFF, false},
-    {0xFF51, 0xC0, 0xFF, false}, {0xFF52, 0x10, 0xFF, false}, {0xFF53, 0x80, 0xFF, false},
-    {0xFF54, 0x10, 0xFF, false}, {0xFF55, 0x00, 0xFF, false}, {0xFF56, 0x01, 0xFF, false},
-    {0xFF67, 0x01, 0xFF, false}, {0xFF68, 0x80, 0xFF, false}, {0xFF69, 0x7F, 0xFF, false},
-    {0xFF6A, 0x80, 0xFF, false}, {0xFF6B, 0x7F, 0xFF, false}, {0xFF6C, 0x01, 0xFF, false},
-    {0xFF6F, 0x01, 0xFF, false}, {0xFF70, 0x03, 0xFF, false}, {0xFF71, 0x01, 0xFF, false},
-    {0xFF7F, 0x01, 0xFF, false}, {0xFF80, 0x33, 0x33, true},  {0xFFC0, 0x44, 0x44, true},
-    {0xFFFE, 0x55, 0x55, true},  {0xFFFF, 0x1F, 0x1F, true},
+    {0xFE00, 0x12, 0x12, 0x12, true},  {0xFE9F, 0x34, 0x34, 0x34, true},  {0xFEA0, 0x56, 0xFF, 0xFF, false},
+    {0xFEFF, 0x56, 0xFF, 0xFF, false}, {0xFF00, 0x30, 0xFF, 0xFF, true},  {0xFF01, 0x5A, 0x5A, 0x5A, true},
+    {0xFF02, 0x81, 0x81, 0x81, true},  {0xFF03, 0x77, 0x77, 0x77, true},  {0xFF05, 0xF0, 0xF0, 0xF0, true},
+    {0xFF06, 0x0F, 0x0F, 0x0F, true},  {0xFF07, 0x05, 0x05, 0x05, true},  {0xFF08, 0x99, 0x99, 0x99, true},
+    {0xFF0E, 0x98, 0x98, 0x98, true},  {0xFF0F, 0x05, 0xE5, 0xE5, true},  {0xFF0F, 0xE3, 0xE3, 0xE3, true},
+    {0xFF10, 0x80, 0x80, 0x80, true},  {0xFF26, 0x8F, 0x8F, 0x8F, true},  {0xFF3F, 0xAB, 0xAB, 0xAB, true},
+    {0xFF40, 0x93, 0x93, 0x93, true},  {0xFF42, 0x21, 0x21, 0x21, true},  {0xFF43, 0x22, 0x22, 0x22, true},
+    {0xFF45, 0x24, 0x24, 0x24, true},  {0xFF47, 0xE4, 0xE4, 0xE4, true},  {0xFF48, 0xD2, 0xD2, 0xD2, true},
+    {0xFF49, 0x1B, 0x1B, 0x1B, true},  {0xFF4A, 0x40, 0x40, 0x40, true},  {0xFF4B, 0x07, 0x07, 0x07, true},
+    {0xFF4C, 0x01, 0xFF, 0xFF, true},  {0xFF4D, 0x01, 0xFF, 0x7F, true},  {0xFF4E, 0x01, 0xFF, 0xFF, true},
+    {0xFF4F, 0x00, 0xFF, 0xFE, true},  {0xFF50, 0x01, 0xFF, 0xFF, false}, {0xFF51, 0xC0, 0xFF, 0xFF, false},
+    {0xFF52, 0x10, 0xFF, 0xFF, false}, {0xFF53, 0x80, 0xFF, 0xFF, false}, {0xFF54, 0x10, 0xFF, 0xFF, false},
+    {0xFF55, 0x00, 0xFF, 0xFF, false}, {0xFF56, 0x01, 0xFF, 0xFF, false}, {0xFF67, 0x01, 0xFF, 0xFF, false},
+    {0xFF68, 0x80, 0xFF, 0xC0, false}, {0xFF68, 0x05, 0xFF, 0x45, false}, {0xFF69, 0x6D, 0xFF, 0x6D, false},
+    {0xFF6A, 0x80, 0xFF, 0xC0, false}, {0xFF6A, 0x3A, 0xFF, 0x7A, false}, {0xFF6B, 0x2E, 0xFF, 0x2E, false},
+    {0xFF6C, 0x01, 0xFF, 0xFF, false}, {0xFF6F, 0x01, 0xFF, 0xFF, false},
+    {0xFF70, 0x03, 0xFF, 0xFB, false}, {0xFF71, 0x01, 0xFF, 0xFF, false}, {0xFF7F, 0x01, 0xFF, 0xFF, false},
+    {0xFF80, 0x33, 0x33, 0x33, true},  {0xFFC0, 0x44, 0x44, 0x44, true},  {0xFFFE, 0x55, 0x55, 0x55, true},
+    {0xFFFF, 0x1F, 0x1F, 0x1F, true},
 };
 
 class HighPageMode : public ::testing::TestWithParam<bool> {
@@ -80,19 +88,37 @@ TEST_P(HighPageMode, RegisterTable) {
         high_stores expected = high_stores::now();
         if (c.kept) *expected.backing(c.address) = c.value;
         bus_write8(c.address, c.value);
-        EXPECT_EQ(bus_read8(c.address), c.read) << std::hex << c.address;
+        EXPECT_EQ(bus_read8(c.address), GetParam() ? c.read_colour : c.read_monochrome) << std::hex << c.address;
         EXPECT_TRUE(high_stores::now() == expected) << "other bytes changed by a write to " << std::hex << c.address;
     }
 }
 
-// DIV is cleared by any write; the registers past the LCD's read 0xFF also
-// right after the reset has set them.
+// DIV is cleared by any write; the colour registers past the LCD's read
+// their reset state back on the colour model: normal speed, nothing
+// prepared, VRAM bank 0, no transfer, SVBK 0 (bank 1).
 TEST_P(HighPageMode, ResetAndSideEffectReads) {
     io_regs[IO_DIV] = 0x42;
     bus_write8(0xFF04, 0x99);
     EXPECT_EQ(bus_read8(0xFF04), 0x00);
     EXPECT_EQ(bus_read8(0xFF40), 0x91) << "LCDC after reset";
-    for (uint16_t address : {0xFF4D, 0xFF4F, 0xFF55, 0xFF70}) EXPECT_EQ(bus_read8(address), 0xFF) << std::hex << address;
+    const std::pair<uint16_t, uint8_t> colour_reads[] = {{0xFF4D, 0x7E}, {0xFF4F, 0xFE}, {0xFF55, 0xFF}, {0xFF70, 0xF8}};
+    for (auto [address, read] : colour_reads)
+        EXPECT_EQ(bus_read8(address), GetParam() ? read : 0xFF) << std::hex << address;
+}
+
+// The mode and coincidence bits of STAT and the line in LY are the LCD's: a
+// write leaves them, and of STAT changes only the interrupt sources.  Bit 7
+// of STAT reads 1.
+TEST_P(HighPageMode, LcdOwnedBitsTakeNoWrite) {
+    io_regs[IO_STAT] = 0x06;  // mode 2, coincidence
+    io_regs[IO_LY] = 0x33;
+    bus_write8(0xFF41, 0xF9);
+    EXPECT_EQ(io_regs[IO_STAT], 0x7E);
+    EXPECT_EQ(bus_read8(0xFF41), 0xFE);
+    bus_write8(0xFF41, 0x00);
+    EXPECT_EQ(bus_read8(0xFF41), 0x86);
+    bus_write8(0xFF44, 0x23);
+    EXPECT_EQ(bus_read8(0xFF44), 0x33);
 }
 
 struct echo_case {
@@ -127,7 +153,8 @@ struct svbk_case {
     unsigned bank;
 };
 
-// Bank = value AND 7 with 0 taken as 1; in monochrome mode SVBK does nothing.
+// Bank = value AND 7 with 0 taken as 1, and SVBK reads 0xF8 with the three
+// bits written; in monochrome mode SVBK does nothing and reads 0xFF.
 TEST(HighPage, SvbkSelectsWorkRamBank) {
     const svbk_case cases[] = {{0x00, 1}, {0x01, 1}, {0x02, 2}, {0x07, 7}, {0x08, 1}, {0x0F, 7}, {0xFA, 2}};
     boot_blank(0x00, true);
@@ -136,6 +163,7 @@ TEST(HighPage, SvbkSelectsWorkRamBank) {
         bus_write8(0xD234, c.value);
         EXPECT_EQ(wram_banks[(c.bank - 1) * 0x1000 + 0x234], c.value) << "SVBK 0x" << std::hex << int(c.value);
         EXPECT_EQ(bus_read8(0xD234), c.value);
+        EXPECT_EQ(bus_read8(0xFF70), 0xF8 | (c.value & 7));
     }
     EXPECT_EQ(wram[0x1234], 0x00) << "colour mode never shows the upper half of wram";
 
@@ -143,10 +171,11 @@ TEST(HighPage, SvbkSelectsWorkRamBank) {
     bus_write8(0xFF70, 0x03);
     bus_write8(0xD234, 0x5C);
     EXPECT_EQ(wram[0x1234], 0x5C);
+    EXPECT_EQ(bus_read8(0xFF70), 0xFF);
 }
 
-// Bit 0 picks the VRAM bank on the colour model; VBK is only stored on the
-// monochrome one.  It reads 0xFF in both.
+// Bit 0 picks the VRAM bank on the colour model, where VBK reads 0xFE with
+// the bank; on the monochrome one it is only stored and reads 0xFF.
 TEST(HighPage, VbkSelectsVramBankInColourMode) {
     const struct { uint8_t value; unsigned bank; } cases[] = {{0x01, 1}, {0xFE, 0}, {0x03, 1}, {0x00, 0}};
     boot_blank(0x00, true);
@@ -155,7 +184,7 @@ TEST(HighPage, VbkSelectsVramBankInColourMode) {
         bus_write8(0x9ABC, static_cast<uint8_t>(c.value + 1));
         EXPECT_EQ(vram[c.bank * 0x2000 + 0x1ABC], c.value + 1) << "VBK 0x" << std::hex << int(c.value);
         EXPECT_EQ(bus_read8(0x9ABC), c.value + 1);
-        EXPECT_EQ(bus_read8(0xFF4F), 0xFF);
+        EXPECT_EQ(bus_read8(0xFF4F), 0xFE | c.bank);
     }
 
     boot_blank(0x00, false);
@@ -164,6 +193,7 @@ TEST(HighPage, VbkSelectsVramBankInColourMode) {
     EXPECT_EQ(vram[0x0000], 0x66);
     EXPECT_EQ(vram[0x2000], 0x00);
     EXPECT_EQ(io_regs[IO_VBK], 0x01);
+    EXPECT_EQ(bus_read8(0xFF4F), 0xFF);
 }
 
 struct joyp_case {
@@ -172,15 +202,17 @@ struct joyp_case {
     uint8_t read;
 };
 
-// The selected row fills the low nibble; the upper bits read as written;
-// with both rows or neither selected the written byte comes back whole.
-TEST(HighPage, JoypShowsTheSelectedRow) {
+// The selected row fills the low nibble, both rows selected AND together,
+// neither reads all released; bits 5-4 read as written, bits 7-6 as 1.
+TEST(HighPage, JoypShowsTheSelectedRows) {
     const uint8_t right_and_a = static_cast<uint8_t>(~(JOY_RIGHT | JOY_A));
+    const uint8_t start_and_left = static_cast<uint8_t>(~(JOY_START | JOY_LEFT));
     const joyp_case cases[] = {
-        {right_and_a, 0x20, 0x2E}, {right_and_a, 0x10, 0x1E}, {right_and_a, 0x30, 0x30},
-        {right_and_a, 0x00, 0x00}, {0x00, 0x30, 0x30},         {0xFF, 0x20, 0x2F},
-        {0xFF, 0x10, 0x1F},        {0x7F, 0x10, 0x17},         {0xF7, 0xE0, 0xE7},
+        {right_and_a, 0x20, 0xEE}, {right_and_a, 0x10, 0xDE}, {right_and_a, 0x30, 0xFF},
+        {right_and_a, 0x00, 0xCE}, {0x00, 0x30, 0xFF},         {0xFF, 0x20, 0xEF},
+        {0xFF, 0x10, 0xDF},        {0x7F, 0x10, 0xD7},         {0xF7, 0xE0, 0xE7},
         {0xF7, 0xD0, 0xDF},        {0x00, 0xEF, 0xE0},         {0x00, 0xDF, 0xD0},
+        {start_and_left, 0x00, 0xC5}, {0x00, 0x00, 0xC0},      {0xFF, 0x00, 0xCF},
     };
     boot_blank();
     for (const auto& c : cases) {
@@ -207,6 +239,24 @@ TEST(HighPage, PaletteRegistersInColourModeOnly) {
             EXPECT_EQ(cgb_obj_palette_ram[0x3C + i], colour ? colours[i] : 0x00) << colour << " " << i;
         }
         EXPECT_EQ(bg_palette_index, colour ? 0x0C : 0x00);
+    }
+}
+
+// A fade routine reads the palettes back: the index ports with bit 6 set,
+// the data ports the byte at the index, which a read does not move.
+TEST(HighPage, PaletteRegistersReadBack) {
+    for (bool colour : {true, false}) {
+        boot_blank(0x00, colour);
+        cgb_bg_palette_ram[0x12] = 0x5A;
+        cgb_obj_palette_ram[0x3E] = 0xA5;
+        bus_write8(0xFF68, 0x12);
+        bus_write8(0xFF6A, 0x80 | 0x3E);
+        EXPECT_EQ(bus_read8(0xFF68), colour ? 0x52 : 0xFF);
+        EXPECT_EQ(bus_read8(0xFF6A), colour ? 0xFE : 0xFF);
+        for (int twice = 0; twice < 2; ++twice) {
+            EXPECT_EQ(bus_read8(0xFF69), colour ? 0x5A : 0xFF);
+            EXPECT_EQ(bus_read8(0xFF6B), colour ? 0xA5 : 0xFF);
+        }
     }
 }
 

@@ -179,4 +179,30 @@ TEST_F(Clock, SavedTimeFromTheFutureOrFarPastDoesNotBreakTheClock) {
     EXPECT_EQ(after(0)[RTC_DH] & 0x80, 0x80) << "an absurd gap overflows the days";
 }
 
+void latch_now() {
+    rtc_latch_write(0x00);
+    rtc_latch_write(0x01);
+}
+
+// On emulated time the clock counts the cycles the program has run, whole
+// seconds of 4194304, from wherever the epoch puts the start; the reset
+// starts the count at 0.
+TEST(EmulatedClock, CountsTheCyclesRunInWholeSeconds) {
+    rtc_time_source = rtc_emulated_time;
+    rtc_emulated_epoch = 1700000000;
+    rtc_emulated_cycles = 12345 * RTC_CYCLES_PER_SECOND;
+    rtc_start();
+    EXPECT_EQ(rtc_emulated_cycles, 0u);
+    EXPECT_EQ(rtc_synced_at, 1700000000);
+    rtc_emulated_cycles = 61 * RTC_CYCLES_PER_SECOND - 1;
+    latch_now();
+    EXPECT_EQ(rtc_read(RTC_S), 0);
+    EXPECT_EQ(rtc_read(RTC_M), 1);
+    rtc_emulated_cycles += 1;
+    latch_now();
+    EXPECT_EQ(rtc_read(RTC_S), 1);
+    rtc_clear_state();
+    EXPECT_EQ(rtc_emulated_epoch, 1700000000) << "the epoch goes with the source, not the machine state";
+}
+
 }  // namespace

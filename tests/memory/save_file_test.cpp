@@ -11,6 +11,7 @@
 #include "host/machine.h"
 #include "memory/rtc.h"
 #include "memory/save_fixture.h"
+#include "memory/rom.h"
 #include "memory/save_file.h"
 #include "memory/stores.h"
 #include "support/machine_fixture.h"
@@ -65,6 +66,16 @@ TEST(SaveSize, ComesFromTheHeaderForBatteryTypes) {
     EXPECT_EQ(save_ram_size(0x03, 0x06), -1);
     for (uint8_t type : {0x00, 0x01, 0x02, 0x05, 0x11, 0x12, 0x19, 0x1A, 0x1C, 0x1D})
         EXPECT_EQ(save_ram_size(type, 0x03), 0) << "no battery: type " << int(type);
+}
+
+// The cartridge RAM itself, battery or not (the runner's memory file).
+TEST(CartRamSize, ComesFromTheHeaderForEveryType) {
+    const long by_code[] = {0, 2048, 8192, 32768, 131072, 65536};
+    for (uint8_t type : {0x00, 0x01, 0x03, 0x11, 0x13, 0x19, 0x1A})
+        for (uint8_t code = 0; code < 6; ++code) EXPECT_EQ(cart_ram_size(type, code), by_code[code]) << int(type);
+    EXPECT_EQ(cart_ram_size(0x05, 0x00), 512) << "MBC2 without a battery still has its entries";
+    EXPECT_EQ(cart_ram_size(0x06, 0x03), 512);
+    EXPECT_EQ(cart_ram_size(0x01, 0x07), -1);
 }
 
 struct round_trip_case {

@@ -33,11 +33,25 @@ std::vector<uint8_t> code(const std::vector<uint8_t>& tail) {
 }
 
 std::vector<std::string> command(const std::string& program, const std::string& rom) {
-    if (program == "velkarn-headless") return {build_path(program), "--frames", "100000000", rom};
+    if (program == "velkarn-headless") return {build_path(program), "--save", "--frames", "100000000", rom};
     return {build_path(program), rom};
 }
 
 const std::vector<std::string> dummy_video = {"SDL_VIDEODRIVER=dummy"};
+
+// The report line of the 32 KiB MBC3 image: on standard output from
+// velkarn, on standard error from the runner.
+const std::string report_line = "ROM type: 19, ROM size: 32768 bytes\n";
+bool reports_on_stderr(const std::string& program) { return program == "velkarn-headless"; }
+
+// Starts the program and waits for its report line; out holds what came on
+// standard output so far.
+running_process start_reported(const std::string& program, const std::string& rom, std::string& out) {
+    running_process child = start_process(command(program, rom), dummy_video);
+    if (reports_on_stderr(program)) read_err_until(child, report_line, 30);
+    else out = read_until(child, "\n", 30);
+    return child;
+}
 
 void expect_marks(const std::vector<uint8_t>& save) {
     ASSERT_EQ(save.size(), 8192u);
@@ -53,14 +67,15 @@ TEST_P(SaveProgram, SigtermWritesTheSave) {
     if (std::string(GetParam()) == "velkarn") SKIP_WITHOUT_SDL_PROGRAM();
     scratch_folder scratch;
     std::string rom = scratch.put("game.gb", battery_image(0x13, 0x02, code(keep_counting)));
-    running_process child = start_process(command(GetParam(), rom), dummy_video);
-    std::string out = read_until(child, "\n", 30);
+    std::string out;
+    running_process child = start_reported(GetParam(), rom, out);
     std::this_thread::sleep_for(std::chrono::milliseconds(600));
     EXPECT_FALSE(scratch.has("game.sav")) << "saved while the game was still writing";
     kill(child.pid, SIGTERM);
     process_result result = finish_process(child, 30, out);
     EXPECT_EQ(result.status, 0) << result.err;
-    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.err, reports_on_stderr(GetParam()) ? report_line : "");
+    EXPECT_EQ(result.out, reports_on_stderr(GetParam()) ? "" : report_line);
     expect_marks(scratch.get("game.sav"));
     EXPECT_NE(scratch.get("game.sav")[1], 0x00) << "the counter ran";
     EXPECT_EQ(scratch.names(), (std::vector<std::string>{"game.gb", "game.sav"}));
@@ -72,8 +87,8 @@ TEST_P(SaveProgram, SaveAppearsDuringPlayAfterWritesStop) {
     if (std::string(GetParam()) == "velkarn") SKIP_WITHOUT_SDL_PROGRAM();
     scratch_folder scratch;
     std::string rom = scratch.put("game.gb", battery_image(0x13, 0x02, code(then_idle)));
-    running_process child = start_process(command(GetParam(), rom), dummy_video);
-    std::string out = read_until(child, "\n", 30);
+    std::string out;
+    running_process child = start_reported(GetParam(), rom, out);
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (!scratch.has("game.sav") && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));

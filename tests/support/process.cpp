@@ -65,6 +65,14 @@ std::string read_until(running_process& child, const std::string& text, int time
     return out;
 }
 
+void read_err_until(running_process& child, const std::string& text, int timeout_seconds) {
+    std::string out;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout_seconds);
+    while (child.err_seen.find(text) == std::string::npos && child.err_fd >= 0 &&
+           std::chrono::steady_clock::now() < deadline)
+        pump(child, out, child.err_seen, 100);
+}
+
 process_result finish_process(running_process& child, int timeout_seconds, std::string already_out) {
     process_result result;
     result.out = std::move(already_out);

@@ -24,5 +24,8 @@ running_process start_process(const std::vector<std::string>& argv,
                               const std::vector<std::string>& extra_env = {});
 // Reads standard output until it contains text or timeout; returns what was read.
 std::string read_until(running_process& child, const std::string& text, int timeout_seconds);
+// Reads until standard error (child.err_seen) contains text or timeout;
+// standard output read meanwhile is dropped.
+void read_err_until(running_process& child, const std::string& text, int timeout_seconds);
 // Waits for the child to end and collects the rest of its output.
 process_result finish_process(running_process& child, int timeout_seconds, std::string already_out = "");

@@ -1,18 +1,16 @@
 #!/bin/sh
-# Runs one public picture cartridge headless and compares its last frame
-# with the reference picture beside it, pixel by pixel (picture_compare
-# prints how many differ; any difference fails).
-#   run_public_picture.sh HEADLESS COMPARE SOURCE_DIR ROM_RELATIVE_PATH
-#                         REFERENCE_RELATIVE_PATH monochrome|colour FRAMES
+# Runs one public picture cartridge headless to its LD B,B breakpoint and
+# compares the last frame with the reference picture beside it, pixel by
+# pixel, through velkarn-headless --expect (monochrome by shade index, colour
+# by the top five bits of each channel); any difference fails, and the
+# count is printed.
+#   run_public_picture.sh HEADLESS SOURCE_DIR ROM_RELATIVE_PATH
+#                         REFERENCE_RELATIVE_PATH FRAMES
 # Exit 77 (skipped) when the files are absent, unless CI=true, where that
 # fails.
-headless=$1 compare=$2 source_dir=$3 rom=$4 reference=$5 mode=$6 frames=$7
+headless=$1 source_dir=$2 rom=$3 reference=$4 frames=$5
 . "$(dirname "$0")/public_rom.sh"
 rom_path=$(public_rom_path "$source_dir" "$rom") || exit $?
 reference_path=$(public_rom_path "$source_dir" "$reference") || exit $?
-shot=$(mktemp "${TMPDIR:-/tmp}/velkarn-picture-XXXXXX") || exit 1
-trap 'rm -f "$shot"' EXIT
 # shellcheck disable=SC2086  # the emulator of a cross build, words and all
-${VELKARN_TEST_EMULATOR:-} "$headless" --frames "$frames" --screenshot "$shot" "$rom_path" || exit 1
-# shellcheck disable=SC2086
-${VELKARN_TEST_EMULATOR:-} "$compare" "$mode" "$shot" "$reference_path"
+exec ${VELKARN_TEST_EMULATOR:-} "$headless" --frames "$frames" --until-breakpoint --expect "$reference_path" "$rom_path"

@@ -312,6 +312,7 @@ TEST_F(Lcd, RequestsWaitInIfWithInterruptsDisabled) {
 TEST_F(Lcd, HaltedCpuResumesAtTheVBlankVector) {
     rom_image[0x100] = 0x76;  // HALT
     ime = 1;
+    io_regs[IO_IF] = 0;  // the VBlank request of the start-up state answered
     ie_register = INT_VBLANK;
     scanline_run();
     ASSERT_EQ(cpu_regs.halted, 1);

@@ -183,7 +183,8 @@ TEST_F(CgbPalettes, RegistersReachThePortsThroughTheBus) {
     bus_write8(0xFF6B, 0x00);
     expect_colour(cgb_obj_colours[1], 248, 0, 0);
     EXPECT_EQ(obj_palette_index, 4);
-    EXPECT_EQ(bus_read8(0xFF6B), 0xFF);
+    cgb_obj_palette_ram[4] = 0x3C;
+    EXPECT_EQ(bus_read8(0xFF6B), 0x3C) << "the byte at the index";
 }
 
 TEST(MonochromePalettes, IgnoreTheColourRegisters) {

@@ -1,0 +1,41 @@
+// The headless runner's command line: the settings a run takes, and the
+// option table from which both the parser and the help text are made.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+struct press_script_entry {
+    unsigned long frame;
+    uint8_t buttons;
+};
+
+struct headless_settings {
+    const char* rom = nullptr;
+    unsigned long frame_limit = 10000;
+    bool serial = false;
+    const char* until = nullptr;
+    bool until_breakpoint = false;
+    bool expect_registers = false;
+    const char* screenshot = nullptr;
+    const char* expect = nullptr;
+    const char* diff = nullptr;
+    bool expect_exact = false;
+    const char* junit = nullptr;
+    const char* memory = nullptr;
+    bool save = false;
+    const char* save_file = nullptr;
+    bool bench = false;
+    const char* save_state = nullptr;  // written after frame save_state_frame
+    unsigned long save_state_frame = 0;
+    const char* load_state = nullptr;
+    std::vector<press_script_entry> presses;
+};
+extern headless_settings settings;
+
+// How long a scripted press is held.
+constexpr unsigned PRESS_FRAMES = 5;
+
+enum parse_outcome { PARSE_RUN, PARSE_HELP, PARSE_BAD };
+// Fills settings.  --help prints the help text to standard output; bad
+// arguments print a reason and the help text to standard error.
+parse_outcome headless_parse(int argc, char** argv);

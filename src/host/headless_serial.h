@@ -1,0 +1,15 @@
+// What the headless runner sees of the serial port: every byte the cartridge
+// sends, copied to standard output with --serial, searched for the --until
+// text, and kept for the JUnit report.
+#pragma once
+#include <string>
+
+// Puts the watch in front of page 0xF's write handler (after the reset).
+void serial_watch_install();
+// The --until text has been sent.
+extern bool serial_until_found;
+// The bytes sent, as far as the log holds them (SERIAL_LOG_LIMIT), and
+// whether more were sent.
+constexpr size_t SERIAL_LOG_LIMIT = 1 << 20;
+const std::string& serial_log();
+bool serial_log_truncated();
