@@ -6,7 +6,10 @@
 #     does not count, with the share of the CPU loop (CPU, timer and bus:
 #     cpu_run) and of the LCD steps (LCD timing and the renderers: lcd_step);
 #   - peak resident memory of velkarn-headless on a 64 KiB cartridge;
-#   - frames per second and the speed relative to the console.
+#   - frames per second and the speed relative to the console;
+#   - the share of one core that the real velkarn takes while it plays the
+#     demo for 10 s with SDL's dummy video driver: user and system CPU time
+#     over wall time (the frame pacing sleeps, so this stays small).
 # Usage: tools/bench.sh RELEASE_BUILD_DIR
 set -eu
 build=$(cd "${1:-build/release}" && pwd)
@@ -61,4 +64,11 @@ fi
 if [ -f "$demo" ]; then
     # shellcheck disable=SC2086
     (cd "$scratch" && "$headless" --bench --frames 3000 $demo_presses "$demo" | tail -n 1 | sed 's/^/demo: /')
+fi
+if [ -f "$demo" ] && [ -x "$build/velkarn" ]; then
+    # SIGTERM after 10 s ends velkarn cleanly; time counts it as timeout's child.
+    (cd "$scratch" && SDL_VIDEODRIVER=dummy /usr/bin/time -f "%e %U %S" -o "$scratch/play.time" \
+        timeout --preserve-status -s TERM 10 "$build/velkarn" "$demo" >/dev/null 2>&1)
+    awk '{ printf "velkarn playing the demo for 10 s (SDL dummy video): CPU time %.1f%% of the wall time (%.2f s of %.2f s)\n",
+           100 * ($2 + $3) / $1, $2 + $3, $1 }' "$scratch/play.time"
 fi

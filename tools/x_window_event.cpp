@@ -2,14 +2,16 @@
 // title, as a window manager or the keyboard would, for the display tests
 // that run velkarn under Xvfb (where no window manager runs).
 //
-//   x_window_event TITLE close    the WM_DELETE_WINDOW message of a close button
-//   x_window_event TITLE escape   a press and a release of the Escape key
+//   x_window_event TITLE close         the WM_DELETE_WINDOW message of a close button
+//   x_window_event TITLE key NAME      a press and a release of a key
+//   x_window_event TITLE press NAME    a press alone (the key stays held)
+//   x_window_event TITLE release NAME  a release alone
 //
-// Status 0 when the event was sent, 1 when no such window exists (yet),
-// 2 for bad arguments or no display.
+// NAME is an X key name: Escape, p, Tab, BackSpace, F2, ...  Status 0 when
+// the event was sent, 1 when no such window exists (yet), 2 for bad
+// arguments, an unknown key name or no display.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <X11/keysym.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -50,24 +52,33 @@ void send_close(Display* display, Window window) {
     XSendEvent(display, window, False, NoEventMask, &event);
 }
 
-void send_key(Display* display, Window window, KeySym symbol) {
+void send_key(Display* display, Window window, KeySym symbol, bool press, bool release) {
     XEvent event = {};
     event.xkey.display = display;
     event.xkey.window = window;
     event.xkey.root = DefaultRootWindow(display);
     event.xkey.same_screen = True;
     event.xkey.keycode = XKeysymToKeycode(display, symbol);
-    event.xkey.type = KeyPress;
-    XSendEvent(display, window, True, KeyPressMask, &event);
-    event.xkey.type = KeyRelease;
-    XSendEvent(display, window, True, KeyReleaseMask, &event);
+    if (press) {
+        event.xkey.type = KeyPress;
+        XSendEvent(display, window, True, KeyPressMask, &event);
+    }
+    if (release) {
+        event.xkey.type = KeyRelease;
+        XSendEvent(display, window, True, KeyReleaseMask, &event);
+    }
 }
+
+bool is(const char* argument, const char* word) { return std::strcmp(argument, word) == 0; }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3 || (std::strcmp(argv[2], "close") != 0 && std::strcmp(argv[2], "escape") != 0)) {
-        std::fputs("usage: x_window_event TITLE close|escape\n", stderr);
+    bool close = argc == 3 && is(argv[2], "close");
+    bool key = argc == 4 && (is(argv[2], "key") || is(argv[2], "press") || is(argv[2], "release"));
+    KeySym symbol = key ? XStringToKeysym(argv[3]) : NoSymbol;
+    if (!close && (!key || symbol == NoSymbol)) {
+        std::fputs("usage: x_window_event TITLE close | key|press|release NAME\n", stderr);
         return 2;
     }
     // A busy X server can refuse a connection for a moment (its listen queue
@@ -83,8 +94,8 @@ int main(int argc, char** argv) {
     }
     Window window = find_window(display, DefaultRootWindow(display), argv[1], 2);
     if (window) {
-        if (std::strcmp(argv[2], "close") == 0) send_close(display, window);
-        else send_key(display, window, XK_Escape);
+        if (close) send_close(display, window);
+        else send_key(display, window, symbol, !is(argv[2], "release"), !is(argv[2], "press"));
         XSync(display, False);
     }
     XCloseDisplay(display);

@@ -1,9 +1,12 @@
 // The main loop: one console scanline per pass, a frame presented when line 0
-// ends, one input poll after every line.  A quit request (signal, Escape,
-// window close) is turned into running = 0, quit = 1 between two lines.
+// ends, one input poll after every line.  Between two lines the requests the
+// input layer left (and a quit asked for by a signal) are taken: quit turns
+// into running = 0, quit = 1; pause flips running, so the frame loop hands
+// over to the pause wait and back.
 #include "host/frame_loop.h"
 
 #include "host/machine.h"
+#include "input/program_keys.h"
 #include "video/lcd.h"
 
 uint32_t running;
@@ -11,15 +14,22 @@ uint32_t quit;
 volatile std::sig_atomic_t host_quit_requested;
 
 static void hook_nothing() {}
+void host_ignore_requests(uint32_t) {}
 host_hooks frame_hooks = {hook_nothing, hook_nothing, hook_nothing};
 
 void host_request_quit() { host_quit_requested = 1; }
 
-static void take_quit_request() {
-    if (host_quit_requested) {
+static void take_requests() {
+    uint32_t taken = input_take_requests();
+    if (host_quit_requested) taken |= REQUEST_QUIT;
+    if (!taken) return;
+    if (taken & REQUEST_QUIT) {
         running = 0;
         quit = 1;
+    } else if (taken & REQUEST_PAUSE) {
+        running = !running;
     }
+    frame_hooks.requests(taken);
 }
 
 void frame_loop() {
@@ -30,15 +40,22 @@ void frame_loop() {
         if (ly_counter == 0)
             frame_hooks.present();
         frame_hooks.poll();
-        take_quit_request();
+        take_requests();
     }
 }
 
 void pause_wait() {
     while (running == 0 && quit == 0) {
         frame_hooks.poll();
-        take_quit_request();
-        if (quit == 0)
+        take_requests();
+        if (quit == 0 && running == 0)
             frame_hooks.idle();
     }
+}
+
+void main_loop() {
+    do {
+        pause_wait();
+        frame_loop();
+    } while (quit == 0);
 }

@@ -1,5 +1,6 @@
-// The scanline loop, the pause wait and the quit request.  The program that
-// owns the screen supplies what happens once per frame and after every line.
+// The scanline loop, the pause wait and the requests that steer them.  The
+// program that owns the screen supplies what happens once per frame, after
+// every line, in the pause wait, and with the requests it acts on itself.
 #pragma once
 #include <csignal>
 #include <cstdint>
@@ -7,16 +8,25 @@
 extern uint32_t running;
 extern uint32_t quit;
 
+// The requests hook of a program that acts on none itself.
+void host_ignore_requests(uint32_t taken);
+
 struct host_hooks {
     void (*present)();      // once per frame, at the end of line 0
     void (*poll)();         // after every line, and in the pause wait
     void (*idle)();         // the pause wait's 20 ms delay
+    // The requests taken between two lines, after the loop has acted on
+    // quit and pause itself (program_keys.h); called only when there are any.
+    void (*requests)(uint32_t taken) = host_ignore_requests;
 };
 extern host_hooks frame_hooks;
 
-// Set from signal handlers and window events; the loop then leaves cleanly.
+// Set from signal handlers, and by velkarn-headless when its run is done;
+// the loop then leaves cleanly.
 extern volatile std::sig_atomic_t host_quit_requested;
 void host_request_quit();
 
 void frame_loop();
 void pause_wait();
+// Until quit: the pause wait, then the frame loop.
+void main_loop();

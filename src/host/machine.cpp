@@ -6,6 +6,7 @@
 #include "cpu/serial.h"
 #include "cpu/timer.h"
 #include "input/joypad.h"
+#include "input/program_keys.h"
 #include "memory/high_page.h"
 #include "memory/mbc.h"
 #include "memory/rom.h"
@@ -46,5 +47,6 @@ void machine_power_off() {
     palette_clear_state();
     render_clear_state();
     joypad_clear_state();
+    program_keys_clear_state();
     rom_unload();
 }

@@ -11,6 +11,7 @@
 #include <cerrno>
 
 #include "input/joypad.h"
+#include "input/program_keys.h"
 
 int event_fd = -1;
 
@@ -19,12 +20,13 @@ void input_open() { event_fd = open("/dev/input/event0", O_RDONLY | O_NONBLOCK);
 void input_use_fd(int fd) { event_fd = fd; }
 
 // A device that has ended (end of file, or an error other than "nothing
-// pending", as when it is unplugged) lets go of every button it may have
-// been holding, once, and is read no more: a key held at that moment would
-// otherwise stay pressed for the rest of the run.
+// pending", as when it is unplugged) lets go of every button and key it may
+// have been holding, once, and is read no more: a key held at that moment
+// (a button, fast-forward) would otherwise stay down for the rest of the run.
 static void input_device_ended() {
     event_fd = -1;
     joypad_set_state(0xFF);
+    program_keys_release();
 }
 
 // One read of one whole record.  Code 0 is no event: nothing was pending,

@@ -6,17 +6,18 @@
 #include "input/joypad.h"
 
 #include "cpu/cpu.h"
-#include "host/frame_loop.h"
+#include "input/program_keys.h"
 
 uint8_t joypad_state;
 uint8_t joypad_new_presses;
 
 namespace {
 
-// The button a key drives, or 0.  Select has no key: it is never pressed.
+// The button a key drives, or 0.
 uint8_t button_of(uint16_t code) {
     switch (code) {
     case KEYCODE_ENTER: return JOY_START;
+    case KEYCODE_BACKSPACE: return JOY_SELECT;
     case KEYCODE_Z: return JOY_B;
     case KEYCODE_X: return JOY_A;
     case KEYCODE_DOWN: return JOY_DOWN;
@@ -50,16 +51,11 @@ void joypad_set_state(uint8_t state) {
 }
 
 // Value 1 is a press, 0 a release; anything else (the key repeat 2) changes
-// nothing.  The trace key traces the next instruction; Escape asks the
-// program to quit.  A key applied twice changes nothing the second time.
+// nothing.  The keys that are no button speak to the program
+// (program_keys.cpp).  A key applied twice changes nothing the second time.
 void joypad_apply_key(uint16_t code, int32_t value) {
     if (value != KEY_PRESSED && value != KEY_RELEASED) return;
-    if (code == KEYCODE_C || code == KEYCODE_ESC) {
-        if (value != KEY_PRESSED) return;
-        if (code == KEYCODE_C) trace_countdown = 1;
-        else host_request_quit();
-        return;
-    }
+    if (program_key_apply(code, value == KEY_PRESSED)) return;
     uint8_t button = button_of(code);
     if (!button) return;
     joypad_set_state(static_cast<uint8_t>(value == KEY_PRESSED ? joypad_state & ~button : joypad_state | button));

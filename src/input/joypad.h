@@ -17,7 +17,8 @@ enum : uint8_t {
 
 // Linux key codes the system knows.
 enum : uint16_t {
-    KEYCODE_ESC = 1, KEYCODE_ENTER = 28, KEYCODE_Z = 44, KEYCODE_X = 45, KEYCODE_C = 46,
+    KEYCODE_ESC = 1, KEYCODE_BACKSPACE = 14, KEYCODE_TAB = 15, KEYCODE_P = 25, KEYCODE_ENTER = 28,
+    KEYCODE_Z = 44, KEYCODE_X = 45, KEYCODE_C = 46, KEYCODE_F2 = 60, KEYCODE_F4 = 62,
     KEYCODE_UP = 103, KEYCODE_LEFT = 105, KEYCODE_RIGHT = 106, KEYCODE_DOWN = 108,
 };
 
@@ -26,6 +27,8 @@ uint8_t joypad_read(uint8_t stored);
 // Sets the whole state; a bit that goes from released to pressed is noted
 // in joypad_new_presses.
 void joypad_set_state(uint8_t state);
-// Applies one key record (value 1 press, 0 release, other values ignored).
+// Applies one key record (value 1 press, 0 release, other values ignored):
+// a button key to joypad_state, any other key the program knows to
+// program_keys.h.
 void joypad_apply_key(uint16_t code, int32_t value);
 void joypad_clear_state();

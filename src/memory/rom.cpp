@@ -64,19 +64,32 @@ bool rom_load_file(const char* path, std::string& reason) {
     return ok;
 }
 
-bool rom_load_reported(const char* path, FILE* report) {
+// The refusal message for an image that cannot be used.
+static bool rom_load_checked(const char* path) {
     std::string reason;
-    if (!rom_load_file(path, reason)) {
-        std::fprintf(stderr, "velkarn: cannot read '%s': %s\n", path, reason.c_str());
-        return false;
-    }
+    if (rom_load_file(path, reason)) return true;
+    std::fprintf(stderr, "velkarn: cannot read '%s': %s\n", path, reason.c_str());
+    return false;
+}
+
+void rom_load_or_exit(const char* path) {
+    if (!rom_load_checked(path)) std::exit(1);
+}
+
+void rom_report(FILE* report) {
     std::fprintf(report, "ROM type: %d, ROM size: %d bytes\n", cart_type(), static_cast<int>(rom_size));
     std::fflush(report);
+}
+
+bool rom_load_reported(const char* path, FILE* report) {
+    if (!rom_load_checked(path)) return false;
+    rom_report(report);
     return true;
 }
 
 int rom_load(const char* path) {
-    if (!rom_load_reported(path, stdout)) std::exit(1);
+    rom_load_or_exit(path);
+    rom_report(stdout);
     return 1;
 }
 

@@ -33,11 +33,14 @@ bool rom_load_file(const char* path, std::string& reason);
 // Takes an image from memory (tests, fuzzing).  Returns false for size 0 or
 // an image over ROM_MAX_IMAGE_SIZE.
 bool rom_load_bytes(const uint8_t* data, size_t size);
+// Loads the image; on failure prints "velkarn: cannot read '<path>':
+// <reason>" and exits with status 1.
+void rom_load_or_exit(const char* path);
+// The report line of the loaded image, "ROM type: %d, ROM size: %d bytes".
+void rom_report(FILE* report);
 // Loads the image and prints the report line to report; on failure prints
-// "velkarn: cannot read '<path>': <reason>" to standard error and returns
-// false.
+// the refusal to standard error and returns false.
 bool rom_load_reported(const char* path, FILE* report);
-// rom_load_reported with the report on standard output; a failure ends the
-// process with status 1.
+// rom_load_or_exit, then the report on standard output; returns 1.
 int rom_load(const char* path);
 void rom_unload();

@@ -10,12 +10,27 @@ extern uint32_t last_frame_ticks;
 constexpr int DISPLAY_LEFT = 80;
 constexpr int DISPLAY_TOP = 48;
 
-// Sets the screen mode (exits with status 1 if there is none), takes the
-// pixel format from the screen surface, computes the shades, opens the
-// event device and takes the first tick reading.
+// Starts SDL and makes SDL_Quit an exit handler, sets the screen mode
+// (exits with status 1 if there is none), takes the pixel format from the
+// screen surface, computes the shades, opens the event device and takes the
+// first tick reading.
 void video_open();
+// The least time between two presented frames.
+constexpr uint32_t FRAME_PERIOD_MS = 16;
+
 // Waits out the frame period, copies the frame, flips, takes SDL's events.
 int present_frame(const uint16_t* frame);
+// The same with another least time since the previous presented frame.
+int present_frame_after(const uint16_t* frame, uint32_t period_ms);
+// Whether period_ms have passed since the previous presented frame (always,
+// with pacing off).
+bool display_frame_due(uint32_t period_ms);
+// SDL's events: the keyboard drives the keys of the event device, closing
+// the window asks to quit.  present_frame takes them after each frame.
+void display_take_events();
+// Draws text on the status line below the picture ("" blackens it) and
+// shows it at once.
+void display_show_status(const char* text);
 // The copy: 144 rows of 160 pixels to row 48, column 80 of 16-bit pixels
 // whose rows are pitch bytes apart.
 void display_copy_frame(uint8_t* pixels, uint16_t pitch, const uint16_t* frame);

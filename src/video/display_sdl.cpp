@@ -1,22 +1,26 @@
 // The screen, through SDL 1.2: a 320x240 software surface of 16-bit pixels
 // (the framebuffer console on the handheld, a window on a desktop) with the
 // console's 160x144 picture copied unscaled into its middle.  Presenting a
-// frame is also the emulator's only clock: it busy-waits until 16 ms have
-// passed since the previous frame, holding the surface lock.  Once per frame
-// SDL's own events are taken too: closing the window or Escape quits, and the
-// keyboard drives the same buttons as the event device.
+// frame is also the emulator's only clock: it waits, mostly asleep, until
+// 16 ms have passed since the previous frame, holding the surface lock.  Once
+// per frame SDL's own events are taken too: the keyboard drives the same
+// buttons and keys as the event device, closing the window asks to quit.
+// The status line is drawn into the border below the picture.  Once SDL is
+// started, every way out of the process shuts it down again.
 #include <SDL.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
-#include "host/frame_loop.h"
 #include "input/event_device.h"
 #include "input/joypad.h"
+#include "input/program_keys.h"
 #include "video/display.h"
 #include "video/palette.h"
 #include "video/render.h"
+#include "video/status_line.h"
 
 int frame_pacing = 1;
 uint32_t last_frame_ticks;
@@ -27,12 +31,12 @@ SDL_Surface* screen_surface;
 
 constexpr int SCREEN_MODE_WIDTH = 320;
 constexpr int SCREEN_MODE_HEIGHT = 240;
-constexpr uint32_t FRAME_PERIOD_MS = 16;
 
 // The SDL keys that stand for the event device's keys.
 uint16_t keycode_of(SDLKey key) {
     switch (key) {
     case SDLK_RETURN: return KEYCODE_ENTER;
+    case SDLK_BACKSPACE: return KEYCODE_BACKSPACE;
     case SDLK_z: return KEYCODE_Z;
     case SDLK_x: return KEYCODE_X;
     case SDLK_c: return KEYCODE_C;
@@ -41,43 +45,59 @@ uint16_t keycode_of(SDLKey key) {
     case SDLK_LEFT: return KEYCODE_LEFT;
     case SDLK_RIGHT: return KEYCODE_RIGHT;
     case SDLK_ESCAPE: return KEYCODE_ESC;
+    case SDLK_p: return KEYCODE_P;
+    case SDLK_TAB: return KEYCODE_TAB;
+    case SDLK_F2: return KEYCODE_F2;
+    case SDLK_F4: return KEYCODE_F4;
     default: return 0;
     }
 }
 
-void take_sdl_events() {
-    SDL_Event event;
-    while (SDL_PollEvent(&event)) {
-        if (event.type == SDL_QUIT) {
-            host_request_quit();
-        } else if (event.type == SDL_KEYDOWN || event.type == SDL_KEYUP) {
-            if (uint16_t code = keycode_of(event.key.keysym.sym))
-                joypad_apply_key(code, event.type == SDL_KEYDOWN ? 1 : 0);
-        }
-    }
+// A quarter of a millisecond asleep: the step in which the last millisecond
+// of the wait is polled.
+void nap() {
+    timespec quarter_ms = {0, 250000};
+    clock_nanosleep(CLOCK_MONOTONIC, 0, &quarter_ms, nullptr);
 }
 
-// SDL_GetTicks is read until 16 ms have passed since the previous frame
-// (unsigned, so a wrapped counter still counts right), then read afresh.
-void wait_for_frame_time() {
-    while (SDL_GetTicks() - last_frame_ticks < FRAME_PERIOD_MS) {
+// Waits until SDL_GetTicks shows period_ms since the previous frame
+// (unsigned, so a wrapped counter still counts right), then takes a fresh
+// reading.  A handheld runs on a battery, so the core is not kept spinning:
+// SDL_Delay sleeps through all but the last millisecond still to go (it
+// never wakes early, sometimes a little late), and the last one is polled
+// in naps.
+void wait_for_frame_time(uint32_t period_ms) {
+    for (uint32_t passed; (passed = SDL_GetTicks() - last_frame_ticks) < period_ms;) {
+        uint32_t left = period_ms - passed;
+        if (left > 1) SDL_Delay(left - 1);
+        else nap();
     }
     last_frame_ticks = SDL_GetTicks();
 }
 
 }  // namespace
 
+// On the framebuffer console SDL puts the terminal into graphics mode and
+// the keyboard into raw mode; only SDL_Quit gives them back.  So it is made
+// the process's exit handler the moment SDL starts: returning from main and
+// every exit() after this point (a screen mode that cannot be set, any later
+// error) leave the console as they found it.
+//
+// Only the video system is started: SDL_GetTicks and SDL_Delay work without
+// SDL's timer system, whose thread would wake every millisecond for timers
+// this program never sets.
+//
 // The channel positions come from the surface SDL returned: under X11 on a
 // 24-bit display the video information describes the display, while the
 // 16-bit surface we draw into is 5-6-5.
 void video_open() {
-    SDL_Init(SDL_INIT_TIMER | SDL_INIT_VIDEO);
+    SDL_Init(SDL_INIT_VIDEO);
+    std::atexit(SDL_Quit);
     screen_surface = SDL_SetVideoMode(SCREEN_MODE_WIDTH, SCREEN_MODE_HEIGHT, 16, SDL_SWSURFACE);
     if (!screen_surface) {
         static const char message[] = "ERROR: SDL_SetVideoMode\n";
         ssize_t written = write(STDERR_FILENO, message, sizeof message - 1);
         (void)written;  // with standard error gone there is no one left to tell
-        SDL_Quit();
         std::exit(1);
     }
     const SDL_PixelFormat* format = screen_surface->format;
@@ -88,20 +108,45 @@ void video_open() {
     last_frame_ticks = SDL_GetTicks();
 }
 
+void display_take_events() {
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) {
+        if (event.type == SDL_QUIT) {
+            input_request(REQUEST_QUIT);
+        } else if (event.type == SDL_KEYDOWN || event.type == SDL_KEYUP) {
+            if (uint16_t code = keycode_of(event.key.keysym.sym))
+                joypad_apply_key(code, event.type == SDL_KEYDOWN ? 1 : 0);
+        }
+    }
+}
+
 void display_copy_frame(uint8_t* pixels, uint16_t pitch, const uint16_t* frame) {
     uint16_t* row = reinterpret_cast<uint16_t*>(pixels + DISPLAY_TOP * pitch) + DISPLAY_LEFT;
     for (int y = 0; y < SCREEN_HEIGHT; ++y, row += pitch / 2, frame += SCREEN_WIDTH)
         std::memcpy(row, frame, SCREEN_WIDTH * sizeof *frame);
 }
 
-int present_frame(const uint16_t* frame) {
+bool display_frame_due(uint32_t period_ms) {
+    return !frame_pacing || SDL_GetTicks() - last_frame_ticks >= period_ms;
+}
+
+int present_frame_after(const uint16_t* frame, uint32_t period_ms) {
     SDL_LockSurface(screen_surface);
     uint16_t pitch = screen_surface->pitch;
     auto* pixels = static_cast<uint8_t*>(screen_surface->pixels);
-    if (frame_pacing) wait_for_frame_time();
+    if (frame_pacing) wait_for_frame_time(period_ms);
     display_copy_frame(pixels, pitch, frame);
     SDL_UnlockSurface(screen_surface);
     int result = SDL_Flip(screen_surface);
-    take_sdl_events();
+    display_take_events();
     return result;
+}
+
+int present_frame(const uint16_t* frame) { return present_frame_after(frame, FRAME_PERIOD_MS); }
+
+void display_show_status(const char* text) {
+    SDL_LockSurface(screen_surface);
+    status_line_draw(static_cast<uint8_t*>(screen_surface->pixels), screen_surface->pitch, text);
+    SDL_UnlockSurface(screen_surface);
+    SDL_Flip(screen_surface);
 }

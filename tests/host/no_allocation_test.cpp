@@ -7,13 +7,18 @@
 #include <atomic>
 #include <cstdlib>
 
+#include "host/frame_loop.h"
 #include "host/headless_breakpoint.h"
 #include "host/headless_options.h"
 #include "host/headless_serial.h"
 #include "host/machine.h"
+#include "host/player_sdl.h"
+#include "input/event_device.h"
 #include "input/joypad.h"
+#include "input/program_keys.h"
 #include "memory/rom.h"
 #include "support/machine_fixture.h"
+#include "video/display.h"
 #include "video/palette.h"
 
 namespace {
@@ -130,5 +135,51 @@ TEST(NoAllocation, WhileRunningTheDemo) {
     ASSERT_FALSE(demo.empty()) << "the demo cartridge is built with the suite";
     expect_no_allocation(demo);
 }
+
+#if VELKARN_SDL_PROGRAM
+host_hooks player;
+int player_frames;
+
+// The player's frame, and a quit once the test has had its frames: fast
+// forward for the first 48, a pause after 64 (three steps of the pause
+// wait), then on to 80.
+void player_frame() {
+    player.present();
+    ++player_frames;
+    fast_forward_held = player_frames < 48;
+    if (player_frames == 64) running = 0;
+    if (player_frames == 80) host_request_quit();
+}
+
+void player_idle() {
+    player.idle();
+    static int idles;
+    if (++idles == 3) running = 1;
+}
+
+// The SDL program's own part of each frame allocates nothing either: the
+// presentation at the normal pace and in fast-forward, SDL's events, the
+// status line's changes and the pause wait.
+TEST(NoAllocation, WhileThePlayerPresentsPausesAndFastForwards) {
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    std::vector<uint8_t> demo = read_file(build_path("cartridges/demo/demo.gbc"));
+    ASSERT_FALSE(demo.empty());
+    boot_image(demo);
+    video_open();
+    input_use_fd(-1);
+    player_install_hooks();
+    player = frame_hooks;
+    frame_hooks = {player_frame, player.poll, player_idle, player.requests};
+    install_counter();
+    allocations = 0;
+    counting = true;
+    running = 1;
+    quit = 0;
+    main_loop();
+    counting = false;
+    EXPECT_EQ(player_frames, 80);
+    EXPECT_EQ(allocations.load(), 0);
+}
+#endif
 
 }  // namespace

@@ -1,16 +1,22 @@
 // The two programs seen from outside: usage text, the report line, the
-// unreadable-image error, and a clean exit on SIGINT and SIGTERM.
+// unreadable-image error, a clean exit on SIGINT and SIGTERM, and SDL shut
+// down on every way out of velkarn.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <fstream>
+#include <thread>
 
 #include "support/machine_fixture.h"
 #include "support/process.h"
 #include "support/programs.h"
+#include "support/sdl_probe.h"
 #include "support/scratch.h"
 
 namespace {
@@ -46,6 +52,77 @@ TEST_P(ProgramSignal, EndsCleanlyAfterTheReportLine) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, ProgramSignal, ::testing::Values(SIGTERM, SIGINT));
+
+// On the framebuffer console SDL holds the terminal in graphics mode and
+// the keyboard in raw mode until SDL_Quit: every way out of the program
+// after SDL has started must shut it down, and an image that cannot run is
+// refused before SDL starts at all.  (Escape and closing the window are in
+// video/window_sdl_test.cpp, with a real window.)
+struct way_out_case {
+    const char* name;
+    int signal;                 // sent once the report line is out, or 0
+    const char* image;          // "game.gb" (written), or a path that cannot be read
+    const char* video_driver;
+    int status;
+    const char* sdl_seen;       // the probe's log
+};
+
+void PrintTo(const way_out_case& c, std::ostream* os) { *os << c.name; }
+
+class ProgramWayOut : public ::testing::TestWithParam<way_out_case> {};
+
+TEST_P(ProgramWayOut, LeavesSdlShutDown) {
+    SKIP_WITHOUT_SDL_PROGRAM();
+    if (!sdl_probe::available()) GTEST_SKIP() << "no SDL probe in a cross build";
+    const way_out_case& c = GetParam();
+    // A hangup ignored by whatever started the suite would be ignored by the
+    // program too (see IsIgnoredUnderNohup); its child must see the default.
+    std::signal(SIGHUP, SIG_DFL);
+    sdl_probe probe;
+    scratch_folder dir;
+    std::string rom = std::string(c.image) == "game.gb" ? dir.put(c.image, make_image(0x8000, 0x00)) : c.image;
+    running_process child =
+        start_process({velkarn(), rom}, probe.env({std::string("SDL_VIDEODRIVER=") + c.video_driver}));
+    std::string out;
+    if (c.signal) {
+        out = read_until(child, "\n", 30);
+        ASSERT_EQ(out, "ROM type: 0, ROM size: 32768 bytes\n") << child.err_seen;
+        kill(child.pid, c.signal);
+    }
+    process_result result = finish_process(child, 30, out);
+    EXPECT_EQ(result.status, c.status) << result.err;
+    EXPECT_EQ(probe.seen(), c.sdl_seen);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ProgramWayOut,
+    ::testing::Values(way_out_case{"sigterm", SIGTERM, "game.gb", "dummy", 0, "init\nmode\nquit\n"},
+                      way_out_case{"sigint", SIGINT, "game.gb", "dummy", 0, "init\nmode\nquit\n"},
+                      way_out_case{"sighup", SIGHUP, "game.gb", "dummy", 0, "init\nmode\nquit\n"},
+                      way_out_case{"unreadable_image", 0, "/velkarn/no/such/image.gb", "dummy", 1, ""},
+                      way_out_case{"no_screen_mode", 0, "game.gb", "no-such-driver", 1, "init\nno mode\nquit\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Under nohup a hangup is meant to be ignored: the program plays on until
+// it is ended some other way.
+TEST(ProgramHangup, IsIgnoredUnderNohup) {
+    SKIP_WITHOUT_SDL_PROGRAM();
+#ifdef VELKARN_TEST_EMULATOR
+    GTEST_SKIP() << "nohup would run the emulator, not the program";
+#endif
+    scratch_folder dir;
+    std::string rom = dir.put("game.gb", make_image(0x8000, 0x00));
+    running_process child = start_process({"/usr/bin/nohup", velkarn(), rom}, dummy_video);
+    std::string out = read_until(child, "\n", 30);
+    ASSERT_EQ(out, "ROM type: 0, ROM size: 32768 bytes\n") << child.err_seen;
+    kill(child.pid, SIGHUP);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    int status = 0;
+    ASSERT_EQ(waitpid(child.pid, &status, WNOHANG), 0) << "ended by the hangup";
+    kill(child.pid, SIGTERM);
+    process_result result = finish_process(child, 30, out);
+    EXPECT_EQ(result.status, 0) << result.err;
+}
 
 struct unreadable_case {
     const char* name;

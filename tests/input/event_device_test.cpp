@@ -1,7 +1,9 @@
 // The event-device reader fed through a pipe with the platform's own
+// The event-device reader fed through a pipe with the platform's own
 // input_event records: presses, releases, repeats, unknown codes, records
-// other than key records, the trace key and Escape, one record per poll; and
-// the JOYP compositions.
+// other than key records, the trace key and the program's keys (quit, pause,
+// fast-forward, save and load state), one record per poll; and the JOYP
+// compositions.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -9,9 +11,9 @@
 #include <vector>
 
 #include "cpu/cpu.h"
-#include "host/frame_loop.h"
 #include "input/event_device.h"
 #include "input/joypad.h"
+#include "input/program_keys.h"
 #include "memory/bus.h"
 #include "memory/stores.h"
 #include "support/machine_fixture.h"
@@ -64,7 +66,7 @@ TEST_F(EventDevice, RecordIsThePlatformInputEvent) {
 
 TEST_F(EventDevice, EachButtonKeyClearsAndSetsItsBit) {
     const struct { uint16_t code; uint8_t bit; } buttons[] = {
-        {KEY_ENTER, JOY_START}, {KEY_Z, JOY_B}, {KEY_X, JOY_A}, {KEY_DOWN, JOY_DOWN},
+        {KEY_ENTER, JOY_START}, {KEY_BACKSPACE, JOY_SELECT}, {KEY_Z, JOY_B}, {KEY_X, JOY_A}, {KEY_DOWN, JOY_DOWN},
         {KEY_UP, JOY_UP}, {KEY_LEFT, JOY_LEFT}, {KEY_RIGHT, JOY_RIGHT},
     };
     for (const auto& button : buttons) {
@@ -92,7 +94,7 @@ TEST_F(EventDevice, TakesOneRecordPerPoll) {
 TEST_F(EventDevice, IgnoresWhatIsNoButton) {
     std::vector<uint8_t> states = play({{KEY_A, 1}, {KEY_SPACE, 1}, {KEY_ENTER, 3}, {KEY_ENTER, -1},
                                         {KEY_UP, 0}, {KEY_C, 1}, {KEY_C, 0}});
-    for (uint8_t state : states) EXPECT_EQ(state, 0xFF) << "Select and the others are never driven";
+    for (uint8_t state : states) EXPECT_EQ(state, 0xFF) << "none of these drives a button";
     // Code 0 (the EV_SYN report) is no event.
     send(0, 1, EV_SYN);
     EXPECT_EQ(input_poll(), 0);
@@ -113,17 +115,19 @@ const other_record other_records[] = {
     {"axis report with Enter's code", EV_ABS, KEY_ENTER, 0},
     {"scan code report with the trace key's code", EV_MSC, KEY_C, 1},
     {"switch with Left's code", EV_SW, KEY_LEFT, 1},
+    {"axis report with Tab's code", EV_ABS, KEY_TAB, 1},
+    {"axis report with P's code", EV_ABS, KEY_P, 1},
 };
 
 TEST_F(EventDevice, OnlyKeyRecordsDriveAnything) {
-    host_quit_requested = 0;
     trace_countdown = 0;
     for (const other_record& r : other_records) {
         send(r.code, r.value, r.type);
         EXPECT_EQ(input_poll(), 1) << r.name;
         EXPECT_EQ(joypad_state, 0xFF) << r.name;
         EXPECT_EQ(joypad_new_presses, 0) << r.name;
-        EXPECT_EQ(host_quit_requested, 0) << r.name;
+        EXPECT_EQ(input_requests, 0u) << r.name;
+        EXPECT_EQ(fast_forward_held, 0) << r.name;
         EXPECT_EQ(trace_countdown, 0) << r.name;
     }
     send(KEY_X, 1);
@@ -140,13 +144,64 @@ TEST_F(EventDevice, TraceKeyTracesOneInstructionPerPress) {
     EXPECT_EQ(trace_countdown, 0) << "holding the key traces no more";
 }
 
-TEST_F(EventDevice, EscapeAsksToQuit) {
-    host_quit_requested = 0;
-    play({{KEY_ESC, 0}});
-    EXPECT_EQ(host_quit_requested, 0);
-    play({{KEY_ESC, 1}});
-    EXPECT_EQ(host_quit_requested, 1);
-    host_quit_requested = 0;
+// Select was never driven, so menus, item orders and the A+B+Select+Start
+// soft reset of many games could not be reached.  Backspace holds it like
+// any other button, together with the others.
+TEST_F(EventDevice, BackspaceHoldsSelectSoThatGamesCanBeSoftReset) {
+    play({{KEY_X, 1}, {KEY_Z, 1}, {KEY_BACKSPACE, 1}, {KEY_ENTER, 1}});
+    bus_write8(0xFF00, 0x10);
+    EXPECT_EQ(bus_read8(0xFF00) & 0x0F, 0x0) << "A, B, Select and Start all read pressed";
+    play({{KEY_BACKSPACE, 0}});
+    EXPECT_EQ(bus_read8(0xFF00) & 0x0F, 0x4) << "Select released";
+}
+
+struct request_key {
+    uint16_t code;
+    uint32_t request;
+};
+
+// Each of the program's keys leaves its request when pressed, once per
+// press: a repeat or a release leaves nothing, and no button changes.  The
+// requests stay until they are taken.
+TEST_F(EventDevice, ProgramKeysLeaveTheirRequestOncePerPress) {
+    const request_key keys[] = {{KEY_ESC, REQUEST_QUIT}, {KEY_P, REQUEST_PAUSE},
+                                {KEY_F2, REQUEST_SAVE_STATE}, {KEY_F4, REQUEST_LOAD_STATE}};
+    for (const request_key& k : keys) {
+        play({{k.code, 0}});
+        EXPECT_EQ(input_requests, 0u) << "a release with no press, code " << k.code;
+        play({{k.code, 1}, {k.code, 2}, {k.code, 2}});
+        EXPECT_EQ(joypad_state, 0xFF);
+        EXPECT_EQ(input_take_requests(), k.request) << "code " << k.code;
+        play({{k.code, 2}, {k.code, 0}});
+        EXPECT_EQ(input_take_requests(), 0u) << "repeats and the release, code " << k.code;
+        play({{k.code, 1}, {k.code, 0}});
+        EXPECT_EQ(input_take_requests(), k.request) << "the next press, code " << k.code;
+    }
+    play({{KEY_P, 1}, {KEY_P, 0}, {KEY_F2, 1}});
+    EXPECT_EQ(input_requests, REQUEST_PAUSE | REQUEST_SAVE_STATE) << "left until taken";
+    EXPECT_EQ(input_take_requests(), REQUEST_PAUSE | REQUEST_SAVE_STATE);
+    EXPECT_EQ(input_requests, 0u) << "taking clears them";
+}
+
+TEST_F(EventDevice, FastForwardIsHeldWhileTabIsDown) {
+    play({{KEY_TAB, 1}});
+    EXPECT_EQ(fast_forward_held, 1);
+    play({{KEY_TAB, 2}, {KEY_RIGHT, 1}});
+    EXPECT_EQ(fast_forward_held, 1) << "repeats and other keys keep it";
+    play({{KEY_TAB, 0}});
+    EXPECT_EQ(fast_forward_held, 0);
+    EXPECT_EQ(input_requests, 0u) << "fast-forward is a flag, not a request";
+}
+
+// Unplugged while Tab is held: fast-forward must not stay on for the rest
+// of the run, any more than a button stays pressed.
+TEST_F(EventDevice, EndOfTheDeviceLetsGoOfFastForward) {
+    play({{KEY_TAB, 1}, {KEY_LEFT, 1}});
+    close(pipe_fds[1]);
+    pipe_fds[1] = -1;
+    EXPECT_EQ(input_poll(), 0);
+    EXPECT_EQ(fast_forward_held, 0);
+    EXPECT_EQ(joypad_state, 0xFF);
 }
 
 // Each press is noted for the CPU (which ends STOP and requests the joypad
@@ -204,7 +259,7 @@ INSTANTIATE_TEST_SUITE_P(
                       joyp_case{0xE0, 0xF6, 0xE6},   // bits 7-6 read 1 whatever is written
                       joyp_case{0x10, 0x7F, 0xD7},   // buttons: Start held
                       joyp_case{0x10, 0xCF, 0xDC},   // B and A held
-                      joyp_case{0x10, 0xFF, 0xDF},   // Select always reads released
+                      joyp_case{0x10, 0xFF, 0xDF},   // buttons: none held
                       joyp_case{0x30, 0x00, 0xFF},   // neither row: all released
                       joyp_case{0x00, 0x7E, 0xC6},   // both rows: Start and Right pull lines 3 and 0
                       joyp_case{0xCF, 0x00, 0xC0}));

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "cpu/cpu.h"
-#include "host/frame_loop.h"
 #include "input/event_device.h"
 #include "input/joypad.h"
+#include "input/program_keys.h"
 #include "support/machine_fixture.h"
 #include "support/process.h"
 #include "video/display.h"
@@ -127,7 +127,7 @@ TEST_F(Display, WithoutPacingTakesNoTick) {
 TEST_F(Display, SdlKeysDriveTheButtonsAndTheTraceKey) {
     frame_pacing = 0;
     const struct { SDLKey key; uint8_t bit; } buttons[] = {
-        {SDLK_RETURN, JOY_START}, {SDLK_z, JOY_B}, {SDLK_x, JOY_A}, {SDLK_DOWN, JOY_DOWN},
+        {SDLK_RETURN, JOY_START}, {SDLK_BACKSPACE, JOY_SELECT}, {SDLK_z, JOY_B}, {SDLK_x, JOY_A}, {SDLK_DOWN, JOY_DOWN},
         {SDLK_UP, JOY_UP}, {SDLK_LEFT, JOY_LEFT}, {SDLK_RIGHT, JOY_RIGHT},
     };
     for (const auto& button : buttons) {
@@ -146,7 +146,28 @@ TEST_F(Display, SdlKeysDriveTheButtonsAndTheTraceKey) {
     push_key(SDLK_c, true);
     present_frame(frame_buffer);
     EXPECT_EQ(trace_countdown, 1);
-    EXPECT_EQ(host_quit_requested, 0);
+    EXPECT_EQ(input_requests, 0u);
+}
+
+// The keyboard reaches the program's keys as the event device does.
+TEST_F(Display, SdlKeysLeaveTheProgramRequests) {
+    frame_pacing = 0;
+    const struct { SDLKey key; uint32_t request; } keys[] = {
+        {SDLK_p, REQUEST_PAUSE}, {SDLK_F2, REQUEST_SAVE_STATE}, {SDLK_F4, REQUEST_LOAD_STATE},
+    };
+    for (const auto& k : keys) {
+        push_key(k.key, true);
+        push_key(k.key, false);
+        display_take_events();
+        EXPECT_EQ(input_take_requests(), k.request) << k.key;
+    }
+    push_key(SDLK_TAB, true);
+    display_take_events();
+    EXPECT_EQ(fast_forward_held, 1);
+    push_key(SDLK_TAB, false);
+    present_frame(frame_buffer);
+    EXPECT_EQ(fast_forward_held, 0);
+    EXPECT_EQ(joypad_state, 0xFF);
 }
 
 // On the framebuffer console a key can reach both the event device and
@@ -168,6 +189,13 @@ TEST_F(Display, AKeyFromBothSourcesActsOnce) {
     present_frame(frame_buffer);
     EXPECT_EQ(joypad_state, 0xFE);
     EXPECT_EQ(cpu_regs.stopped, 1);
+    // Pause is a toggle: a second copy of the press would undo the first.
+    record.code = KEY_P;
+    ASSERT_EQ(write(fds[1], &record, sizeof record), static_cast<ssize_t>(sizeof record));
+    input_poll();
+    push_key(SDLK_p, true);
+    present_frame(frame_buffer);
+    EXPECT_EQ(input_take_requests(), REQUEST_PAUSE);
     input_use_fd(-1);
     close(fds[0]);
     close(fds[1]);
@@ -175,24 +203,21 @@ TEST_F(Display, AKeyFromBothSourcesActsOnce) {
 
 TEST_F(Display, EscapeOrClosingTheWindowAsksToQuit) {
     frame_pacing = 0;
-    host_quit_requested = 0;
     push_key(SDLK_ESCAPE, false);
     present_frame(frame_buffer);
-    EXPECT_EQ(host_quit_requested, 0);
+    EXPECT_EQ(input_take_requests(), 0u);
     push_key(SDLK_ESCAPE, true);
     present_frame(frame_buffer);
-    EXPECT_EQ(host_quit_requested, 1);
-    host_quit_requested = 0;
+    EXPECT_EQ(input_take_requests(), REQUEST_QUIT);
     SDL_Event quit_event = {};
     quit_event.type = SDL_QUIT;
     ASSERT_EQ(SDL_PushEvent(&quit_event), 0);
     present_frame(frame_buffer);
-    EXPECT_EQ(host_quit_requested, 1);
-    host_quit_requested = 0;
+    EXPECT_EQ(input_take_requests(), REQUEST_QUIT);
 }
 
-// No surface, no emulation: the message, status 1, and the cartridge is
-// never read.
+// No surface, no emulation: the message, status 1, and no report line
+// (the image is read before the screen opens, but reported after it).
 TEST(DisplayOpen, WithoutAScreenModeStopsWithStatusOne) {
     process_result result = run_process({build_path("velkarn"), picture_cartridge()}, 30,
                                         {"SDL_VIDEODRIVER=no-such-driver"});
