@@ -28,8 +28,9 @@
 //     load sets so that the loaded RAM and clock are saved
 //   rom_image: the state names the image by its size and CRC-32 instead
 //   the trace file, the screen format and shades, the clock's time source
-//     and the epoch of emulated time, the save file's own state: the
-//     host's, not the machine's
+//     and the epoch of emulated time, the save file's own state, the
+//     player's pause, fast-forward, keys held and status line: the host's,
+//     not the machine's
 #include "host/state_pieces.h"
 
 #include <algorithm>

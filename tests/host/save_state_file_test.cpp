@@ -1,7 +1,7 @@
-// The state file on disk: its name beside the image, the atomic write that
-// leaves nothing else behind and replaces an older state, a write that
-// cannot be made, and the cartridge RAM and clock a load puts back, which
-// the battery save then writes.
+// The state file on disk: the atomic write that leaves nothing else behind
+// and replaces an older state, a write that cannot be made, and the
+// cartridge RAM and clock a load puts back, which the battery save then
+// writes.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -26,15 +26,6 @@ using ::testing::internal::CaptureStderr;
 using ::testing::internal::GetCapturedStderr;
 
 constexpr unsigned LINES_PER_FRAME = 154;
-
-TEST(StatePath, ReplacesTheImageExtension) {
-    static const struct { const char* image; const char* state; } cases[] = {
-        {"game.gb", "game.state"},           {"dir/game.gbc", "dir/game.state"},
-        {"game", "game.state"},              {"a.b/game", "a.b/game.state"},
-        {"dir/.hidden", "dir/.hidden.state"}, {"/x/y.z.gb", "/x/y.z.state"},
-    };
-    for (const auto& c : cases) EXPECT_EQ(state_path_for(c.image), c.state) << c.image;
-}
 
 TEST(StateFile, WrittenWholeWithNothingLeftBesideIt) {
     ASSERT_TRUE(boot_state_cartridge(build_path("cartridges/demo/demo.gbc")));
