@@ -1,8 +1,8 @@
 // Writes the fuzzer's seed corpus into a directory:
 //   make_seeds DIR [CARTRIDGE...]
 // Every cartridge named (the project's own, the public test cartridges) is
-// copied with the fuzzer's trailer (a saved clock, clock steps, buttons)
-// appended.  Then come crafted images: one per cartridge type the machine
+// copied with the fuzzer's trailer (a saved clock, clock steps, buttons, a
+// save state's edits) appended.  Then come crafted images: one per cartridge type the machine
 // tells apart, in both modes, each holding a short program that pokes what
 // a hostile cartridge would reach for first (bank registers, external RAM,
 // the clock registers, VRAM and work RAM banks, palette memory, both DMAs,
@@ -23,6 +23,14 @@ using bytes = std::vector<uint8_t>;
 static const uint8_t saved_clock[48] = {};
 static const uint8_t script_steps[16] = {0, 1, 2, 4, 16, 40, 100, 255,
                                          0x00, 0x80, 0x00, 0x10, 0x08, 0x01, 0x22, 0x00};
+// The save state, taken after step 3: four edits that change nothing (the
+// first magic byte written over itself), then four that put 0xFF at offsets
+// spread over the pieces, from the CPU's registers to the picture.
+static const uint8_t state_script[33] = {
+    3,
+    0x00, 0x00, 0x00, 'V', 0x00, 0x00, 0x00, 'V', 0x00, 0x00, 0x00, 'V', 0x00, 0x00, 0x00, 'V',
+    0x1A, 0x00, 0x00, 0xFF, 0x00, 0x40, 0x00, 0xFF, 0x00, 0x00, 0x02, 0xFF, 0x30, 0x75, 0x03, 0xFF,
+};
 
 // The probe program at 0x0150 (hand-assembled gbz80).
 static const uint8_t probe_program[] = {
@@ -86,6 +94,7 @@ static bytes probe_image(size_t size, uint8_t type, uint8_t colour_flag) {
 static bool write_seed(const std::string& path, bytes data) {
     data.insert(data.end(), std::begin(saved_clock), std::end(saved_clock));
     data.insert(data.end(), std::begin(script_steps), std::end(script_steps));
+    data.insert(data.end(), std::begin(state_script), std::end(state_script));
     std::ofstream out(path, std::ios::binary);
     out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
     return static_cast<bool>(out);

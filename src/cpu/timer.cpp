@@ -119,6 +119,8 @@ void timer_tac_write(uint8_t value) {
     timer_settle(cpu_regs.cycle_counter);  // nothing to tick: the new deadline
 }
 
+void timer_period_from_tac() { timer_period = period_by_tac[io_regs[IO_TAC] & 3]; }
+
 // A run of instructions, each of fewer than 256 cycles, ticked at once.  DIV
 // steps once for every wrap of its counter, as the ticks one by one would
 // make it; TIMA steps at most once, which the deadline guarantees is all the

@@ -25,6 +25,11 @@ uint8_t timer_div_read();
 // zeroes the countdown, so the first step comes at the end of the writing
 // instruction.
 void timer_tac_write(uint8_t value);
+// The period as TAC bits 1..0 name it, for a TAC put back from a save
+// state.  (Only a TAC write sets the period, and TIMA counts only after
+// one, so a period taken from TAC is the one the machine had whenever it
+// matters.)
+void timer_period_from_tac();
 void timer_clear_state();
 
 // Within a slice the CPU loop does not tick after every instruction: it runs

@@ -24,6 +24,7 @@
 #include "host/headless_serial.h"
 #include "host/headless_verdict.h"
 #include "host/machine.h"
+#include "host/save_state.h"
 #include "input/joypad.h"
 #include "memory/rom.h"
 #include "memory/rtc.h"
@@ -58,6 +59,12 @@ static void apply_press_script() {
     joypad_set_state(static_cast<uint8_t>(0xFF & ~pressed));
 }
 
+// The state is taken once the buttons of the next frame are set.
+static void save_state_after(unsigned long frame) {
+    if (settings.save_state && frame == settings.save_state_frame && !state_save_file(settings.save_state))
+        verdict_fail("the save state was not written");
+}
+
 static void hook_present() {
     ++frames_done;
     if (settings.expect || settings.screenshot) std::memcpy(last_frame, frame_buffer, sizeof last_frame);
@@ -65,6 +72,7 @@ static void hook_present() {
     save_frame_tick(save_clock_ms());
     if (frames_done >= settings.frame_limit || (presents_to_stop && --presents_to_stop == 0)) host_request_quit();
     apply_press_script();
+    save_state_after(frames_done);
 }
 
 // After every line of a run that waits for something: the run ends once
@@ -151,9 +159,11 @@ int main(int argc, char** argv) {
     if (!rom_load_reported(settings.rom, stderr)) return 2;
     machine_reset();
     open_save();
+    if (settings.load_state && !state_load_file(settings.load_state)) return 2;
     serial_watch_install();
     breakpoint_install();
     apply_press_script();
+    save_state_after(0);
     bool waits = settings.until || settings.until_breakpoint;
     frame_hooks = {hook_present, waits ? hook_poll : hook_nothing, hook_nothing};
 

@@ -55,6 +55,13 @@ bool take_press(const char* text) {
 
 bool take_frames(const char* value) { return parse_unsigned(value, settings.frame_limit); }
 
+bool take_save_state(const char* text) {
+    const char* colon = std::strchr(text, ':');
+    if (!colon || !colon[1]) return false;
+    settings.save_state = colon + 1;
+    return parse_unsigned(std::string(text, colon).c_str(), settings.save_state_frame);
+}
+
 // A text or a path, which may not be empty.
 template <const char* headless_settings::*field>
 bool take_text(const char* value) {
@@ -139,6 +146,14 @@ const option_row option_table[] = {
      "right, joined by +) for 5 frames from frame FRAME;\n"
      "repeatable",
      "--press 30:right+a"},
+    {"--save-state", "FRAME:FILE", take_save_state,
+     "write a save state to FILE after frame FRAME\n"
+     "(0: before the first)",
+     "--save-state 300:game.state"},
+    {"--load-state", "FILE", take_text<&S::load_state>,
+     "start from the save state in FILE; one that\n"
+     "cannot be loaded ends the run with status 2",
+     "--load-state game.state"},
     {"--bench", nullptr, set_flag<&S::bench>,
      "print frames, seconds, frames per second and the\n"
      "speed relative to the console's 59.73",
@@ -164,8 +179,8 @@ void print_help(FILE* out) {
             start = end + 1;
         }
     }
-    std::fputs("Exit status: 0 passed, 1 failed or timed out, 2 bad arguments or an\n"
-               "unreadable image.\n"
+    std::fputs("Exit status: 0 passed, 1 failed or timed out, 2 bad arguments, an\n"
+               "unreadable image or a save state that cannot be loaded.\n"
                "Example: velkarn-headless --frames 600 --until-breakpoint --expect-registers \\\n"
                "           --expect reference.png --junit results.xml game.gb\n",
                out);

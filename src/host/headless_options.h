@@ -25,6 +25,9 @@ struct headless_settings {
     bool save = false;
     const char* save_file = nullptr;
     bool bench = false;
+    const char* save_state = nullptr;  // written after frame save_state_frame
+    unsigned long save_state_frame = 0;
+    const char* load_state = nullptr;
     std::vector<press_script_entry> presses;
 };
 extern headless_settings settings;

@@ -14,7 +14,6 @@
 #include "host/frame_loop.h"
 #include "host/player_sdl.h"
 #include "host/save_state.h"
-#include "host/state_path.h"
 #include "input/program_keys.h"
 
 namespace {
@@ -37,7 +36,7 @@ void take_state_requests(uint32_t taken) {
 }  // namespace
 
 void state_keys_install(const char* image_path) {
-    state_path = state_path_of_image(image_path);
+    state_path = state_path_for(image_path);
     requests_before = frame_hooks.requests;
     frame_hooks.requests = take_state_requests;
 }

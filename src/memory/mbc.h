@@ -24,15 +24,30 @@ extern uint8_t mbc_ram_enabled;
 // Pages 0xA-0xB as every controller starts them: reads through the RAM
 // window (none yet, so 0xFF), writes ignored until RAM is enabled.
 void mbc_map_ram_pages();
+// Pages 0xA-0xB of MBC1 and MBC5 as mbc_ram_enabled says: reads through the
+// window, writes through it only while RAM is enabled and a bank is placed
+// (a cartridge that declares no RAM has none).
+void mbc_map_ram_pages_by_enable();
+
+// The installed controller's map of pages 0xA-0xB for its registers as
+// they stand (null without a controller): a machine state put back from a
+// save state, registers and windows first, is completed by it.
+extern void (*mbc_map_ram_for_registers)();
 
 // MBC1 (types 0x01-0x03), in mbc1.cpp.
 void mbc1_install();
 // MBC2 (types 0x05, 0x06) with its 512 four-bit RAM entries, in mbc2.cpp.
 void mbc2_install();
+void mbc2_map_ram_pages();
 // MBC5 (types 0x19-0x1E), in mbc5.cpp; with_rumble for 0x1C-0x1E, whose
 // RAM bank bit 3 drives the motor instead of selecting a bank.
 void mbc5_install(bool with_rumble);
 
 // MBC3 (types 0x0F-0x13), in mbc3.cpp; with_clock for 0x0F and 0x10.
 void mbc3_install(bool with_clock);
+void mbc3_map_ram_pages();
+// Whether the installed MBC3 has the clock, and the bank value 0x08-0x0C of
+// the clock register shown at 0xA000-0xBFFF (0 while RAM is shown).
+extern bool mbc3_has_clock;
+extern uint8_t mbc3_clock_selected;
 void mbc3_clear_state();

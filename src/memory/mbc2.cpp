@@ -24,8 +24,7 @@ static void mbc2_write_ram(uint16_t address, uint8_t value) {
 // Enabled, page 0xA holds the entries and page 0xB reads 0; disabled, both
 // pages behave as any controller's disabled RAM: no window, reads 0xFF,
 // writes lost.
-static void mbc2_ram_enable_write(uint8_t value) {
-    mbc_ram_enable_write(value);
+void mbc2_map_ram_pages() {
     if (mbc_ram_enabled) {
         page_read_table[0xA] = mbc2_read_ram;
         page_write_table[0xA] = mbc2_write_ram;
@@ -35,6 +34,11 @@ static void mbc2_ram_enable_write(uint8_t value) {
     } else {
         mbc_map_ram_pages();
     }
+}
+
+static void mbc2_ram_enable_write(uint8_t value) {
+    mbc_ram_enable_write(value);
+    mbc2_map_ram_pages();
 }
 
 // The low four bits are the bank.  As on the other controllers only a

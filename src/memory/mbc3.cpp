@@ -10,22 +10,22 @@
 #include "memory/rtc.h"
 #include "memory/stores.h"
 
-static bool has_clock;
-static uint8_t clock_selected;  // bank value 0x08-0x0C while a clock register is shown, else 0
+bool mbc3_has_clock;
+uint8_t mbc3_clock_selected;
 
-static uint8_t read_clock(uint16_t) { return rtc_read(clock_selected - 0x08u); }
+static uint8_t read_clock(uint16_t) { return rtc_read(mbc3_clock_selected - 0x08u); }
 static uint8_t read_clock_disabled(uint16_t) { return 0xFF; }
 
-static void write_clock(uint16_t, uint8_t value) { rtc_write(clock_selected - 0x08u, value); }
+static void write_clock(uint16_t, uint8_t value) { rtc_write(mbc3_clock_selected - 0x08u, value); }
 
 // Pages 0xA-0xB show RAM through the window, or the selected clock
 // register; either is written only while RAM is enabled, and a disabled
 // clock reads as nothing driving the bus.
-static void map_ram_pages() {
+void mbc3_map_ram_pages() {
     bool enabled = mbc_ram_enabled;
     bus_read_handler read = read_ext_ram;
     bus_write_handler write = enabled && ext_ram_window ? write_ext_ram : write_ignore;
-    if (clock_selected) {
+    if (mbc3_clock_selected) {
         read = enabled ? read_clock : read_clock_disabled;
         write = enabled ? write_clock : write_ignore;
     }
@@ -38,7 +38,7 @@ static void map_ram_pages() {
 static void mbc3_write_low(uint16_t address, uint8_t value) {
     if (address < 0x2000) {
         mbc_ram_enable_write(value);
-        map_ram_pages();
+        mbc3_map_ram_pages();
         return;
     }
     unsigned bank = value == 0 ? 1u : value & 0x7Fu;
@@ -50,18 +50,18 @@ static void mbc3_write_low(uint16_t address, uint8_t value) {
 // The RAM window is placed on every write here, enabled or not.
 static void mbc3_write_high(uint16_t address, uint8_t value) {
     if (address < 0x6000) {
-        clock_selected = has_clock && value >= 0x08 && value <= 0x0C ? value : 0;
-        if (!clock_selected) ext_ram_bank = value & 3;
-    } else if (has_clock) {
+        mbc3_clock_selected = mbc3_has_clock && value >= 0x08 && value <= 0x0C ? value : 0;
+        if (!mbc3_clock_selected) ext_ram_bank = value & 3;
+    } else if (mbc3_has_clock) {
         rtc_latch_write(value);
     }
     ext_ram_window_place(ext_ram_bank);
-    map_ram_pages();
+    mbc3_map_ram_pages();
 }
 
 void mbc3_install(bool with_clock) {
-    has_clock = with_clock;
-    clock_selected = 0;
+    mbc3_has_clock = with_clock;
+    mbc3_clock_selected = 0;
     for (int page = 0x0; page <= 0x3; ++page) page_write_table[page] = mbc3_write_low;
     for (int page = 0x4; page <= 0x7; ++page) page_write_table[page] = mbc3_write_high;
     mbc_map_ram_pages();
@@ -69,7 +69,7 @@ void mbc3_install(bool with_clock) {
 }
 
 void mbc3_clear_state() {
-    has_clock = false;
-    clock_selected = 0;
+    mbc3_has_clock = false;
+    mbc3_clock_selected = 0;
     rtc_clear_state();
 }

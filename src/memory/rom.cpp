@@ -3,8 +3,6 @@
 // the report line "ROM type: %d, ROM size: %d bytes".
 #include "memory/rom.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -12,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "memory/disk_file.h"
 #include "memory/stores.h"
 
 uint8_t* rom_image;
@@ -41,35 +40,22 @@ bool rom_load_bytes(const uint8_t* data, size_t size) {
 // The file is opened without blocking, so that a FIFO with no writer cannot
 // hang start-up, and refused unless it is a regular file.
 bool rom_load_file(const char* path, std::string& reason) {
-    int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    uint64_t size = 0;
+    const char* failure = nullptr;
+    int fd = disk_open_regular(path, size, failure);
     if (fd < 0) {
-        reason = std::strerror(errno);
+        reason = failure;
         return false;
     }
-    struct stat info;
     bool ok = false;
-    if (fstat(fd, &info) != 0) {
-        reason = std::strerror(errno);
-    } else if (S_ISDIR(info.st_mode)) {
-        reason = std::strerror(EISDIR);
-    } else if (!S_ISREG(info.st_mode)) {
-        reason = "not a regular file";
-    } else if (info.st_size == 0) {
+    if (size == 0) {
         reason = "empty file";
-    } else if (static_cast<unsigned long long>(info.st_size) > ROM_MAX_IMAGE_SIZE) {
+    } else if (size > ROM_MAX_IMAGE_SIZE) {
         reason = "image larger than 64 MiB";
-    } else if (!rom_allocate(static_cast<size_t>(info.st_size))) {
+    } else if (!rom_allocate(static_cast<size_t>(size))) {
         reason = std::strerror(ENOMEM);
     } else {
-        size_t done = 0;
-        errno = 0;
-        while (done < rom_size) {
-            ssize_t got = read(fd, rom_image + done, rom_size - done);
-            if (got < 0 && errno == EINTR) continue;
-            if (got <= 0) break;
-            done += static_cast<size_t>(got);
-        }
-        ok = done == rom_size;
+        ok = disk_read_whole(fd, rom_image, rom_size);
         if (!ok) {
             reason = errno ? std::strerror(errno) : "short read";
             rom_unload();

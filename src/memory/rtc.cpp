@@ -24,7 +24,7 @@ int64_t rtc_emulated_time() {
 }
 rtc_clock_source rtc_time_source = rtc_host_time;
 
-static bool latch_armed;  // the last write to the latch was 0x00
+uint8_t rtc_latch_armed;
 
 // The bits each register has: 6 for seconds and minutes, 5 for hours, 8 for
 // the low day byte, and day bit 8, halt and carry in DH.
@@ -102,11 +102,11 @@ void rtc_write(unsigned reg, uint8_t value) {
 }
 
 void rtc_latch_write(uint8_t value) {
-    if (latch_armed && value == 0x01) {
+    if (rtc_latch_armed && value == 0x01) {
         sync();
         std::memcpy(rtc_latched, rtc_current, sizeof rtc_latched);
     }
-    latch_armed = value == 0x00;
+    rtc_latch_armed = value == 0x00;
 }
 
 static void put_le(uint8_t* out, uint64_t value, unsigned bytes) {
@@ -128,14 +128,22 @@ void rtc_trailer_store(uint8_t out[RTC_TRAILER_SIZE]) {
     put_le(out + 40, static_cast<uint64_t>(rtc_synced_at), 8);
 }
 
+void rtc_drop_missing_bits() {
+    for (unsigned reg = 0; reg < RTC_REGISTERS; ++reg) {
+        rtc_current[reg] &= register_bits[reg];
+        rtc_latched[reg] &= register_bits[reg];
+    }
+}
+
 void rtc_trailer_load(const uint8_t* in, size_t size) {
     for (unsigned reg = 0; reg < RTC_REGISTERS; ++reg) {
-        rtc_current[reg] = in[4 * reg] & register_bits[reg];
-        rtc_latched[reg] = in[20 + 4 * reg] & register_bits[reg];
+        rtc_current[reg] = in[4 * reg];
+        rtc_latched[reg] = in[20 + 4 * reg];
     }
+    rtc_drop_missing_bits();
     rtc_synced_at = size >= RTC_TRAILER_SIZE ? static_cast<int64_t>(get_le(in + 40, 8))
                                              : static_cast<int64_t>(get_le(in + 40, 4));
-    latch_armed = false;
+    rtc_latch_armed = 0;
 }
 
 void rtc_clear_state() {
@@ -144,5 +152,5 @@ void rtc_clear_state() {
     rtc_synced_at = 0;
     rtc_emulated_cycles = 0;
     rtc_written = 0;
-    latch_armed = false;
+    rtc_latch_armed = 0;
 }

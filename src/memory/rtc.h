@@ -22,6 +22,7 @@ extern uint8_t rtc_current[RTC_REGISTERS];  // the running counter
 extern uint8_t rtc_latched[RTC_REGISTERS];  // what the game reads
 extern int64_t rtc_synced_at;               // time at which rtc_current was last brought up to date
 extern uint8_t rtc_written;                 // a register was written since the save file was
+extern uint8_t rtc_latch_armed;              // the last write to the latch was 0x00
 
 // Seconds as the clock counts them: rtc_host_time (UNIX time) unless the
 // program, or a test, puts in another source before the reset.
@@ -45,6 +46,9 @@ uint8_t rtc_read(unsigned reg);
 void rtc_write(unsigned reg, uint8_t value);
 // Writing 0x00 then 0x01 copies the counter into the latched registers.
 void rtc_latch_write(uint8_t value);
+// Drops the bits a register lacks from the counter and its latched copy
+// (registers taken from a file may hold any byte).
+void rtc_drop_missing_bits();
 
 // The trailer: five current then five latched registers as 32-bit
 // little-endian values, then the UNIX time they belong to as a 64-bit (or,

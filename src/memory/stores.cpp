@@ -102,6 +102,11 @@ void ext_ram_window_place(unsigned bank) {
     bus_pages_changed(0xA, 0xB);
 }
 
+void ext_ram_window_remove() {
+    ext_ram_window = nullptr;
+    bus_pages_changed(0xA, 0xB);
+}
+
 void vram_window_place(unsigned bank) {
     vram_bank_window = vram + (bank & 1) * VRAM_BANK_SIZE;
     bus_pages_changed(0x8, 0x9);

@@ -57,6 +57,7 @@ void write_wram_bank(uint16_t address, uint8_t value);
 // declares, and with none declared no RAM window is placed.
 void rom_window_place(unsigned bank);
 void ext_ram_window_place(unsigned bank);
+void ext_ram_window_remove();            // no bank placed: the bus reads 0xFF
 void vram_window_place(unsigned bank);   // 0 or 1
 void wram_window_place(unsigned bank);   // 1..7
 

@@ -116,11 +116,7 @@ void palette_index_write(palette_which which, uint8_t value) {
 // green 5-9, blue 10-14) and converts the whole colour again, whichever of
 // its two bytes was written.  Each 5-bit channel becomes the top five bits
 // of an 8-bit one, so 31 is 248.
-void palette_data_write(palette_which which, uint8_t value) {
-    const palette_port& port = palette_ports[which & 1];
-    uint8_t index = *port.index;
-    port.memory[index] = value;
-    unsigned even = index & 0x3E;
+static void convert_colour(const palette_port& port, unsigned even) {
     unsigned low = port.memory[even];
     unsigned high = port.memory[even + 1];
     unsigned red = (low << 3) & 0xF8;
@@ -128,7 +124,22 @@ void palette_data_write(palette_which which, uint8_t value) {
     unsigned blue = (high & 0x7C) << 1;
     port.colours[even / 2] = rgb_to_native(red, green, blue);
     cgb_colours_changed = 1;
+}
+
+void palette_data_write(palette_which which, uint8_t value) {
+    const palette_port& port = palette_ports[which & 1];
+    uint8_t index = *port.index;
+    port.memory[index] = value;
+    convert_colour(port, index & 0x3Eu);
     *port.index = static_cast<uint8_t>((index + *port.autoinc) & 0x3F);
+}
+
+void palette_convert_all() {
+    for (const palette_port& port : palette_ports) {
+        *port.index &= 0x3F;
+        *port.autoinc &= 1;
+        for (unsigned even = 0; even < 64; even += 2) convert_colour(port, even);
+    }
 }
 
 void palette_clear_state() {

@@ -44,4 +44,8 @@ uint16_t blank_colour();
 void decode_dmg_palettes();
 void palette_index_write(palette_which which, uint8_t value);
 void palette_data_write(palette_which which, uint8_t value);
+// Converts every colour of both palette memories again (the memories put
+// back from a save state, or another screen format) and masks the two
+// indices and auto-increment flags into range.
+void palette_convert_all();
 void palette_clear_state();

@@ -14,7 +14,7 @@ namespace {
 const std::set<std::string> every_option = {
     "--frames", "--serial", "--until", "--until-breakpoint", "--expect-registers", "--screenshot",
     "--expect", "--diff", "--expect-exact", "--junit", "--memory", "--save", "--save-file",
-    "--press", "--bench", "--help",
+    "--press", "--save-state", "--load-state", "--bench", "--help",
 };
 
 TEST(HeadlessHelp, ListsEveryOptionWithAnExample) {

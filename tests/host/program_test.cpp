@@ -181,6 +181,8 @@ TEST(Headless, BadArgumentsGiveTheUsageAndStatusTwo) {
         {"--bogus", "x.gb"}, {"one.gb", "two.gb"},
         {"--diff", "d.png", "x.gb"}, {"--expect-exact", "x.gb"}, {"--expect"}, {"--junit"},
         {"--memory", "", "x.gb"}, {"--save-file"}, {"--screenshot", "", "x.gb"}, {"--until-breakpoint"},
+        {"--save-state", "12", "x.gb"}, {"--save-state", "12:", "x.gb"}, {"--save-state", "x:s.state", "x.gb"},
+        {"--save-state"}, {"--load-state"},
     };
     for (const auto& args : cases) {
         std::vector<std::string> argv = {headless()};
