@@ -2,9 +2,10 @@
 // screen.  With no argument it prints the usage text and ends; otherwise it
 // reads the cartridge, opens the screen and the event device, reports the
 // cartridge, resets the machine and runs scanlines (with the player's pause
-// and fast-forward, player_sdl.cpp) until it is asked to quit (SIGINT,
-// SIGTERM, SIGHUP, Escape or the window being closed), then leaves through
-// host_shutdown; SDL is shut down by the exit handler video_open set.
+// and fast-forward, player_sdl.cpp, and save states, state_keys_sdl.cpp)
+// until it is asked to quit (SIGINT, SIGTERM, SIGHUP, Escape or the window
+// being closed), then leaves through host_shutdown; SDL is shut down by the
+// exit handler video_open set.
 #include <SDL.h>
 #include <unistd.h>
 
@@ -15,6 +16,7 @@
 #include "host/frame_loop.h"
 #include "host/machine.h"
 #include "host/player_sdl.h"
+#include "host/state_keys.h"
 #include "memory/rom.h"
 #include "memory/save_file.h"
 #include "video/display.h"
@@ -61,6 +63,7 @@ int main(int argc, char** argv) {
     save_open(argv[1]);
     SDL_WM_SetCaption("velkarn", nullptr);
     player_install_hooks();
+    state_keys_install(argv[1]);
     running = 1;
     quit = 0;
     main_loop();

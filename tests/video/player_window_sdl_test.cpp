@@ -3,8 +3,9 @@
 // row in battery RAM, so that the save file tells what the game saw:
 // Backspace holds Select, P pauses (the save falls due and is written while
 // paused, "PAUSED" stands in the border, Escape, closing the window and
-// SIGTERM still quit) and resumes (the border black again), and Tab held
-// runs past the normal pace but never past eight times the console's.
+// SIGTERM still quit) and resumes (the border black again), F2 and F4 save
+// and load the state, and Tab held runs past the normal pace but never past
+// eight times the console's.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -140,6 +141,39 @@ TEST_F(PlayerWindow, PauseStopsTheGameAndEscapeStillQuits) {
     if (sdl_probe::available()) {
         EXPECT_EQ(probe.seen(), "init\nmode\nquit\n");
     }
+}
+
+// Paused, F4 finds no state yet and F2 writes one beside the image.  Resumed,
+// the game counts on; paused again, F4 puts it back where F2 found it, and
+// the battery save written while paused then holds the count of then.
+TEST_F(PlayerWindow, F2SavesTheStateAndF4PutsTheGameBack) {
+    send({"key", "p"});
+    std::vector<uint8_t> first = wait_for_save([](const std::vector<uint8_t>& s) { return s.size() == 8192; });
+    ASSERT_EQ(first.size(), 8192u) << "no save written while paused";
+    unsigned saved_at = frames_counted(first);
+    send({"key", "F4"});
+    send({"key", "F2"});
+    auto deadline = steady_clock::now() + std::chrono::seconds(20);
+    while (!scratch.has("game.state") && steady_clock::now() < deadline)
+        std::this_thread::sleep_for(milliseconds(50));
+    ASSERT_TRUE(scratch.has("game.state"));
+
+    send({"key", "p"});
+    std::this_thread::sleep_for(milliseconds(300));
+    send({"key", "p"});
+    std::vector<uint8_t> later =
+        wait_for_save([saved_at](const std::vector<uint8_t>& s) { return frames_counted(s) > saved_at; });
+    ASSERT_GT(frames_counted(later), saved_at) << "the game ran on once resumed";
+    send({"key", "F4"});
+    std::vector<uint8_t> back =
+        wait_for_save([saved_at](const std::vector<uint8_t>& s) { return frames_counted(s) == saved_at; });
+    EXPECT_EQ(frames_counted(back), saved_at) << "the state's RAM is saved as the game's";
+
+    send({"key", "Escape"});
+    process_result result = finish();
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err.find("cannot load state"), std::string::npos) << result.err;
+    EXPECT_EQ(frames_counted(scratch.get("game.sav")), saved_at);
 }
 
 enum class way_out { escape_key, window_close, sigterm };
