@@ -50,7 +50,18 @@ per_frame() {  # name rom [options...]
     echo "$name: $all host instructions per frame (CPU, timer and bus $cpu; LCD and renderers $video)"
 }
 
-per_frame "09-op r,r.gb" "$roms/cpu_instrs/individual/09-op r,r.gb"
+# 09-op r,r is marked as a colour cartridge and, like the others of its set,
+# switches the colour model to double speed, where every frame holds twice
+# the CPU cycles.  Its figure against the goal is taken as the monochrome
+# console runs it, from a copy with header byte 0x143 cleared: the same
+# instructions at normal speed.  The double-speed figure follows.
+op_rr="$roms/cpu_instrs/individual/09-op r,r.gb"
+if [ -f "$op_rr" ]; then
+    cp "$op_rr" "$scratch/op_rr_mono.gb"
+    printf '\000' | dd of="$scratch/op_rr_mono.gb" bs=1 seek=$((0x143)) conv=notrunc 2>/dev/null
+    per_frame "09-op r,r.gb, monochrome (normal speed)" "$scratch/op_rr_mono.gb"
+fi
+per_frame "09-op r,r.gb, colour (double speed)" "$op_rr"
 # shellcheck disable=SC2086
 per_frame "demo" "$demo" $demo_presses
 
@@ -59,11 +70,11 @@ if [ -f "$cpu_all" ]; then
     (cd "$scratch" && /usr/bin/time -v "$headless" --frames 3000 "$cpu_all" >/dev/null 2>"$scratch/time.log")
     rss=$(sed -n 's/.*Maximum resident set size (kbytes): //p' "$scratch/time.log")
     echo "peak resident memory on cpu_instrs.gb (64 KiB): $rss KiB"
-    (cd "$scratch" && "$headless" --bench --frames 3000 "$cpu_all" | tail -n 1 | sed 's/^/cpu_instrs.gb: /')
+    (cd "$scratch" && "$headless" --bench --frames 3000 "$cpu_all" 2>/dev/null | tail -n 1 | sed 's/^/cpu_instrs.gb: /')
 fi
 if [ -f "$demo" ]; then
     # shellcheck disable=SC2086
-    (cd "$scratch" && "$headless" --bench --frames 3000 $demo_presses "$demo" | tail -n 1 | sed 's/^/demo: /')
+    (cd "$scratch" && "$headless" --bench --frames 3000 $demo_presses "$demo" 2>/dev/null | tail -n 1 | sed 's/^/demo: /')
 fi
 if [ -f "$demo" ] && [ -x "$build/velkarn" ]; then
     # SIGTERM after 10 s ends velkarn cleanly; time counts it as timeout's child.
