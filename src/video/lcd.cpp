@@ -122,12 +122,9 @@ uint32_t restart() {
 }  // namespace
 
 int lcd_reset() {
+    lcd_clear_state();
     io_regs[IO_LCDC] = 0x91;
     io_regs[IO_LY] = 0;
-    ly_counter = 0;
-    lcd_last_mode = 0;
-    lcd_off = lcd_skip_frame = 0;
-    window_line_counter = 0;
     return 1;
 }
 
