@@ -139,8 +139,9 @@ void sprites_find() {
     found.count = found.behind = 0;
     // From the highest OAM index down, which is the painting order of colour
     // mode, lowest priority first.
-    for (uint64_t shown = entries & table.on_screen; shown; shown &= ~(uint64_t{1} << found.entries[found.count - 1])) {
+    for (uint64_t shown = entries & table.on_screen; shown;) {
         auto index = static_cast<uint8_t>(63 - std::countl_zero(shown));
+        shown &= ~(uint64_t{1} << index);
         found.entries[found.count++] = index;
         found.behind = static_cast<uint8_t>(found.behind + (oam[4 * index + 3] >> 7));
     }
