@@ -5,7 +5,6 @@
 // interrupt from it.
 #include "input/joypad.h"
 
-#include "cpu/cpu.h"
 #include "input/program_keys.h"
 
 uint8_t joypad_state;
