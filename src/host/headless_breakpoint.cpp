@@ -1,7 +1,8 @@
 // LD B,B as a breakpoint.  The runner does not test each opcode for it: it
-// puts its own handler in the 0x40 entry of the dispatch table, which does
-// what LD B,B does (nothing but one byte and four cycles) and leaves a note
-// that the frame loop's poll reads.  Only the first breakpoint is kept.
+// puts its own handler in the 0x40 entry of the dispatch table, which leaves
+// a note that the frame loop's poll reads and then runs the instruction's
+// own handler, so the machine sees LD B,B as ever.  Only the first
+// breakpoint is kept.
 #include "host/headless_breakpoint.h"
 
 #include <cstring>
@@ -13,13 +14,14 @@ cpu_registers breakpoint_registers;
 
 namespace {
 
+cpu_handler ld_b_b;  // the table's own entry
+
 void op_breakpoint() {
     if (!breakpoint_hit) {
         breakpoint_hit = true;
         breakpoint_registers = cpu_regs;
     }
-    cpu_advance_pc(1);
-    cpu_add_cycles(4);
+    ld_b_b();
 }
 
 bool registers_are(const uint8_t (&values)[6]) {
@@ -30,7 +32,11 @@ bool registers_are(const uint8_t (&values)[6]) {
 
 }  // namespace
 
-void breakpoint_install() { base_opcode_table[0x40] = op_breakpoint; }
+void breakpoint_install() {
+    if (base_opcode_table[0x40] == op_breakpoint) return;
+    ld_b_b = base_opcode_table[0x40];
+    base_opcode_table[0x40] = op_breakpoint;
+}
 
 breakpoint_verdict breakpoint_registers_verdict() {
     static const uint8_t passing[6] = {3, 5, 8, 13, 21, 34};
