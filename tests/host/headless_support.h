@@ -28,19 +28,6 @@ inline process_result run(const std::vector<std::string>& args) {
     return run_process(argv, 300);
 }
 
-inline bool on_ci() {
-    const char* ci = std::getenv("CI");
-    return ci && std::string(ci) == "true";
-}
-
-// The path of a public test cartridge, or skips (fails under CI=true).
-#define PUBLIC_ROM_OR_SKIP(variable, relative)                                              \
-    std::string variable = public_rom_path(relative);                                       \
-    if (variable.empty()) {                                                                 \
-        if (headless_test::on_ci()) FAIL() << "public test cartridge missing: " << (relative); \
-        GTEST_SKIP() << "public test cartridge not found: " << (relative);                  \
-    }
-
 // A whole file, or nothing when it cannot be read.
 inline std::string read_text(const std::string& path) {
     std::ifstream file(path, std::ios::binary);

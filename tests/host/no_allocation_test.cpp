@@ -103,11 +103,7 @@ TEST(NoAllocation, CounterSeesAnAllocation) {
 }
 
 TEST(NoAllocation, WhileRunningAPublicTestCartridge) {
-    std::string path = public_rom_path("cpu_instrs/cpu_instrs.gb");
-    if (path.empty()) {
-        if (const char* ci = std::getenv("CI"); ci && std::string(ci) == "true") FAIL() << "test cartridges missing";
-        GTEST_SKIP() << "public test cartridges not found";
-    }
+    PUBLIC_ROM_OR_SKIP(path, "cpu_instrs/cpu_instrs.gb");
     expect_no_allocation(read_file(path));
 }
 

@@ -91,12 +91,7 @@ INSTANTIATE_TEST_SUITE_P(Cartridges, ProjectCartridgeState, ::testing::ValuesIn(
 class PublicCartridgeState : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(PublicCartridgeState, ResumesWithTheSameFramesAndMachine) {
-    std::string path = public_rom_path(GetParam());
-    if (path.empty()) {
-        const char* ci = std::getenv("CI");
-        if (ci && std::string(ci) == "true") FAIL() << "public test cartridge missing: " << GetParam();
-        GTEST_SKIP() << "public test cartridge not found: " << GetParam();
-    }
+    PUBLIC_ROM_OR_SKIP(path, GetParam());
     expect_same_run_from_states(path);
 }
 

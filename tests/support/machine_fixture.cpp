@@ -33,3 +33,8 @@ std::string public_rom_path(const std::string& relative) {
     std::string path = (root ? std::string(root) : source_path("../shared/test-roms")) + "/" + relative;
     return access(path.c_str(), R_OK) == 0 ? path : "";
 }
+
+bool on_ci() {
+    const char* ci = std::getenv("CI");
+    return ci && std::string(ci) == "true";
+}

@@ -15,3 +15,15 @@ std::string build_path(const std::string& relative);   // under the build tree
 std::string source_path(const std::string& relative);  // under the source tree
 // A public test cartridge, or "" when the collection is absent.
 std::string public_rom_path(const std::string& relative);
+// Whether the suite runs under CI (CI=true), where a missing public test
+// cartridge is a failure rather than a skip.
+bool on_ci();
+
+// In a test body: the path of a public test cartridge in variable, or the
+// test skips (fails under CI=true) when the cartridge is absent.
+#define PUBLIC_ROM_OR_SKIP(variable, relative)                                      \
+    std::string variable = public_rom_path(relative);                               \
+    if (variable.empty()) {                                                         \
+        if (on_ci()) FAIL() << "public test cartridge missing: " << (relative);      \
+        GTEST_SKIP() << "public test cartridge not found: " << (relative);          \
+    }
