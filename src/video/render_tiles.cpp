@@ -12,7 +12,7 @@
 #include "video/lcd.h"
 #include "video/palette.h"
 
-line_state current_line = {0, SCREEN_WIDTH, 0, true, nullptr, nullptr, false, false, SCREEN_WIDTH};
+line_state current_line = {0, SCREEN_WIDTH, 0, true};
 line_sprites render_sprites_found;
 opaque_palette dmg_bg_opaque;
 opaque_palette dmg_obj_opaque[2];
@@ -317,7 +317,7 @@ void draw_background(const map_line& map, tile_pass pass, int limit) {
 void draw_window(const map_line& map, tile_pass pass, int start) { draw_tiles(map, pass, {start, 0}, SCREEN_WIDTH); }
 
 void render_tiles_clear() {
-    current_line = {0, SCREEN_WIDTH, 0, true, nullptr, nullptr, false, false, SCREEN_WIDTH};
+    current_line = {0, SCREEN_WIDTH, 0, true};
     render_sprites_found = {};
     sprites_clear();
     dmg_bg_opaque = {};

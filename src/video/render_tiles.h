@@ -192,19 +192,17 @@ struct line_state {
     // Colour mode: the attributes of the background's map row and of the
     // window's, whether each row's are all the same, and where the window
     // starts (SCREEN_WIDTH when not shown).
-    const uint8_t* tiles_background;
-    const uint8_t* tiles_window;
-    bool tiles_background_uniform;
-    bool tiles_window_uniform;
-    int tiles_window_start;
+    const uint8_t* tiles_background = nullptr;
+    const uint8_t* tiles_window = nullptr;
+    bool tiles_background_uniform = false;
+    bool tiles_window_uniform = false;
+    int tiles_window_start = SCREEN_WIDTH;
 };
 extern line_state current_line;
 
 inline uint16_t* line_pixels() { return frame_buffer + ly_counter * SCREEN_WIDTH; }
 // Starts line LY with clear_colour, not yet filled in.
-inline void line_begin(uint16_t clear_colour) {
-    current_line = {SCREEN_WIDTH, 0, clear_colour, false, nullptr, nullptr, false, false, SCREEN_WIDTH};
-}
+inline void line_begin(uint16_t clear_colour) { current_line = {SCREEN_WIDTH, 0, clear_colour, false}; }
 // Fills the line with its clear unless that is done.
 void line_fill();
 inline void line_clear() {
@@ -212,7 +210,7 @@ inline void line_clear() {
 }
 inline void line_end() {
     line_clear();
-    current_line = {0, SCREEN_WIDTH, 0, true, nullptr, nullptr, false, false, SCREEN_WIDTH};
+    current_line = {0, SCREEN_WIDTH, 0, true};
 }
 inline void line_mark_painted(int left, int right) {
     if (left < current_line.painted_left) current_line.painted_left = left;
