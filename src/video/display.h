@@ -6,7 +6,10 @@
 extern int frame_pacing;
 extern uint32_t last_frame_ticks;
 
-// The picture's place on the 320x240 screen: (320 - 160) / 2, (240 - 144) / 2.
+// The screen mode, and the picture's place on it: (320 - 160) / 2,
+// (240 - 144) / 2.
+constexpr int SCREEN_MODE_WIDTH = 320;
+constexpr int SCREEN_MODE_HEIGHT = 240;
 constexpr int DISPLAY_LEFT = 80;
 constexpr int DISPLAY_TOP = 48;
 

@@ -29,9 +29,6 @@ namespace {
 
 SDL_Surface* screen_surface;
 
-constexpr int SCREEN_MODE_WIDTH = 320;
-constexpr int SCREEN_MODE_HEIGHT = 240;
-
 // The SDL keys that stand for the event device's keys.
 uint16_t keycode_of(SDLKey key) {
     switch (key) {

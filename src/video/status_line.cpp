@@ -83,15 +83,15 @@ const char* const* status_glyph(uint32_t code_point) {
 void status_line_draw(uint8_t* pixels, uint16_t pitch, const char* text) {
     uint16_t black = rgb_to_native(0, 0, 0), ink = rgb_to_native(255, 255, 255);
     for (int y = STATUS_TOP; y < STATUS_BOTTOM; ++y)
-        for (int x = 0; x < STATUS_SCREEN_WIDTH; ++x) *pixel_at(pixels, pitch, x, y) = black;
+        for (int x = 0; x < SCREEN_MODE_WIDTH; ++x) *pixel_at(pixels, pitch, x, y) = black;
     int length = 0;
     for (const char* at = text; *at;) next_code_point(at), ++length;
     if (length == 0) return;
     int width = length * STATUS_ADVANCE - STATUS_SCALE;
-    int left = width < STATUS_SCREEN_WIDTH ? (STATUS_SCREEN_WIDTH - width) / 2 : 0;
+    int left = width < SCREEN_MODE_WIDTH ? (SCREEN_MODE_WIDTH - width) / 2 : 0;
     int top = STATUS_TOP + (STATUS_BOTTOM - STATUS_TOP - STATUS_GLYPH_ROWS * STATUS_SCALE) / 2;
     // A text too long for the screen is cut at its right edge.
-    for (const char* at = text; *at && left + STATUS_ADVANCE - STATUS_SCALE <= STATUS_SCREEN_WIDTH;
+    for (const char* at = text; *at && left + STATUS_ADVANCE - STATUS_SCALE <= SCREEN_MODE_WIDTH;
          left += STATUS_ADVANCE)
         if (const char* const* rows = status_glyph(next_code_point(at)))
             draw_glyph(pixels, pitch, rows, left, top, ink);

@@ -7,9 +7,8 @@
 #include "video/display.h"
 #include "video/render.h"
 
-constexpr int STATUS_SCREEN_WIDTH = 320;
 constexpr int STATUS_TOP = DISPLAY_TOP + SCREEN_HEIGHT;  // the first row below the picture
-constexpr int STATUS_BOTTOM = 240;                       // one past the last row
+constexpr int STATUS_BOTTOM = SCREEN_MODE_HEIGHT;        // one past the last row
 // A glyph is 5 x 7 dots, each dot drawn as 2 x 2 pixels, glyphs 12 pixels apart.
 constexpr int STATUS_GLYPH_COLUMNS = 5, STATUS_GLYPH_ROWS = 7, STATUS_SCALE = 2;
 constexpr int STATUS_ADVANCE = (STATUS_GLYPH_COLUMNS + 1) * STATUS_SCALE;

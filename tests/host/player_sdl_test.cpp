@@ -69,7 +69,7 @@ int border_lit() {
     SDL_LockSurface(surface);
     int lit = 0;
     for (int y = STATUS_TOP; y < STATUS_BOTTOM; ++y)
-        for (int x = 0; x < STATUS_SCREEN_WIDTH; ++x)
+        for (int x = 0; x < SCREEN_MODE_WIDTH; ++x)
             lit += *reinterpret_cast<const uint16_t*>(static_cast<const uint8_t*>(surface->pixels) +
                                                       y * surface->pitch + 2 * x) != 0;
     SDL_UnlockSurface(surface);
