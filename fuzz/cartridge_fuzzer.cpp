@@ -32,7 +32,6 @@
 
 #include "host/machine.h"
 #include "host/save_state.h"
-#include "host/state_pieces.h"
 #include "input/joypad.h"
 #include "memory/rom.h"
 #include "memory/rtc.h"
@@ -49,7 +48,7 @@ constexpr unsigned LINES_PER_FRAME = 154;
 static int64_t fuzz_clock_now;
 static int64_t fuzz_clock() { return fuzz_clock_now; }
 
-static uint8_t fuzz_state[STATE_HEADER_SIZE + STATE_PIECES_CAPACITY + STATE_CHECKSUM_SIZE];
+static uint8_t fuzz_state[STATE_CAPACITY];
 
 // Takes the machine's state, edits it, seals it and loads it back.
 static void reload_edited_state(const uint8_t* edits) {

@@ -28,7 +28,7 @@ constexpr size_t LAYOUT_OFFSET = 12;
 constexpr size_t IMAGE_SIZE_OFFSET = 16;
 constexpr size_t IMAGE_CRC_OFFSET = 20;
 
-uint8_t file_buffer[STATE_HEADER_SIZE + STATE_PIECES_CAPACITY + STATE_CHECKSUM_SIZE];
+uint8_t file_buffer[STATE_CAPACITY];
 
 // Any change of the table, a piece added, removed, renamed, resized or
 // moved, changes this.

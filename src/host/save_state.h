@@ -16,10 +16,14 @@
 #include <cstdint>
 #include <string>
 
+#include "host/state_pieces.h"
+
 constexpr uint32_t STATE_FORMAT_VERSION = 1;
 constexpr size_t STATE_VERSION_OFFSET = 8;
 constexpr size_t STATE_HEADER_SIZE = 24;
 constexpr size_t STATE_CHECKSUM_SIZE = 4;
+// A buffer this large holds a state of any cartridge.
+constexpr size_t STATE_CAPACITY = STATE_HEADER_SIZE + STATE_PIECES_CAPACITY + STATE_CHECKSUM_SIZE;
 
 // The state of the image at image_path: its extension replaced by ".state".
 std::string state_path_for(const std::string& image_path);
