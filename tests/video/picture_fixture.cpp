@@ -2,8 +2,9 @@
 // cartridge's own description rather than from the renderer.
 #include "video/picture_fixture.h"
 
-#include <png.h>
+#include <utility>
 
+#include "host/headless_png.h"
 #include "support/machine_fixture.h"
 #include "support/process.h"
 #include "support/scratch.h"
@@ -37,14 +38,11 @@ rgb_colour shade_colour(int shade) {
 std::string picture_cartridge() { return build_path("cartridges/picture/picture.gb"); }
 
 bool read_png(const std::string& path, rgb_image& image) {
-    png_image png = {};
-    png.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&png, path.c_str())) return false;
-    png.format = PNG_FORMAT_RGB;
-    image.width = png.width;
-    image.height = png.height;
-    image.pixels.resize(PNG_IMAGE_SIZE(png));
-    return png_image_finish_read(&png, nullptr, image.pixels.data(), 0, nullptr) != 0;
+    rgb_picture picture;
+    std::string reason;
+    if (!png_read_rgb(path.c_str(), picture, reason)) return false;
+    image = {picture.width, picture.height, std::move(picture.rgb)};
+    return true;
 }
 
 rgb_image headless_screenshot(const std::string& cartridge, unsigned frames) {
