@@ -31,7 +31,7 @@
 #include <cstdint>
 
 #include "host/machine.h"
-#include "host/save_state.h"
+#include "host/state/save_state.h"
 #include "input/joypad.h"
 #include "memory/rom.h"
 #include "memory/rtc.h"

@@ -8,11 +8,11 @@
 #include <cstdlib>
 
 #include "host/frame_loop.h"
-#include "host/headless_breakpoint.h"
-#include "host/headless_options.h"
-#include "host/headless_serial.h"
+#include "host/runner/headless_breakpoint.h"
+#include "host/runner/headless_options.h"
+#include "host/runner/headless_serial.h"
 #include "host/machine.h"
-#include "host/player_sdl.h"
+#include "host/player/player_sdl.h"
 #include "input/event_device.h"
 #include "input/joypad.h"
 #include "input/program_keys.h"

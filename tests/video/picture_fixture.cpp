@@ -4,7 +4,7 @@
 
 #include <utility>
 
-#include "host/headless_png.h"
+#include "host/runner/headless_png.h"
 #include "support/machine_fixture.h"
 #include "support/process.h"
 #include "support/scratch.h"

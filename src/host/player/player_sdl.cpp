@@ -1,0 +1,87 @@
+// The player's side of the SDL program.  Once per frame the picture is
+// presented, or, while fast-forward is held, only one frame in eight (at
+// most one per 17 ms, with SDL's events still taken every frame so that the
+// release is seen at once); battery saves are ticked per frame and in the
+// pause wait, so a save that falls due while paused is written.  The status
+// line shows the latest message for two seconds, else "PAUSED" while paused,
+// else "FAST ×8" while fast-forward is held, else nothing.
+#include "host/player/player_sdl.h"
+
+#include <SDL.h>
+
+#include "host/frame_loop.h"
+#include "input/event_device.h"
+#include "input/program_keys.h"
+#include "memory/save_file.h"
+#include "video/display.h"
+#include "video/render.h"
+
+namespace {
+
+const char STATUS_NONE[] = "";
+const char STATUS_PAUSED[] = "PAUSED";
+const char STATUS_FAST[] = "FAST ×8";
+
+const char* shown = STATUS_NONE;
+const char* message;          // the latest message, while it lasts
+uint32_t message_since;
+unsigned frames_unshown;      // frames emulated since the last one presented
+
+const char* status_wanted() {
+    if (message && SDL_GetTicks() - message_since < STATUS_SHOW_MS) return message;
+    message = nullptr;
+    if (running == 0) return STATUS_PAUSED;
+    if (fast_forward_held) return STATUS_FAST;
+    return STATUS_NONE;
+}
+
+void status_update() {
+    const char* wanted = status_wanted();
+    if (wanted == shown) return;
+    display_show_status(wanted);
+    shown = wanted;
+}
+
+void present_paced() {
+    if (!fast_forward_held) {
+        frames_unshown = 0;
+        present_frame(frame_buffer);
+    } else if (++frames_unshown >= FAST_FORWARD_FRAMES || display_frame_due(FAST_FORWARD_PERIOD_MS)) {
+        frames_unshown = 0;
+        present_frame_after(frame_buffer, FAST_FORWARD_PERIOD_MS);
+    } else {
+        display_take_events();
+    }
+}
+
+void player_present() {
+    present_paced();
+    save_frame_tick(save_clock_ms());
+    status_update();
+}
+
+void player_poll() { input_poll(); }
+
+void player_idle() {
+    display_take_events();
+    save_frame_tick(save_clock_ms());
+    status_update();
+    SDL_Delay(PAUSE_POLL_MS);
+}
+
+void player_take_requests(uint32_t taken) {
+    if (taken & REQUEST_QUIT) return;
+    status_update();
+}
+
+}  // namespace
+
+void player_install_hooks() { frame_hooks = {player_present, player_poll, player_idle, player_take_requests}; }
+
+void player_show_message(const char* text) {
+    message = text;
+    message_since = SDL_GetTicks();
+    status_update();
+}
+
+const char* player_status_shown() { return shown; }

@@ -1,0 +1,42 @@
+// F2 and F4 in the SDL program: when the player asks, between two lines, the
+// whole machine is written to the state file beside the image, or read back
+// from it, and the outcome shows on the status line: "STATE SAVED", "STATE
+// LOADED", or "NO STATE" when there is no state file yet.  A save that fails
+// or a state that is refused has been reported on standard error by the
+// state file's own code, and the game goes on untouched.
+#include "host/player/state_keys.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+
+#include "host/frame_loop.h"
+#include "host/player/player_sdl.h"
+#include "host/state/save_state.h"
+#include "input/program_keys.h"
+
+namespace {
+
+std::string state_path;              // worked out once, at start-up
+void (*requests_before)(uint32_t);   // the hook this one is chained after
+
+void load_state() {
+    if (access(state_path.c_str(), F_OK) != 0 && errno == ENOENT) player_show_message("NO STATE");
+    else if (state_load_file(state_path.c_str())) player_show_message("STATE LOADED");
+}
+
+void take_state_requests(uint32_t taken) {
+    requests_before(taken);
+    if (taken & REQUEST_QUIT) return;
+    if ((taken & REQUEST_SAVE_STATE) && state_save_file(state_path.c_str())) player_show_message("STATE SAVED");
+    if (taken & REQUEST_LOAD_STATE) load_state();
+}
+
+}  // namespace
+
+void state_keys_install(const char* image_path) {
+    state_path = state_path_for(image_path);
+    requests_before = frame_hooks.requests;
+    frame_hooks.requests = take_state_requests;
+}

@@ -1,0 +1,234 @@
+// The headless runner's options, one table row each: the name, the value it
+// takes (if any), what it sets, its help text and an example.  The parser and
+// the help text both walk the table, so an option is added by one row and,
+// when it takes a value, one small function.
+#include "host/runner/headless_options.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "input/joypad.h"
+
+headless_settings settings;
+
+namespace {
+
+bool parse_unsigned(const char* text, unsigned long& value) {
+    if (!*text || text[0] == '-') return false;
+    char* end = nullptr;
+    errno = 0;
+    value = std::strtoul(text, &end, 10);
+    return errno == 0 && *end == '\0';
+}
+
+uint8_t button_mask(const std::string& name) {
+    static const struct { const char* name; uint8_t mask; } names[] = {
+        {"a", JOY_A}, {"b", JOY_B}, {"select", JOY_SELECT}, {"start", JOY_START},
+        {"up", JOY_UP}, {"down", JOY_DOWN}, {"left", JOY_LEFT}, {"right", JOY_RIGHT},
+    };
+    for (const auto& entry : names)
+        if (name == entry.name) return entry.mask;
+    return 0;
+}
+
+bool take_press(const char* text) {
+    const char* colon = std::strchr(text, ':');
+    if (!colon) return false;
+    press_script_entry entry = {};
+    if (!parse_unsigned(std::string(text, colon).c_str(), entry.frame)) return false;
+    std::string rest = colon + 1;
+    size_t start = 0;
+    while (start <= rest.size()) {
+        size_t plus = rest.find('+', start);
+        if (plus == std::string::npos) plus = rest.size();
+        uint8_t mask = button_mask(rest.substr(start, plus - start));
+        if (!mask) return false;
+        entry.buttons |= mask;
+        start = plus + 1;
+    }
+    settings.presses.push_back(entry);
+    return true;
+}
+
+bool take_frames(const char* value) { return parse_unsigned(value, settings.frame_limit); }
+
+bool take_save_state(const char* text) {
+    const char* colon = std::strchr(text, ':');
+    if (!colon || !colon[1]) return false;
+    settings.save_state = colon + 1;
+    return parse_unsigned(std::string(text, colon).c_str(), settings.save_state_frame);
+}
+
+// A text or a path, which may not be empty.
+template <const char* headless_settings::*field>
+bool take_text(const char* value) {
+    settings.*field = value;
+    return *value != '\0';
+}
+
+template <bool headless_settings::*field>
+bool set_flag(const char*) {
+    settings.*field = true;
+    return true;
+}
+
+// The register check stops at the breakpoint it looks at.
+bool set_expect_registers(const char*) {
+    settings.expect_registers = settings.until_breakpoint = true;
+    return true;
+}
+
+using S = headless_settings;
+
+struct option_row {
+    const char* name;
+    const char* value;  // what the value is called in the help, or null for a flag
+    bool (*take)(const char* value);
+    const char* help;   // lines joined by '\n'
+    const char* example;
+};
+
+const option_row option_table[] = {
+    {"--frames", "N", take_frames, "stop after N frames (default 10000)", "--frames 600"},
+    {"--serial", nullptr, set_flag<&S::serial>,
+     "copy every byte sent over the serial port to\n"
+     "standard output, which then carries nothing else",
+     "--serial --until Passed"},
+    {"--until", "TEXT", take_text<&S::until>,
+     "stop once the serial output contains TEXT:\n"
+     "status 0, or 1 if the frames run out first",
+     "--until Passed"},
+    {"--until-breakpoint", nullptr, set_flag<&S::until_breakpoint>,
+     "stop at the first LD B,B (opcode 0x40): status 0,\n"
+     "or 1 if the frames run out first",
+     "--until-breakpoint --frames 600"},
+    {"--expect-registers", nullptr, set_expect_registers,
+     "stop at the first LD B,B (as --until-breakpoint)\n"
+     "and pass only when B, C, D, E, H, L hold 3, 5, 8,\n"
+     "13, 21, 34 (0x42 each means failed)",
+     "--expect-registers"},
+    {"--screenshot", "FILE.png", take_text<&S::screenshot>, "write the last frame as a PNG", "--screenshot last.png"},
+    {"--expect", "FILE.png", take_text<&S::expect>,
+     "compare the last frame with a reference picture,\n"
+     "print the number of differing pixels; status 1\n"
+     "unless none differ.  Monochrome cartridges compare\n"
+     "by shade index (references in the greys 0xFF,\n"
+     "0xAA, 0x55, 0x00 work), colour ones by the top\n"
+     "five bits of each channel",
+     "--expect reference.png"},
+    {"--diff", "FILE.png", take_text<&S::diff>,
+     "with --expect: write the last frame, faded, with\n"
+     "the differing pixels in red",
+     "--expect reference.png --diff diff.png"},
+    {"--expect-exact", nullptr, set_flag<&S::expect_exact>, "with --expect: compare the channels byte for byte",
+     "--expect reference.png --expect-exact"},
+    {"--junit", "FILE.xml", take_text<&S::junit>,
+     "write a JUnit report: one test case with the\n"
+     "verdict, frames run, serial output and the reason\n"
+     "of a failure",
+     "--junit results.xml"},
+    {"--memory", "FILE", take_text<&S::memory>,
+     "write the 64 KiB address space as the CPU reads it\n"
+     "at the end, then the cartridge RAM (as large as\n"
+     "the header says)",
+     "--memory memory.bin"},
+    {"--save", nullptr, set_flag<&S::save>,
+     "load and write the battery save beside the image\n"
+     "(game.gb -> game.sav); without it no file beside\n"
+     "the image is read or written",
+     "--save"},
+    {"--save-file", "PATH", take_text<&S::save_file>, "load and write the battery save at PATH", "--save-file /tmp/game.sav"},
+    {"--press", "FRAME:BUTTONS", take_press,
+     "hold buttons (a, b, select, start, up, down, left,\n"
+     "right, joined by +) for 5 frames from frame FRAME;\n"
+     "repeatable",
+     "--press 30:right+a"},
+    {"--save-state", "FRAME:FILE", take_save_state,
+     "write a save state to FILE after frame FRAME\n"
+     "(0: before the first)",
+     "--save-state 300:game.state"},
+    {"--load-state", "FILE", take_text<&S::load_state>,
+     "start from the save state in FILE; one that\n"
+     "cannot be loaded ends the run with status 2",
+     "--load-state game.state"},
+    {"--bench", nullptr, set_flag<&S::bench>,
+     "print frames, seconds, frames per second and the\n"
+     "speed relative to the console's 59.73",
+     "--bench --frames 3000"},
+    {"--help", nullptr, nullptr, "this text", "--help"},
+};
+
+constexpr int HELP_COLUMN = 25;
+
+void print_help(FILE* out) {
+    std::fputs("Usage: velkarn-headless [options] ROM\n"
+               "Runs a cartridge with no screen, no frame pacing and no event device.\n",
+               out);
+    for (const option_row& row : option_table) {
+        std::string head = std::string("  ") + row.name + (row.value ? std::string(" ") + row.value : "");
+        std::string text = row.help + std::string("\ne.g. ") + row.example;
+        size_t start = 0;
+        while (start <= text.size()) {
+            size_t end = text.find('\n', start);
+            if (end == std::string::npos) end = text.size();
+            std::fprintf(out, "%-*s%s\n", HELP_COLUMN, head.c_str(), text.substr(start, end - start).c_str());
+            head.clear();
+            start = end + 1;
+        }
+    }
+    std::fputs("Exit status: 0 passed, 1 failed or timed out, 2 bad arguments, an\n"
+               "unreadable image or a save state that cannot be loaded.\n"
+               "Example: velkarn-headless --frames 600 --until-breakpoint --expect-registers \\\n"
+               "           --expect reference.png --junit results.xml game.gb\n",
+               out);
+}
+
+const option_row* find_option(const char* name) {
+    for (const option_row& row : option_table)
+        if (std::strcmp(row.name, name) == 0) return &row;
+    return nullptr;
+}
+
+// The options that only make sense together with another.
+const char* missing_companion() {
+    if (settings.diff && !settings.expect) return "--diff needs --expect";
+    if (settings.expect_exact && !settings.expect) return "--expect-exact needs --expect";
+    return nullptr;
+}
+
+parse_outcome bad(const char* reason, const char* what) {
+    std::fprintf(stderr, "velkarn-headless: %s%s\n", reason, what);
+    print_help(stderr);
+    return PARSE_BAD;
+}
+
+}  // namespace
+
+parse_outcome headless_parse(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        const char* arg = argv[i];
+        if (arg[0] != '-') {
+            if (settings.rom) return bad("more than one image: ", arg);
+            settings.rom = arg;
+            continue;
+        }
+        const option_row* row = find_option(arg);
+        if (!row) return bad("unknown option ", arg);
+        if (!row->take) {
+            print_help(stdout);
+            return PARSE_HELP;
+        }
+        const char* value = "";
+        if (row->value) {
+            if (i + 1 >= argc) return bad("a value is missing after ", arg);
+            value = argv[++i];
+        }
+        if (!row->take(value)) return bad("bad value for ", arg);
+    }
+    if (!settings.rom) return bad("no image given", "");
+    if (const char* reason = missing_companion()) return bad(reason, "");
+    return PARSE_RUN;
+}

@@ -1,0 +1,198 @@
+// The table of what a save state holds, and the completion of a machine put
+// back from it.  Every process-wide variable of the machine is either in
+// the table or named below with the reason it needs no place there; a new
+// variable of machine state is added to the table in its subsystem's
+// section (and, if it indexes or shifts anything, wrapped into range in
+// state_pieces_loaded).  Changing the table changes the layout signature
+// that every state carries, so states of an older table are refused.
+//
+// Not held, with the reason:
+//   cpu_attention, cpu_run_target, timer_deadline and the timer's slice
+//     bookkeeping (settled_at, slice_target, in_slice, settled_counting):
+//     set at the start of every cpu_run and meaningless between scanlines,
+//     where states are taken and put back
+//   the opcode tables, and pages 0x0-0x9 and 0xC-0xF of the handler tables:
+//     chosen at reset from the cartridge, the same for every state of it
+//   pages 0xA-0xB of the handler tables and the direct pages: rebuilt from
+//     the controller's registers and the windows (mbc_map_ram_for_registers,
+//     itself chosen at reset)
+//   timer_period: follows from TAC (timer_period_from_tac)
+//   mbc3_has_clock: follows from the cartridge type
+//   dmg_bg_palette, dmg_obj0_palette, dmg_obj1_palette, cgb_bg_colours,
+//     cgb_obj_colours, cgb_colours_changed: converted again from BGP/OBP0/
+//     OBP1 and the palette memories, as they depend on the screen's format
+//   the renderers' prepared palettes and sprite table: caches that rebuild
+//     themselves when their sources differ; current_line and
+//     render_sprites_found: only within the drawing of a line
+//   ext_ram_written, rtc_written: the battery save's bookkeeping, which a
+//     load sets so that the loaded RAM and clock are saved
+//   rom_image: the state names the image by its size and CRC-32 instead
+//   the trace file, the screen format and shades, the clock's time source
+//     and the epoch of emulated time, the save file's own state, the
+//     player's pause, fast-forward, keys held and status line: the host's,
+//     not the machine's
+#include "host/state/state_pieces.h"
+
+#include <algorithm>
+#include <type_traits>
+
+#include "cpu/cpu.h"
+#include "cpu/serial.h"
+#include "cpu/timer.h"
+#include "input/joypad.h"
+#include "memory/bus.h"
+#include "memory/high_page.h"
+#include "memory/mbc.h"
+#include "memory/rom.h"
+#include "memory/rtc.h"
+#include "memory/stores.h"
+#include "video/lcd.h"
+#include "video/palette.h"
+#include "video/render.h"
+
+namespace {
+
+// The bank windows as bank numbers: the ROM bank (32 bits), the VRAM bank,
+// the work RAM bank 1-7 and the external RAM bank, or NO_BANK while none is
+// placed.  Each is wrapped into the banks that exist when put back.
+constexpr uint32_t WINDOWS_SIZE = 7;
+constexpr uint8_t NO_BANK = 0xFF;
+
+void windows_store(uint8_t* out) {
+    state_put_le32(out, static_cast<uint32_t>((rom_bank_window - rom_image) / ROM_BANK_SIZE));
+    out[4] = static_cast<uint8_t>((vram_bank_window - vram) / VRAM_BANK_SIZE);
+    out[5] = static_cast<uint8_t>((wram_bank_window - wram_banks) / WRAM_BANK_SIZE + 1);
+    out[6] = ext_ram_window ? static_cast<uint8_t>((ext_ram_window - ext_ram) / EXT_RAM_BANK_SIZE) : NO_BANK;
+}
+
+void windows_load(const uint8_t* in) {
+    rom_window_place(state_get_le32(in));
+    vram_window_place(in[4] & 1u);
+    wram_window_place(1 + (in[5] + 6u) % 7);  // 1-7 kept as they are
+    if (in[6] == NO_BANK) ext_ram_window_remove();
+    else ext_ram_window_place(in[6]);
+}
+
+// The picture drawn so far, in 5-6-5 RGB whatever the screen's format, so
+// that a state moves between the program and velkarn-headless.
+constexpr uint32_t FRAME_SIZE = sizeof frame_buffer;
+
+void frame_store(uint8_t* out) {
+    for (uint16_t pixel : frame_buffer) {
+        uint8_t rgb[3];
+        native_to_rgb(pixel, rgb);
+        unsigned packed = (rgb[0] >> 3) << 11 | (rgb[1] >> 2) << 5 | rgb[2] >> 3;
+        *out++ = static_cast<uint8_t>(packed);
+        *out++ = static_cast<uint8_t>(packed >> 8);
+    }
+}
+
+void frame_load(const uint8_t* in) {
+    for (uint16_t& pixel : frame_buffer) {
+        unsigned packed = in[0] | in[1] << 8;
+        in += 2;
+        pixel = rgb_to_native((packed >> 11) << 3, ((packed >> 5) & 0x3F) << 2, (packed & 0x1F) << 3);
+    }
+}
+
+// The real range of the TIMA countdown is within a period and a slice of
+// either side of 0; a bound far beyond it keeps the arithmetic on it from
+// overflowing, whatever a file holds.
+constexpr int32_t TIMER_COUNTDOWN_BOUND = 1 << 20;
+
+}  // namespace
+
+// A piece held as it is takes whatever bytes a file brings, so it must be a
+// plain value for which every byte pattern is valid: no bool, no pointer.
+template <typename T>
+constexpr state_piece plain_piece(const char* name, T& variable) {
+    using element = std::remove_all_extents_t<T>;
+    static_assert(std::is_integral_v<element> && !std::is_same_v<element, bool>,
+                  "a state piece held as bytes must be made of integers other than bool");
+    return {name, sizeof variable, &variable, nullptr, nullptr};
+}
+#define STATE_BYTES(variable) plain_piece(#variable, variable)
+
+constexpr state_piece state_pieces[] = {
+    // CPU: registers, IME and its pending changes, HALT, STOP, the speed,
+    // the trace countdown, the dead CPU of an undefined opcode.
+    STATE_BYTES(cpu_regs.F), STATE_BYTES(cpu_regs.A), STATE_BYTES(cpu_regs.C), STATE_BYTES(cpu_regs.B),
+    STATE_BYTES(cpu_regs.E), STATE_BYTES(cpu_regs.D), STATE_BYTES(cpu_regs.L), STATE_BYTES(cpu_regs.H),
+    STATE_BYTES(cpu_regs.SP), STATE_BYTES(cpu_regs.PC), STATE_BYTES(cpu_regs.cycle_counter),
+    STATE_BYTES(cpu_regs.halted), STATE_BYTES(cpu_regs.stopped),
+    STATE_BYTES(ime), STATE_BYTES(ei_pending), STATE_BYTES(di_pending),
+    STATE_BYTES(speed_shift), STATE_BYTES(trace_countdown), STATE_BYTES(cpu_dead),
+    // Timer and divider (DIV, TIMA, TMA and TAC are in io_regs).
+    STATE_BYTES(div_counter), STATE_BYTES(timer_countdown),
+    // Serial port: the transfer in progress (SB and SC are in io_regs).
+    STATE_BYTES(serial_cycles_left),
+    // Memory stores; the I/O registers include JOYP, serial SB/SC, the
+    // timer, IF, the LCD registers, DMA and KEY1.
+    STATE_BYTES(vram), STATE_BYTES(ext_ram), STATE_BYTES(wram), STATE_BYTES(wram_banks),
+    STATE_BYTES(oam), STATE_BYTES(io_regs), STATE_BYTES(hram), STATE_BYTES(ie_register),
+    // Bank windows, as bank numbers.
+    {"bank windows", WINDOWS_SIZE, nullptr, windows_store, windows_load},
+    // VRAM DMA, and SVBK as it reads back.
+    STATE_BYTES(hdma_source), STATE_BYTES(hdma_dest), STATE_BYTES(hdma_remaining), STATE_BYTES(hdma5_value),
+    STATE_BYTES(svbk_register),
+    // Bank controllers.
+    STATE_BYTES(rom_bank), STATE_BYTES(ext_ram_bank), STATE_BYTES(mbc_ram_enabled),
+    STATE_BYTES(mbc1_mode), STATE_BYTES(mbc1_upper), STATE_BYTES(mbc1_saved_upper),
+    STATE_BYTES(mbc1_saved_ram_bank), STATE_BYTES(mbc5_rom_bank_high), STATE_BYTES(mbc3_clock_selected),
+    // The MBC3 clock: counter, latched copy, the time the counter was last
+    // brought up to, the latch's first write, and the emulated time that a
+    // program counting it has run.
+    STATE_BYTES(rtc_current), STATE_BYTES(rtc_latched), STATE_BYTES(rtc_synced_at), STATE_BYTES(rtc_latch_armed),
+    STATE_BYTES(rtc_emulated_cycles),
+    // LCD timing, the LCD stopped by LCDC bit 7 and the unshown frame after
+    // its restart, the window's line counter.
+    STATE_BYTES(ly_counter), STATE_BYTES(lcd_last_mode), STATE_BYTES(lcd_off), STATE_BYTES(lcd_skip_frame),
+    STATE_BYTES(window_line_counter),
+    // Colour palettes: the two palette memories and their index registers.
+    STATE_BYTES(cgb_bg_palette_ram), STATE_BYTES(cgb_obj_palette_ram),
+    STATE_BYTES(bg_palette_index), STATE_BYTES(bg_palette_autoinc),
+    STATE_BYTES(obj_palette_index), STATE_BYTES(obj_palette_autoinc),
+    // The picture so far.
+    {"frame_buffer", FRAME_SIZE, nullptr, frame_store, frame_load},
+    // Joypad: the buttons, and the presses the CPU has not taken yet (for
+    // STOP and the joypad interrupt).
+    STATE_BYTES(joypad_state), STATE_BYTES(joypad_new_presses),
+};
+
+#undef STATE_BYTES
+
+const size_t state_piece_count = std::size(state_pieces);
+
+static constexpr size_t pieces_size() {
+    size_t total = 0;
+    for (const state_piece& piece : state_pieces) total += piece.size;
+    return total;
+}
+const size_t state_pieces_size = pieces_size();
+static_assert(pieces_size() <= STATE_PIECES_CAPACITY, "raise STATE_PIECES_CAPACITY");
+
+void state_pieces_loaded() {
+    // CPU: the speed is a shift count; a trace is one instruction long.
+    speed_shift &= 1;
+    trace_countdown = std::clamp(trace_countdown, 0, 1);
+    // Timer.
+    timer_period_from_tac();
+    timer_countdown = std::clamp(timer_countdown, -TIMER_COUNTDOWN_BOUND, TIMER_COUNTDOWN_BOUND);
+    // SVBK holds three bits.
+    svbk_register &= 7;
+    // Bank controllers: a clock register only where there is a clock, then
+    // pages 0xA-0xB as the registers and windows now say.
+    mbc5_rom_bank_high &= 1;
+    if (!mbc3_has_clock || mbc3_clock_selected < 0x08 || mbc3_clock_selected > 0x0C) mbc3_clock_selected = 0;
+    rtc_drop_missing_bits();
+    if (mbc_map_ram_for_registers) mbc_map_ram_for_registers();
+    bus_pages_changed(0x0, 0xF);
+    // LCD: the mode is two bits of STAT.
+    lcd_last_mode &= 3;
+    // Palettes in the screen's format.
+    palette_convert_all();
+    decode_dmg_palettes();
+    // The loaded cartridge RAM and clock are the battery save's to write.
+    ext_ram_written = 1;
+    if (mbc3_has_clock) rtc_written = 1;
+}

@@ -1,0 +1,88 @@
+// F2 and F4 as the SDL program takes them, in this process on SDL's dummy
+// driver: a load with no state file says "NO STATE" and changes nothing, a
+// save writes the state beside the image and says "STATE SAVED", loading it
+// later puts the game back where it was and says "STATE LOADED", and a
+// state that is refused leaves the game running as it was.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "cpu/cpu.h"
+#include "host/frame_loop.h"
+#include "host/machine.h"
+#include "host/player/player_sdl.h"
+#include "host/player/state_keys.h"
+#include "input/program_keys.h"
+#include "memory/stores.h"
+#include "support/machine_fixture.h"
+#include "support/scratch.h"
+#include "video/display.h"
+
+namespace {
+
+// LD HL,0xC000 ; loop: INC (HL) ; JR loop
+const std::vector<uint8_t> counting = {0x21, 0x00, 0xC0, 0x34, 0x18, 0xFD};
+
+class StateKeys : public ::testing::Test {
+protected:
+    scratch_folder scratch;
+
+    void SetUp() override {
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        std::vector<uint8_t> image = make_image(0x8000, 0x00);
+        std::copy(counting.begin(), counting.end(), image.begin() + 0x100);
+        std::string rom = scratch.put("game.gb", image);
+        boot_image(image);
+        video_open();
+        player_install_hooks();
+        state_keys_install(rom.c_str());
+        running = 1;
+        quit = 0;
+    }
+    // A key's request, taken between two lines as the main loop takes it.
+    static void ask(uint32_t request) {
+        input_request(request);
+        frame_hooks.requests(input_take_requests());
+    }
+    static void run_frames(int frames) {
+        for (int line = 0; line < frames * 154; ++line) scanline_run();
+    }
+};
+
+TEST_F(StateKeys, LoadingWithoutAStateFileSaysNoState) {
+    run_frames(3);
+    uint8_t counter = wram[0];
+    ask(REQUEST_LOAD_STATE);
+    EXPECT_EQ(std::string(player_status_shown()), "NO STATE");
+    EXPECT_EQ(wram[0], counter);
+    EXPECT_EQ(scratch.names(), std::vector<std::string>{"game.gb"});
+}
+
+TEST_F(StateKeys, ASavedStateLoadsBackWhereTheGameWas) {
+    run_frames(5);
+    uint8_t counter = wram[0];
+    uint16_t pc = cpu_regs.PC;
+    ask(REQUEST_SAVE_STATE);
+    EXPECT_EQ(std::string(player_status_shown()), "STATE SAVED");
+    EXPECT_EQ(scratch.names(), (std::vector<std::string>{"game.gb", "game.state"}));
+    run_frames(1);
+    ASSERT_NE(wram[0], counter) << "the game ran on";
+    ask(REQUEST_LOAD_STATE);
+    EXPECT_EQ(std::string(player_status_shown()), "STATE LOADED");
+    EXPECT_EQ(wram[0], counter);
+    EXPECT_EQ(cpu_regs.PC, pc);
+}
+
+TEST_F(StateKeys, ARefusedStateLeavesTheGameAsItIs) {
+    scratch.put("game.state", std::vector<uint8_t>(100, 0x5A));
+    run_frames(2);
+    uint8_t counter = wram[0];
+    ::testing::internal::CaptureStderr();
+    ask(REQUEST_LOAD_STATE);
+    std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err.rfind("velkarn: cannot load state '" + scratch.path("game.state") + "': ", 0), 0u) << err;
+    EXPECT_EQ(std::string(player_status_shown()), "");
+    EXPECT_EQ(wram[0], counter);
+}
+
+}  // namespace

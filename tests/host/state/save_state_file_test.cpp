@@ -1,0 +1,156 @@
+// The state file on disk: the atomic write that leaves nothing else behind
+// and replaces an older state, a write that cannot be made, and the
+// cartridge RAM and clock a load puts back, which the battery save then
+// writes.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+#include "host/machine.h"
+#include "host/state/save_state.h"
+#include "host/state/state_fixture.h"
+#include "memory/rtc.h"
+#include "memory/save_fixture.h"
+#include "memory/save_file.h"
+#include "memory/stores.h"
+#include "support/machine_fixture.h"
+#include "support/scratch.h"
+#include "video/palette.h"
+#include "video/render.h"
+
+namespace {
+
+using ::testing::internal::CaptureStderr;
+using ::testing::internal::GetCapturedStderr;
+
+constexpr unsigned LINES_PER_FRAME = 154;
+
+TEST(StateFile, WrittenWholeWithNothingLeftBesideIt) {
+    ASSERT_TRUE(boot_state_cartridge(build_path("cartridges/demo/demo.gbc")));
+    record_lines(30 * LINES_PER_FRAME, 0);
+    scratch_folder scratch;
+    scratch.put("game.state", std::vector<uint8_t>(100, 0xAA));  // an older state is replaced
+    std::vector<uint8_t> state = machine_state();
+    CaptureStderr();
+    EXPECT_TRUE(state_save_file(scratch.path("game.state").c_str()));
+    EXPECT_EQ(GetCapturedStderr(), "");
+    EXPECT_EQ(scratch.names(), std::vector<std::string>{"game.state"});
+    EXPECT_TRUE(scratch.get("game.state") == state);
+}
+
+TEST(StateFile, ThroughALinkIsWrittenWhereTheLinkPoints) {
+    ASSERT_TRUE(boot_state_cartridge(build_path("cartridges/demo/demo.gbc")));
+    scratch_folder scratch;
+    ASSERT_EQ(mkdir(scratch.path("kept").c_str(), 0755), 0);
+    ASSERT_EQ(symlink("kept/real.state", scratch.path("game.state").c_str()), 0);
+    EXPECT_TRUE(state_save_file(scratch.path("game.state").c_str()));
+    struct stat info;
+    ASSERT_EQ(lstat(scratch.path("game.state").c_str(), &info), 0);
+    EXPECT_TRUE(S_ISLNK(info.st_mode));
+    EXPECT_TRUE(scratch.get("kept/real.state") == machine_state());
+    EXPECT_TRUE(state_load_file(scratch.path("game.state").c_str()));
+}
+
+TEST(StateFile, AFailedWriteSaysWhyAndMakesNoFile) {
+    ASSERT_TRUE(boot_state_cartridge(build_path("cartridges/demo/demo.gbc")));
+    scratch_folder scratch;
+    std::string path = scratch.path("no-such-folder/game.state");
+    CaptureStderr();
+    EXPECT_FALSE(state_save_file(path.c_str()));
+    EXPECT_EQ(GetCapturedStderr(), "velkarn: cannot write state '" + path + "': No such file or directory\n");
+    EXPECT_TRUE(scratch.names().empty());
+}
+
+TEST(StateFile, NothingToSaveWithoutACartridge) {
+    machine_power_off();
+    scratch_folder scratch;
+    std::string path = scratch.path("game.state");
+    CaptureStderr();
+    EXPECT_FALSE(state_save_file(path.c_str()));
+    EXPECT_EQ(GetCapturedStderr(), "velkarn: cannot write state '" + path + "': no cartridge is loaded\n");
+    EXPECT_FALSE(scratch.has("game.state"));
+}
+
+// A state saved by a screen of one pixel format loads on a screen of
+// another: the picture and the colour palettes come out in the new format,
+// the same colours but for the bits the new format lacks.
+TEST(StateFile, ThePictureAndColoursMoveToAScreenOfAnotherFormat) {
+    constexpr pixel_format rgb555 = {3, 3, 3, 10, 5, 0};
+    ASSERT_TRUE(boot_state_cartridge(build_path("cartridges/demo/demo.gbc")));
+    record_lines(90 * LINES_PER_FRAME + 50, 0);
+    std::vector<uint8_t> state = machine_state();
+    auto colours_of = [](const uint16_t* pixels, size_t count) {
+        std::vector<uint8_t> rgb(count * 3);
+        for (size_t i = 0; i < count; ++i) native_to_rgb(pixels[i], &rgb[i * 3]);
+        return rgb;
+    };
+    std::vector<uint8_t> picture = colours_of(frame_buffer, std::size(frame_buffer));
+    std::vector<uint8_t> palette = colours_of(cgb_bg_colours, std::size(cgb_bg_colours));
+
+    ASSERT_TRUE(boot_state_cartridge(build_path("cartridges/demo/demo.gbc")));
+    screen_pixel_format = rgb555;
+    palette_compute_shades();
+    ASSERT_EQ(state_load_bytes(state.data(), state.size()), nullptr);
+    auto without_low_bits = [](std::vector<uint8_t> rgb) {
+        for (uint8_t& channel : rgb) channel &= 0xF8;
+        return rgb;
+    };
+    EXPECT_TRUE(colours_of(frame_buffer, std::size(frame_buffer)) == without_low_bits(picture));
+    EXPECT_TRUE(colours_of(cgb_bg_colours, std::size(cgb_bg_colours)) == without_low_bits(palette));
+    EXPECT_NE(std::count(picture.begin(), picture.end(), 0), static_cast<long>(picture.size()));  // a picture, not black
+}
+
+int64_t fake_now = 1650000000;
+int64_t fake_time() { return fake_now; }
+
+std::vector<uint8_t> ram_pattern(uint8_t seed) {
+    std::vector<uint8_t> bytes(8192);
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 13 + seed);
+    return bytes;
+}
+
+void game_writes(const std::vector<uint8_t>& bytes) {
+    std::copy(bytes.begin(), bytes.end(), ext_ram);
+    ext_ram_written = 1;
+}
+
+// MBC1 with battery RAM, and MBC3 with the clock as well: the clock's
+// registers set by the game come back with the RAM and reach the save.
+class StateBattery : public ::testing::TestWithParam<uint8_t> {};
+
+TEST_P(StateBattery, LoadBringsBackTheRamAndTheBatterySaveWritesIt) {
+    bool clock = GetParam() == 0x10;
+    scratch_folder scratch;
+    std::vector<uint8_t> image = battery_image(GetParam(), 0x02);
+    std::string image_path = scratch.put("game.gb", image);
+    rtc_time_source = fake_time;
+    boot_image(image);
+    save_open(image_path.c_str());
+    ASSERT_TRUE(save_enabled());
+
+    game_writes(ram_pattern(1));
+    if (clock) rtc_write(RTC_H, 17);
+    std::vector<uint8_t> state = machine_state();
+    game_writes(ram_pattern(2));
+    if (clock) rtc_write(RTC_H, 3);
+    save_flush();
+    std::vector<uint8_t> saved = scratch.get("game.sav");
+    ASSERT_TRUE(std::equal(ext_ram, ext_ram + 8192, saved.begin()));
+
+    ASSERT_EQ(state_load_bytes(state.data(), state.size()), nullptr);
+    EXPECT_TRUE(std::equal(ext_ram, ext_ram + 8192, ram_pattern(1).begin()));
+    save_flush();
+    saved = scratch.get("game.sav");
+    ASSERT_EQ(saved.size(), 8192u + (clock ? RTC_TRAILER_SIZE : 0));
+    EXPECT_TRUE(std::equal(saved.begin(), saved.begin() + 8192, ram_pattern(1).begin()));
+    if (clock) {
+        EXPECT_EQ(saved[8192 + 4 * RTC_H], 17);  // the counter's hours, as the state holds them
+    }
+    machine_power_off();
+}
+
+INSTANTIATE_TEST_SUITE_P(Types, StateBattery, ::testing::Values(0x03, 0x10));
+
+}  // namespace
