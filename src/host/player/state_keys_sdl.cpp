@@ -2,8 +2,9 @@
 // whole machine is written to the state file beside the image, or read back
 // from it, and the outcome shows on the status line: "STATE SAVED", "STATE
 // LOADED", or "NO STATE" when there is no state file yet.  A save that fails
-// or a state that is refused has been reported on standard error by the
-// state file's own code, and the game goes on untouched.
+// shows "STATE ERROR" and a state that is refused "BAD STATE"; the reason
+// has gone to standard error from the state file's own code, and the game
+// goes on untouched.
 #include "host/player/state_keys.h"
 
 #include <unistd.h>
@@ -23,13 +24,15 @@ void (*requests_before)(uint32_t);   // the hook this one is chained after
 
 void load_state() {
     if (access(state_path.c_str(), F_OK) != 0 && errno == ENOENT) player_show_message("NO STATE");
-    else if (state_load_file(state_path.c_str())) player_show_message("STATE LOADED");
+    else player_show_message(state_load_file(state_path.c_str()) ? "STATE LOADED" : "BAD STATE");
 }
+
+void save_state() { player_show_message(state_save_file(state_path.c_str()) ? "STATE SAVED" : "STATE ERROR"); }
 
 void take_state_requests(uint32_t taken) {
     requests_before(taken);
     if (taken & REQUEST_QUIT) return;
-    if ((taken & REQUEST_SAVE_STATE) && state_save_file(state_path.c_str())) player_show_message("STATE SAVED");
+    if (taken & REQUEST_SAVE_STATE) save_state();
     if (taken & REQUEST_LOAD_STATE) load_state();
 }
 

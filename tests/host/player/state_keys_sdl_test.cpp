@@ -2,8 +2,10 @@
 // driver: a load with no state file says "NO STATE" and changes nothing, a
 // save writes the state beside the image and says "STATE SAVED", loading it
 // later puts the game back where it was and says "STATE LOADED", and a
-// state that is refused leaves the game running as it was.
+// state that is refused ("BAD STATE") or cannot be written ("STATE ERROR")
+// says so on the screen and leaves the game running as it was.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <string>
 
@@ -81,7 +83,20 @@ TEST_F(StateKeys, ARefusedStateLeavesTheGameAsItIs) {
     ask(REQUEST_LOAD_STATE);
     std::string err = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(err.rfind("velkarn: cannot load state '" + scratch.path("game.state") + "': ", 0), 0u) << err;
-    EXPECT_EQ(std::string(player_status_shown()), "");
+    EXPECT_EQ(std::string(player_status_shown()), "BAD STATE");
+    EXPECT_EQ(wram[0], counter);
+}
+
+// A folder where the state would go: the rename over it fails.
+TEST_F(StateKeys, AStateThatCannotBeWrittenSaysStateError) {
+    ASSERT_EQ(mkdir(scratch.path("game.state").c_str(), 0755), 0);
+    run_frames(2);
+    uint8_t counter = wram[0];
+    ::testing::internal::CaptureStderr();
+    ask(REQUEST_SAVE_STATE);
+    std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err.rfind("velkarn: cannot write state '" + scratch.path("game.state") + "': ", 0), 0u) << err;
+    EXPECT_EQ(std::string(player_status_shown()), "STATE ERROR");
     EXPECT_EQ(wram[0], counter);
 }
 
