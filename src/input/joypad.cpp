@@ -49,6 +49,10 @@ void joypad_set_state(uint8_t state) {
     joypad_state = state;
 }
 
+uint8_t joypad_keys_held() { return joypad_state; }
+
+void joypad_follow_keys(uint8_t held) { joypad_state = held; }
+
 // Value 1 is a press, 0 a release; anything else (the key repeat 2) changes
 // nothing.  The keys that are no button speak to the program
 // (program_keys.cpp).  A key applied twice changes nothing the second time.

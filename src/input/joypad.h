@@ -27,6 +27,11 @@ uint8_t joypad_read(uint8_t stored);
 // Sets the whole state; a bit that goes from released to pressed is noted
 // in joypad_new_presses.
 void joypad_set_state(uint8_t state);
+// The buttons whose keys are held down now (bits as in joypad_state).
+uint8_t joypad_keys_held();
+// The buttons back to the keys held, after a save state brought back the
+// buttons of another moment: nothing is noted as newly pressed.
+void joypad_follow_keys(uint8_t held);
 // Applies one key record (value 1 press, 0 release, other values ignored):
 // a button key to joypad_state, any other key the program knows to
 // program_keys.h.

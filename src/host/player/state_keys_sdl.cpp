@@ -4,7 +4,9 @@
 // LOADED", or "NO STATE" when there is no state file yet.  A save that fails
 // shows "STATE ERROR" and a state that is refused "BAD STATE"; the reason
 // has gone to standard error from the state file's own code, and the game
-// goes on untouched.
+// goes on untouched.  The buttons after a load are those whose keys are
+// held at that moment, not those held when the state was saved: a key let
+// go since then would otherwise stay pressed until tapped again.
 #include "host/player/state_keys.h"
 
 #include <unistd.h>
@@ -15,6 +17,7 @@
 #include "host/frame_loop.h"
 #include "host/player/player_sdl.h"
 #include "host/state/save_state.h"
+#include "input/joypad.h"
 #include "input/program_keys.h"
 
 namespace {
@@ -22,9 +25,16 @@ namespace {
 std::string state_path;              // worked out once, at start-up
 void (*requests_before)(uint32_t);   // the hook this one is chained after
 
+bool load_keeping_keys() {
+    uint8_t held = joypad_keys_held();
+    if (!state_load_file(state_path.c_str())) return false;
+    joypad_follow_keys(held);
+    return true;
+}
+
 void load_state() {
     if (access(state_path.c_str(), F_OK) != 0 && errno == ENOENT) player_show_message("NO STATE");
-    else player_show_message(state_load_file(state_path.c_str()) ? "STATE LOADED" : "BAD STATE");
+    else player_show_message(load_keeping_keys() ? "STATE LOADED" : "BAD STATE");
 }
 
 void save_state() { player_show_message(state_save_file(state_path.c_str()) ? "STATE SAVED" : "STATE ERROR"); }

@@ -14,6 +14,7 @@
 #include "host/machine.h"
 #include "host/player/player_sdl.h"
 #include "host/player/state_keys.h"
+#include "input/joypad.h"
 #include "input/program_keys.h"
 #include "memory/stores.h"
 #include "support/machine_fixture.h"
@@ -85,6 +86,25 @@ TEST_F(StateKeys, ARefusedStateLeavesTheGameAsItIs) {
     EXPECT_EQ(err.rfind("velkarn: cannot load state '" + scratch.path("game.state") + "': ", 0), 0u) << err;
     EXPECT_EQ(std::string(player_status_shown()), "BAD STATE");
     EXPECT_EQ(wram[0], counter);
+}
+
+// A direction held when F2 was pressed and let go before F4 is released
+// after the load; one held down at F4 stays pressed.
+TEST_F(StateKeys, ButtonsAfterALoadFollowTheKeysHeld) {
+    run_frames(2);
+    joypad_apply_key(KEYCODE_RIGHT, 1);
+    ask(REQUEST_SAVE_STATE);
+    joypad_apply_key(KEYCODE_RIGHT, 0);
+    run_frames(2);
+    joypad_apply_key(KEYCODE_DOWN, 1);
+    run_frames(2);
+    ASSERT_EQ(joypad_state, static_cast<uint8_t>(0xFF & ~JOY_DOWN));
+    ask(REQUEST_LOAD_STATE);
+    ASSERT_EQ(std::string(player_status_shown()), "STATE LOADED");
+    EXPECT_EQ(joypad_state, static_cast<uint8_t>(0xFF & ~JOY_DOWN)) << "Right let go, Down still held";
+    joypad_apply_key(KEYCODE_DOWN, 0);
+    run_frames(2);
+    EXPECT_EQ(joypad_state, 0xFF);
 }
 
 // A folder where the state would go: the rename over it fails.
