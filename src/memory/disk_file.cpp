@@ -1,6 +1,7 @@
 // Files beside the cartridge image: the naming rule, the checked reading of
-// a whole regular file, and the replacement through a temporary file that
-// is flushed to the disk before it is renamed over the old one.
+// a whole regular file, the replacement through a temporary file that is
+// flushed to the disk before it is renamed over the old one, and the copy
+// of a file that is about to be replaced.
 #include "memory/disk_file.h"
 
 #include <fcntl.h>
@@ -126,4 +127,18 @@ const char* disk_replace(const disk_target& target, const disk_part* parts, size
     }
     sync_directory(target.directory.c_str());
     return nullptr;
+}
+
+const char* disk_keep_copy(const char* from, const disk_target& target, uint8_t* buffer, size_t capacity) {
+    uint64_t size = 0;
+    const char* reason = nullptr;
+    int fd = disk_open_regular(from, size, reason);
+    if (fd < 0) return errno == ENOENT ? nullptr : reason;
+    bool read = size <= capacity && disk_read_whole(fd, buffer, static_cast<size_t>(size));
+    int error = errno;
+    close(fd);
+    if (size > capacity) return "too large to be copied";
+    if (!read) return error ? std::strerror(error) : "short read";
+    const disk_part whole = {buffer, static_cast<size_t>(size)};
+    return disk_replace(target, &whole, 1);
 }

@@ -1,6 +1,6 @@
 // F2 and F4 in the SDL program: when the player asks, between two lines, the
-// whole machine is written to the state file beside the image, or read back
-// from it, and the outcome shows on the status line: "STATE SAVED", "STATE
+// whole machine is written to the state file beside the image (the state it
+// replaces kept as GAME.state.bak), or read back from it, and the outcome shows on the status line: "STATE SAVED", "STATE
 // LOADED", or "NO STATE" when there is no state file yet.  A save that fails
 // shows "STATE ERROR" and a state that is refused "BAD STATE"; the reason
 // has gone to standard error from the state file's own code, and the game
@@ -37,7 +37,7 @@ void load_state() {
     else player_show_message(load_keeping_keys() ? "STATE LOADED" : "BAD STATE");
 }
 
-void save_state() { player_show_message(state_save_file(state_path.c_str()) ? "STATE SAVED" : "STATE ERROR"); }
+void save_state() { player_show_message(state_save_file_keeping_old(state_path.c_str()) ? "STATE SAVED" : "STATE ERROR"); }
 
 void take_state_requests(uint32_t taken) {
     requests_before(taken);

@@ -27,7 +27,8 @@
 //     themselves when their sources differ; current_line and
 //     render_sprites_found: only within the drawing of a line
 //   ext_ram_written, rtc_written: the battery save's bookkeeping, which a
-//     load sets so that the loaded RAM and clock are saved
+//     load clears (save_state_loaded): the loaded RAM is not the game's
+//     writing
 //   rom_image: the state names the image by its size and CRC-32 instead
 //   the trace file, the screen format and shades, the clock's time source
 //     and the epoch of emulated time, the save file's own state, the
@@ -235,7 +236,4 @@ void state_pieces_loaded() {
     // Palettes in the screen's format.
     palette_convert_all();
     decode_dmg_palettes();
-    // The loaded cartridge RAM and clock are the battery save's to write.
-    ext_ram_written = 1;
-    if (mbc3_has_clock) rtc_written = 1;
 }

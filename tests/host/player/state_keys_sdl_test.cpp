@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <string>
 
 #include "cpu/cpu.h"
@@ -86,6 +87,34 @@ TEST_F(StateKeys, ARefusedStateLeavesTheGameAsItIs) {
     EXPECT_EQ(err.rfind("velkarn: cannot load state '" + scratch.path("game.state") + "': ", 0), 0u) << err;
     EXPECT_EQ(std::string(player_status_shown()), "BAD STATE");
     EXPECT_EQ(wram[0], counter);
+}
+
+// F2 over an older state keeps it as game.state.bak, one generation; if
+// that copy cannot be made the older state is not replaced.
+TEST_F(StateKeys, SavingKeepsTheStateItReplaces) {
+    run_frames(2);
+    ask(REQUEST_SAVE_STATE);
+    const std::vector<uint8_t> first = scratch.get("game.state");
+    run_frames(1);
+    ask(REQUEST_SAVE_STATE);
+    const std::vector<uint8_t> second = scratch.get("game.state");
+    ASSERT_FALSE(second == first);
+    EXPECT_TRUE(scratch.get("game.state.bak") == first);
+    run_frames(1);
+    ask(REQUEST_SAVE_STATE);
+    EXPECT_TRUE(scratch.get("game.state.bak") == second);
+    EXPECT_EQ(scratch.names(), (std::vector<std::string>{"game.gb", "game.state", "game.state.bak"}));
+
+    std::remove(scratch.path("game.state.bak").c_str());
+    ASSERT_EQ(mkdir(scratch.path("game.state.bak").c_str(), 0755), 0);
+    const std::vector<uint8_t> third = scratch.get("game.state");
+    run_frames(1);
+    ::testing::internal::CaptureStderr();
+    ask(REQUEST_SAVE_STATE);
+    std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err.rfind("velkarn: cannot write state '" + scratch.path("game.state") + "': ", 0), 0u) << err;
+    EXPECT_EQ(std::string(player_status_shown()), "STATE ERROR");
+    EXPECT_TRUE(scratch.get("game.state") == third);
 }
 
 // A direction held when F2 was pressed and let go before F4 is released
