@@ -134,6 +134,8 @@ TEST_F(Display, SdlKeysDriveTheButtonsAndTheTraceKey) {
         push_key(button.key, true);
         present_frame(frame_buffer);
         EXPECT_EQ(joypad_state, static_cast<uint8_t>(0xFF & ~button.bit)) << button.key;
+        joypad_frame_end();
+        joypad_frame_end();
         push_key(button.key, false);
         present_frame(frame_buffer);
         EXPECT_EQ(joypad_state, 0xFF) << button.key;
@@ -147,6 +149,23 @@ TEST_F(Display, SdlKeysDriveTheButtonsAndTheTraceKey) {
     present_frame(frame_buffer);
     EXPECT_EQ(trace_countdown, 1);
     EXPECT_EQ(input_requests, 0u);
+}
+
+// The SDL keyboard's events are taken once a frame, so a key tapped within
+// one frame comes as a press and a release together: the button is still
+// pressed for the frame after, where the game's once-a-frame read sees it,
+// and let go at the frame boundary after that.
+TEST_F(Display, AKeyTappedWithinAFrameStaysPressedForAFrame) {
+    frame_pacing = 0;
+    push_key(SDLK_x, true);
+    push_key(SDLK_x, false);
+    present_frame(frame_buffer);
+    EXPECT_EQ(joypad_state, static_cast<uint8_t>(0xFF & ~JOY_A));
+    EXPECT_EQ(joypad_new_presses, JOY_A);
+    joypad_frame_end();
+    EXPECT_EQ(joypad_state, static_cast<uint8_t>(0xFF & ~JOY_A)) << "through the next frame";
+    joypad_frame_end();
+    EXPECT_EQ(joypad_state, 0xFF);
 }
 
 // The keyboard reaches the program's keys as the event device does.

@@ -55,6 +55,7 @@ void present_paced() {
 }
 
 void player_present() {
+    input_frame_tick();
     present_paced();
     save_frame_tick(save_clock_ms());
     status_update();
@@ -63,6 +64,7 @@ void player_present() {
 void player_poll() { input_poll(); }
 
 void player_idle() {
+    input_frame_tick();
     display_take_events();
     save_frame_tick(save_clock_ms());
     status_update();

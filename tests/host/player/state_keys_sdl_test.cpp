@@ -21,6 +21,7 @@
 #include "support/machine_fixture.h"
 #include "support/scratch.h"
 #include "video/display.h"
+#include "video/lcd.h"
 
 namespace {
 
@@ -49,7 +50,10 @@ protected:
         frame_hooks.requests(input_take_requests());
     }
     static void run_frames(int frames) {
-        for (int line = 0; line < frames * 154; ++line) scanline_run();
+        for (int line = 0; line < frames * 154; ++line) {
+            scanline_run();
+            if (ly_counter == 0) joypad_frame_end();
+        }
     }
 };
 
