@@ -11,14 +11,21 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <strings.h>
 
+// A gzip file keeps the name of the file it packs with ".gz" after it:
+// "game.gb.gz" is named after "game.gb", so its save is "game.sav", the
+// same as the unpacked cartridge's.
 std::string path_with_extension(const std::string& image_path, const char* extension) {
     size_t name = image_path.rfind('/');
     name = name == std::string::npos ? 0 : name + 1;
-    size_t dot = image_path.rfind('.');
+    std::string path = image_path;
+    size_t gz = path.size() >= 3 ? path.size() - 3 : 0;
+    if (gz > name && strcasecmp(path.c_str() + gz, ".gz") == 0) path.resize(gz);
+    size_t dot = path.rfind('.');
     // A leading dot marks a hidden file, not an extension.
-    if (dot == std::string::npos || dot <= name) return image_path + extension;
-    return image_path.substr(0, dot) + extension;
+    if (dot == std::string::npos || dot <= name) return path + extension;
+    return path.substr(0, dot) + extension;
 }
 
 int disk_open_regular(const char* path, uint64_t& size, const char*& reason) {
