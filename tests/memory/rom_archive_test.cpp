@@ -6,6 +6,7 @@
 // unpacked however small the archive.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "memory/rom.h"
@@ -29,6 +30,7 @@ protected:
 
     void TearDown() override { rom_unload(); }
     bool load(const std::string& name, const std::vector<uint8_t>& file) {
+        rom_unload();
         return rom_load_file(scratch.put(name, file).c_str(), reason);
     }
     static bool loaded_is(const std::vector<uint8_t>& image) {
@@ -139,5 +141,43 @@ TEST_P(RomArchiveRefused, SaysWhyAndLoadsNothing) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, RomArchiveRefused, ::testing::ValuesIn(refused_cases()),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Every byte of a small zip and a small gzip file damaged in turn: each
+// either loads (the damage fell where nothing is checked, such as a time
+// stamp) or is refused with a reason, and nothing reads out of bounds; a
+// damaged byte of the cartridge's compressed data, or of the gzip trailer
+// with its checksum, is always refused.  (The last byte of a deflate stream
+// may hold only the padding after its end code, which no inflater reads.)
+TEST_F(RomArchive, ADamagedByteAnywhereIsLoadedOrRefusedSafely) {
+    std::vector<uint8_t> image = make_image(0x8000, 0x00);
+    std::vector<uint8_t> zip = make_zip({{"a.txt", {'x', 'y'}}, {"game.gb", image}});
+    const char name[] = "game.gb";
+    size_t data_start = std::search(zip.begin(), zip.end(), name, name + 7) - zip.begin() + 7;
+    size_t data_end = zip[zip.size() - 6] | zip[zip.size() - 5] << 8;  // where the directory starts
+    std::vector<uint8_t> gzip = make_gzip(image);
+    struct damaged_case {
+        std::string name;
+        std::vector<uint8_t> archive;
+        size_t checked_from, padding, checked_to;
+    };
+    constexpr size_t GZIP_HEADER = 10, GZIP_TRAILER = 8;
+    size_t gzip_data_end = gzip.size() - GZIP_TRAILER;
+    const damaged_case cases[] = {{"game.zip", zip, data_start, data_end - 1, data_end},
+                                  {"game.gz", gzip, GZIP_HEADER, gzip_data_end - 1, gzip.size()}};
+    for (const damaged_case& c : cases) {
+        for (size_t at = 0; at < c.archive.size(); ++at) {
+            std::vector<uint8_t> damaged = c.archive;
+            damaged[at] ^= 0xA5;
+            bool checked = at >= c.checked_from && at < c.checked_to && at != c.padding;
+            if (load(c.name, damaged)) {
+                EXPECT_FALSE(checked) << c.name << " byte " << at << " damaged, yet loaded";
+                EXPECT_LE(rom_size, ROM_ARCHIVE_MAX_SIZE);
+            } else {
+                EXPECT_FALSE(reason.empty()) << c.name << " byte " << at;
+                EXPECT_EQ(rom_image, nullptr) << c.name << " byte " << at;
+            }
+        }
+    }
+}
 
 }  // namespace

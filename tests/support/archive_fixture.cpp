@@ -19,6 +19,20 @@ uint32_t get32(const std::vector<uint8_t>& in, size_t at) {
     return static_cast<uint32_t>(in[at] | in[at + 1] << 8 | in[at + 2] << 16) | static_cast<uint32_t>(in[at + 3]) << 24;
 }
 
+// The fields a local header and a directory entry share: flags, method,
+// time, date, CRC, packed and unpacked size, name length, extra length.
+void put_shared(std::vector<uint8_t>& out, unsigned method, uint32_t crc, size_t packed, const zip_entry& entry) {
+    put16(out, 0);
+    put16(out, method);
+    put16(out, 0);
+    put16(out, 0x21);
+    put32(out, crc);
+    put32(out, static_cast<uint32_t>(packed));
+    put32(out, static_cast<uint32_t>(entry.data.size()));
+    put16(out, static_cast<unsigned>(entry.name.size()));
+    put16(out, 0);
+}
+
 std::vector<uint8_t> deflate_with(const std::vector<uint8_t>& data, int window_bits) {
     z_stream stream = {};
     if (deflateInit2(&stream, 9, Z_DEFLATED, window_bits, 8, Z_DEFAULT_STRATEGY) != Z_OK)
@@ -43,37 +57,20 @@ std::vector<uint8_t> make_zip(const std::vector<zip_entry>& entries) {
         uint32_t crc = static_cast<uint32_t>(crc32(0, entry.data.data(), static_cast<uInt>(entry.data.size())));
         uint32_t offset = static_cast<uint32_t>(zip.size());
         unsigned method = entry.deflated ? 8 : 0;
-        // Local header: signature, version, flags, method, time, date, CRC,
-        // sizes, name length, extra length, name.
+        // Local header: signature, version, then the fields it shares with
+        // the directory, then the name.
         put32(zip, 0x04034b50);
         put16(zip, 20);
-        put16(zip, 0);
-        put16(zip, method);
-        put16(zip, 0);
-        put16(zip, 0x21);
-        put32(zip, crc);
-        put32(zip, static_cast<uint32_t>(packed.size()));
-        put32(zip, static_cast<uint32_t>(entry.data.size()));
-        put16(zip, static_cast<unsigned>(entry.name.size()));
-        put16(zip, 0);
+        put_shared(zip, method, crc, packed.size(), entry);
         zip.insert(zip.end(), entry.name.begin(), entry.name.end());
         zip.insert(zip.end(), packed.begin(), packed.end());
         // Central directory entry: the same and where the local header is.
+        // Then comment length, disk, internal and external attributes.
         put32(directory, 0x02014b50);
         put16(directory, 20);
         put16(directory, 20);
-        put16(directory, 0);
-        put16(directory, method);
-        put16(directory, 0);
-        put16(directory, 0x21);
-        put32(directory, crc);
-        put32(directory, static_cast<uint32_t>(packed.size()));
-        put32(directory, static_cast<uint32_t>(entry.data.size()));
-        put16(directory, static_cast<unsigned>(entry.name.size()));
-        put16(directory, 0);
-        put16(directory, 0);
-        put16(directory, 0);
-        put16(directory, 0);
+        put_shared(directory, method, crc, packed.size(), entry);
+        for (int zero = 0; zero < 3; ++zero) put16(directory, 0);
         put32(directory, 0);
         put32(directory, offset);
         directory.insert(directory.end(), entry.name.begin(), entry.name.end());

@@ -49,6 +49,16 @@ protected:
         input_request(request);
         frame_hooks.requests(input_take_requests());
     }
+    // A request that fails: its message on standard error begins with
+    // "velkarn: cannot <doing> '<the state file>': ", the status line shows
+    // status.
+    void ask_failing(uint32_t request, const std::string& doing, const std::string& status) const {
+        ::testing::internal::CaptureStderr();
+        ask(request);
+        std::string err = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(err.rfind("velkarn: cannot " + doing + " '" + scratch.path("game.state") + "': ", 0), 0u) << err;
+        EXPECT_EQ(std::string(player_status_shown()), status);
+    }
     static void run_frames(int frames) {
         for (int line = 0; line < frames * 154; ++line) {
             scanline_run();
@@ -85,11 +95,7 @@ TEST_F(StateKeys, ARefusedStateLeavesTheGameAsItIs) {
     scratch.put("game.state", std::vector<uint8_t>(100, 0x5A));
     run_frames(2);
     uint8_t counter = wram[0];
-    ::testing::internal::CaptureStderr();
-    ask(REQUEST_LOAD_STATE);
-    std::string err = ::testing::internal::GetCapturedStderr();
-    EXPECT_EQ(err.rfind("velkarn: cannot load state '" + scratch.path("game.state") + "': ", 0), 0u) << err;
-    EXPECT_EQ(std::string(player_status_shown()), "BAD STATE");
+    ask_failing(REQUEST_LOAD_STATE, "load state", "BAD STATE");
     EXPECT_EQ(wram[0], counter);
 }
 
@@ -113,11 +119,7 @@ TEST_F(StateKeys, SavingKeepsTheStateItReplaces) {
     ASSERT_EQ(mkdir(scratch.path("game.state.bak").c_str(), 0755), 0);
     const std::vector<uint8_t> third = scratch.get("game.state");
     run_frames(1);
-    ::testing::internal::CaptureStderr();
-    ask(REQUEST_SAVE_STATE);
-    std::string err = ::testing::internal::GetCapturedStderr();
-    EXPECT_EQ(err.rfind("velkarn: cannot write state '" + scratch.path("game.state") + "': ", 0), 0u) << err;
-    EXPECT_EQ(std::string(player_status_shown()), "STATE ERROR");
+    ask_failing(REQUEST_SAVE_STATE, "write state", "STATE ERROR");
     EXPECT_TRUE(scratch.get("game.state") == third);
 }
 
@@ -145,11 +147,7 @@ TEST_F(StateKeys, AStateThatCannotBeWrittenSaysStateError) {
     ASSERT_EQ(mkdir(scratch.path("game.state").c_str(), 0755), 0);
     run_frames(2);
     uint8_t counter = wram[0];
-    ::testing::internal::CaptureStderr();
-    ask(REQUEST_SAVE_STATE);
-    std::string err = ::testing::internal::GetCapturedStderr();
-    EXPECT_EQ(err.rfind("velkarn: cannot write state '" + scratch.path("game.state") + "': ", 0), 0u) << err;
-    EXPECT_EQ(std::string(player_status_shown()), "STATE ERROR");
+    ask_failing(REQUEST_SAVE_STATE, "write state", "STATE ERROR");
     EXPECT_EQ(wram[0], counter);
 }
 
