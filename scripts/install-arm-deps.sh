@@ -1,8 +1,9 @@
 #!/bin/sh
 # What the 32-bit ARM cross build and its test run need: the cross compiler,
 # qemu-user to run the target's programs here, and through Debian's multiarch
-# the target's libpng (and zlib) to link with and the C and C++ runtimes the
-# programs load under qemu.  GoogleTest is built from Debian's
+# the target's zlib (both programs unpack zipped cartridges with it) and
+# libpng to link with and the C and C++ runtimes the programs load under
+# qemu.  GoogleTest is built from Debian's
 # sources (/usr/src/googletest, libgtest-dev) inside the cross build.
 #
 # SDL 1.2 for the target is not installed: Debian's libsdl1.2-dev is not
@@ -15,4 +16,5 @@ cd "$(dirname "$0")"
 if ! dpkg --print-foreign-architectures | grep -qx armhf; then
     if [ "$(id -u)" -eq 0 ]; then dpkg --add-architecture armhf; else sudo dpkg --add-architecture armhf; fi
 fi
-./apt-install-missing.sh g++-arm-linux-gnueabihf qemu-user libpng-dev:armhf libc6:armhf libstdc++6:armhf
+./apt-install-missing.sh g++-arm-linux-gnueabihf qemu-user zlib1g-dev:armhf libpng-dev:armhf libc6:armhf \
+    libstdc++6:armhf

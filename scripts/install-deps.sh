@@ -4,7 +4,7 @@
 # measurements of `make bench`.
 set -eu
 
-packages="build-essential cmake pkg-config libsdl1.2-dev libgtest-dev libpng-dev sdcc xvfb"
+packages="build-essential cmake pkg-config libsdl1.2-dev libgtest-dev libpng-dev zlib1g-dev sdcc xvfb"
 for group in "$@"; do
     case $group in
         bench) packages="$packages valgrind time" ;;

@@ -8,13 +8,15 @@
 #   - peak resident memory of velkarn-headless on a 64 KiB cartridge;
 #   - frames per second and the speed relative to the console;
 #   - the share of one core that the real velkarn takes while it plays the
-#     demo for 10 s with SDL's dummy video driver: user and system CPU time
-#     over wall time (the frame pacing sleeps, so this stays small).
+#     demo for 11 s with SDL's dummy video driver: user and system CPU time
+#     over wall time (the frame pacing sleeps, so this stays small), and the
+#     frames it presents in 10 s of that (the console's rate gives 597).
 # Usage: tools/bench.sh RELEASE_BUILD_DIR
 set -eu
 build=$(cd "${1:-build/release}" && pwd)
 headless=$build/velkarn-headless
-roms=${VELKARN_TEST_ROMS:-$(cd "$(dirname "$0")/.." && pwd)/../shared/test-roms}
+tools=$(cd "$(dirname "$0")" && pwd)
+roms=${VELKARN_TEST_ROMS:-$tools/../../shared/test-roms}
 demo=$build/cartridges/demo/demo.gbc
 demo_presses="--press 60:right --press 90:right+a --press 120:down --press 150:b --press 200:left+up --press 260:a"
 scratch=$(mktemp -d)
@@ -77,9 +79,14 @@ if [ -f "$demo" ]; then
     (cd "$scratch" && "$headless" --bench --frames 3000 $demo_presses "$demo" 2>/dev/null | tail -n 1 | sed 's/^/demo: /')
 fi
 if [ -f "$demo" ] && [ -x "$build/velkarn" ]; then
-    # SIGTERM after 10 s ends velkarn cleanly; time counts it as timeout's child.
-    (cd "$scratch" && SDL_VIDEODRIVER=dummy /usr/bin/time -f "%e %U %S" -o "$scratch/play.time" \
-        timeout --preserve-status -s TERM 10 "$build/velkarn" "$demo" >/dev/null 2>&1)
-    awk '{ printf "velkarn playing the demo for 10 s (SDL dummy video): CPU time %.1f%% of the wall time (%.2f s of %.2f s)\n",
+    # SIGTERM after 11 s ends velkarn cleanly; time counts it as timeout's
+    # child.  The frames it presents are counted by a preloaded library
+    # (tools/sdl_frame_count.c) over the 10 s after its first frame.
+    cc -O2 -shared -fPIC -o "$scratch/frame_count.so" "$tools/sdl_frame_count.c" -ldl
+    (cd "$scratch" && SDL_VIDEODRIVER=dummy VELKARN_FRAME_COUNT="$scratch/frames" \
+        /usr/bin/time -f "%e %U %S" -o "$scratch/play.time" timeout --preserve-status -s TERM 11 \
+        env LD_PRELOAD="$scratch/frame_count.so" "$build/velkarn" "$demo" >/dev/null 2>&1)
+    awk '{ printf "velkarn playing the demo for 11 s (SDL dummy video): CPU time %.1f%% of the wall time (%.2f s of %.2f s)\n",
            100 * ($2 + $3) / $1, $2 + $3, $1 }' "$scratch/play.time"
+    echo "velkarn paced: $(cat "$scratch/frames") after the first (the console: 597.3)"
 fi

@@ -1,11 +1,13 @@
 // The main loop: one console scanline per pass, a frame presented when line 0
-// ends, one input poll after every line.  Between two lines the requests the
+// ends (the frame boundary, where the joypad lets go of the buttons released
+// within their frame), one input poll after every line.  Between two lines the requests the
 // input layer left (and a quit asked for by a signal) are taken: quit turns
 // into running = 0, quit = 1; pause flips running, so the frame loop hands
 // over to the pause wait and back.
 #include "host/frame_loop.h"
 
 #include "host/machine.h"
+#include "input/joypad.h"
 #include "input/program_keys.h"
 #include "video/lcd.h"
 
@@ -37,8 +39,10 @@ void frame_loop() {
         scanline_run();
         // ly_counter changes only at the line's first step, so it is 0 for the
         // whole of line 0: exactly one presentation per frame.
-        if (ly_counter == 0)
+        if (ly_counter == 0) {
             frame_hooks.present();
+            joypad_frame_end();
+        }
         frame_hooks.poll();
         take_requests();
     }

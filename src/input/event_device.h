@@ -1,11 +1,19 @@
-// The kernel event device "/dev/input/event0", read one record at a time.
+// The kernel event device "/dev/input/event0": records taken one at a time,
+// read from the device only when it has signalled that records wait.
 #pragma once
 #include <linux/input.h>
 
 extern int event_fd;
+// Read calls made on the device so far.
+extern unsigned long input_device_reads;
 
 void input_open();
 // Opens another descriptor's records instead (tests).
 void input_use_fd(int fd);
+// Once per frame and per pause step: the device is read at the next poll
+// even if it has not signalled.
+void input_frame_tick();
+// The next record into record: 1 for a record with a code, 0 for none.
 int input_read_event(struct input_event* record);
+// Takes at most one record and applies it to the joypad and the keys.
 int input_poll();

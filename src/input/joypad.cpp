@@ -3,6 +3,13 @@
 // event device or the SDL keyboard drive it.  Each press is noted in
 // joypad_new_presses for the CPU, which ends STOP and requests the joypad
 // interrupt from it.
+//
+// A game reads the buttons once a frame, so a key pressed and let go
+// between two of its reads would never be seen: a press and release that
+// come in one frame (the SDL keyboard's events are taken once a frame,
+// together) or across the end of one.  So a button stays pressed until the
+// second frame boundary after its press at least, one whole frame; a
+// release that comes sooner waits for that boundary.
 #include "input/joypad.h"
 
 #include "input/program_keys.h"
@@ -11,6 +18,11 @@ uint8_t joypad_state;
 uint8_t joypad_new_presses;
 
 namespace {
+
+// Buttons pressed since the last frame boundary, and in the frame before;
+// buttons whose key is up but which stay pressed until their frame is over.
+uint8_t pressed_this_frame, pressed_last_frame;
+uint8_t releases_waiting;
 
 // The button a key drives, or 0.
 uint8_t button_of(uint16_t code) {
@@ -47,20 +59,51 @@ uint8_t joypad_read(uint8_t stored) {
 void joypad_set_state(uint8_t state) {
     joypad_new_presses |= static_cast<uint8_t>(joypad_state & ~state);
     joypad_state = state;
+    releases_waiting = 0;
+}
+
+uint8_t joypad_keys_held() { return joypad_state | releases_waiting; }
+
+void joypad_follow_keys(uint8_t held) {
+    joypad_state = held;
+    releases_waiting = 0;
+}
+
+void joypad_frame_end() {
+    uint8_t due = releases_waiting & static_cast<uint8_t>(~pressed_this_frame);
+    joypad_state |= due;
+    releases_waiting &= static_cast<uint8_t>(~due);
+    pressed_last_frame = pressed_this_frame;
+    pressed_this_frame = 0;
+}
+
+static void press(uint8_t button) {
+    joypad_new_presses |= joypad_state & button;
+    joypad_state &= static_cast<uint8_t>(~button);
+    releases_waiting &= static_cast<uint8_t>(~button);
+    pressed_this_frame |= button;
+}
+
+static void release(uint8_t button) {
+    if (button & (pressed_this_frame | pressed_last_frame)) releases_waiting |= button;
+    else joypad_state |= button;
 }
 
 // Value 1 is a press, 0 a release; anything else (the key repeat 2) changes
 // nothing.  The keys that are no button speak to the program
-// (program_keys.cpp).  A key applied twice changes nothing the second time.
+// (program_keys.cpp).  A key applied twice changes nothing the second time
+// (a press noted again only keeps its button longer).
 void joypad_apply_key(uint16_t code, int32_t value) {
     if (value != KEY_PRESSED && value != KEY_RELEASED) return;
     if (program_key_apply(code, value == KEY_PRESSED)) return;
     uint8_t button = button_of(code);
     if (!button) return;
-    joypad_set_state(static_cast<uint8_t>(value == KEY_PRESSED ? joypad_state & ~button : joypad_state | button));
+    if (value == KEY_PRESSED) press(button);
+    else release(button);
 }
 
 void joypad_clear_state() {
     joypad_state = 0;
     joypad_new_presses = 0;
+    pressed_this_frame = pressed_last_frame = releases_waiting = 0;
 }

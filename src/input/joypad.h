@@ -24,11 +24,19 @@ enum : uint16_t {
 
 // The JOYP read: the stored row selection composed with the selected rows.
 uint8_t joypad_read(uint8_t stored);
-// Sets the whole state; a bit that goes from released to pressed is noted
-// in joypad_new_presses.
+// Sets the whole state, releases included at once; a bit that goes from
+// released to pressed is noted in joypad_new_presses.
 void joypad_set_state(uint8_t state);
+// The buttons whose keys are held down now (bits as in joypad_state).
+uint8_t joypad_keys_held();
+// The buttons back to the keys held, after a save state brought back the
+// buttons of another moment: nothing is noted as newly pressed.
+void joypad_follow_keys(uint8_t held);
 // Applies one key record (value 1 press, 0 release, other values ignored):
 // a button key to joypad_state, any other key the program knows to
-// program_keys.h.
+// program_keys.h.  A button released within a frame of its press stays
+// pressed until the second frame boundary after the press.
 void joypad_apply_key(uint16_t code, int32_t value);
+// At every frame boundary: the releases whose frame is over take effect.
+void joypad_frame_end();
 void joypad_clear_state();

@@ -1,6 +1,7 @@
 // Files beside the cartridge image: the naming rule, the checked reading of
-// a whole regular file, and the replacement through a temporary file that
-// is flushed to the disk before it is renamed over the old one.
+// a whole regular file, the replacement through a temporary file that is
+// flushed to the disk before it is renamed over the old one, and the copy
+// of a file that is about to be replaced.
 #include "memory/disk_file.h"
 
 #include <fcntl.h>
@@ -10,14 +11,21 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <strings.h>
 
+// A gzip file keeps the name of the file it packs with ".gz" after it:
+// "game.gb.gz" is named after "game.gb", so its save is "game.sav", the
+// same as the unpacked cartridge's.
 std::string path_with_extension(const std::string& image_path, const char* extension) {
     size_t name = image_path.rfind('/');
     name = name == std::string::npos ? 0 : name + 1;
-    size_t dot = image_path.rfind('.');
+    std::string path = image_path;
+    size_t gz = path.size() >= 3 ? path.size() - 3 : 0;
+    if (gz > name && strcasecmp(path.c_str() + gz, ".gz") == 0) path.resize(gz);
+    size_t dot = path.rfind('.');
     // A leading dot marks a hidden file, not an extension.
-    if (dot == std::string::npos || dot <= name) return image_path + extension;
-    return image_path.substr(0, dot) + extension;
+    if (dot == std::string::npos || dot <= name) return path + extension;
+    return path.substr(0, dot) + extension;
 }
 
 int disk_open_regular(const char* path, uint64_t& size, const char*& reason) {
@@ -126,4 +134,18 @@ const char* disk_replace(const disk_target& target, const disk_part* parts, size
     }
     sync_directory(target.directory.c_str());
     return nullptr;
+}
+
+const char* disk_keep_copy(const char* from, const disk_target& target, uint8_t* buffer, size_t capacity) {
+    uint64_t size = 0;
+    const char* reason = nullptr;
+    int fd = disk_open_regular(from, size, reason);
+    if (fd < 0) return errno == ENOENT ? nullptr : reason;
+    bool read = size <= capacity && disk_read_whole(fd, buffer, static_cast<size_t>(size));
+    int error = errno;
+    close(fd);
+    if (size > capacity) return "too large to be copied";
+    if (!read) return error ? std::strerror(error) : "short read";
+    const disk_part whole = {buffer, static_cast<size_t>(size)};
+    return disk_replace(target, &whole, 1);
 }

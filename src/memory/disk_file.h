@@ -39,3 +39,9 @@ struct disk_part {
 // to the disk, renames it over the file and syncs the folder.  On failure
 // returns the system's reason and leaves the old file as it was.
 const char* disk_replace(const disk_target& target, const disk_part* parts, size_t count);
+
+// Keeps a copy of the regular file at from in the target (written as
+// disk_replace writes), through buffer, which must hold the whole file.
+// Null when the copy is made or there is no file at from; otherwise the
+// reason.
+const char* disk_keep_copy(const char* from, const disk_target& target, uint8_t* buffer, size_t capacity);

@@ -1,6 +1,7 @@
-// The cartridge image: read whole at start-up, padded with 0xFF to whole
-// 16 KiB banks (at least two, so 0x0000-0x7FFF always lies inside it), and
-// the report line "ROM type: %d, ROM size: %d bytes".
+// The cartridge image: read whole at start-up (or unpacked from a zip or
+// gzip archive, rom_archive.cpp), padded with 0xFF to whole 16 KiB banks (at
+// least two, so 0x0000-0x7FFF always lies inside it), and the report line
+// "ROM type: %d, ROM size: %d bytes".
 #include "memory/rom.h"
 
 #include <unistd.h>
@@ -9,8 +10,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "memory/disk_file.h"
+#include "memory/rom_archive.h"
 #include "memory/stores.h"
 
 uint8_t* rom_image;
@@ -37,6 +40,16 @@ bool rom_load_bytes(const uint8_t* data, size_t size) {
     return true;
 }
 
+// The image of an archive, unpacked whole before it takes the place of the
+// image in memory.
+static bool rom_load_archive(int fd, uint64_t size, rom_archive_kind kind, std::string& reason) {
+    std::vector<uint8_t> image;
+    if (!rom_archive_unpack(fd, size, kind, image, reason)) return false;
+    if (rom_load_bytes(image.data(), image.size())) return true;
+    reason = std::strerror(ENOMEM);
+    return false;
+}
+
 // The file is opened without blocking, so that a FIFO with no writer cannot
 // hang start-up, and refused unless it is a regular file.
 bool rom_load_file(const char* path, std::string& reason) {
@@ -48,7 +61,10 @@ bool rom_load_file(const char* path, std::string& reason) {
         return false;
     }
     bool ok = false;
-    if (size == 0) {
+    rom_archive_kind kind = rom_archive_kind_of(path);
+    if (kind != ROM_ARCHIVE_NONE) {
+        ok = rom_load_archive(fd, size, kind, reason);
+    } else if (size == 0) {
         reason = "empty file";
     } else if (size > ROM_MAX_IMAGE_SIZE) {
         reason = "image larger than 64 MiB";

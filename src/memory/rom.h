@@ -27,8 +27,10 @@ unsigned cart_ram_banks();
 // -1 for a RAM size code the header table does not have.
 long cart_ram_size(uint8_t type, uint8_t ram_size_code);
 
-// Reads the image at path into rom_image.  On failure returns false and puts
-// the reason (system error text, "empty file", ...) in reason.
+// Reads the image at path into rom_image, unpacked when the name ends in
+// ".zip" or ".gz" (rom_archive.h).  On failure returns false and puts the
+// reason (system error text, "empty file", "not a zip archive", ...) in
+// reason.
 bool rom_load_file(const char* path, std::string& reason);
 // Takes an image from memory (tests, fuzzing).  Returns false for size 0 or
 // an image over ROM_MAX_IMAGE_SIZE.

@@ -8,6 +8,11 @@
 // one, so at every moment the save on disk is either the old or the new one
 // whole.  A write that fails is reported once and tried again later; the
 // data stay in memory.  A file that cannot be loaded is never written over.
+//
+// A save state brings back the RAM of another moment, which is not the
+// game's own writing: the file stays as it is, with the in-game saves made
+// since that moment, until the game writes its RAM after the load.  That
+// first write keeps the file it replaces as GAME.sav.bak, one generation.
 #include "memory/save_file.h"
 
 #include <sys/stat.h>
@@ -25,6 +30,7 @@
 
 static bool active;           // saving is on for this run
 static disk_target target;    // the save file, its temporary file and their folder
+static disk_target backup;    // GAME.sav.bak beside it
 static const std::string& path = target.path;
 static size_t ram_size;
 static bool has_clock;
@@ -32,6 +38,8 @@ static uint8_t saved_ram[EXT_RAM_BANKS * EXT_RAM_BANK_SIZE];  // RAM as the file
 static bool pending;          // the game wrote since the last successful write
 static uint64_t first_change_ms, last_change_ms, retry_at_ms;
 static bool failure_reported; // a message went out for the current run of failures
+static bool keep_backup;      // a state was loaded: the next write keeps the old file
+static uint8_t file_bytes[sizeof saved_ram + RTC_TRAILER_SIZE];  // a whole save file, as read
 
 std::string save_path_for(const std::string& image_path) { return path_with_extension(image_path, ".sav"); }
 
@@ -61,7 +69,7 @@ static bool same_file(const char* a, const char* b) {
 // Loads the save into ext_ram and the clock.  True when there is none yet
 // (a fresh game) or it loaded; false, after the message, when it is unusable.
 static bool load() {
-    static uint8_t buffer[sizeof saved_ram + RTC_TRAILER_SIZE];
+    uint8_t* buffer = file_bytes;
     uint64_t size = 0;
     const char* failure = nullptr;
     int fd = disk_open_regular(path.c_str(), size, failure);
@@ -101,6 +109,7 @@ void save_open_at(const char* image_path, const std::string& save_path) {
     has_clock = clock_type(type);
     if (!battery_type(type) || (size == 0 && !has_clock)) return;
     target = disk_target_for(save_path);
+    backup = disk_target_for(target.path + ".bak");
     if (size < 0) {
         char reason[96];
         std::snprintf(reason, sizeof reason,
@@ -121,8 +130,13 @@ void save_open_at(const char* image_path, const std::string& save_path) {
 }
 
 // Writes the save; on failure returns the system's reason and leaves the
-// old file as it was.
+// old file as it was.  The first write after a state load keeps the old
+// file as the backup first, and fails if it cannot.
 static const char* write_file() {
+    if (keep_backup) {
+        if (const char* reason = disk_keep_copy(path.c_str(), backup, file_bytes, sizeof file_bytes)) return reason;
+        keep_backup = false;
+    }
     uint8_t trailer[RTC_TRAILER_SIZE];
     if (has_clock) rtc_trailer_store(trailer);
     const disk_part parts[] = {{ext_ram, ram_size}, {trailer, sizeof trailer}};
@@ -178,6 +192,14 @@ void save_frame_tick(uint64_t now_ms) {
     failure_reported = true;
 }
 
+void save_state_loaded() {
+    if (!active) return;
+    ext_ram_written = 0;
+    rtc_written = 0;
+    pending = false;
+    keep_backup = true;
+}
+
 void save_flush() {
     if (!active) return;
     take_ram_writes(0);
@@ -197,10 +219,12 @@ bool save_enabled() { return active; }
 void save_clear_state() {
     active = false;
     target = {};
+    backup = {};
     ram_size = 0;
     has_clock = false;
     std::memset(saved_ram, 0, sizeof saved_ram);
     pending = false;
     first_change_ms = last_change_ms = retry_at_ms = 0;
     failure_reported = false;
+    keep_backup = false;
 }

@@ -34,8 +34,14 @@ void save_open_at(const char* image_path, const std::string& save_path);
 // Once per frame, with save_clock_ms(): takes the game's RAM writes and
 // writes the file once they have paused for SAVE_QUIET_MS.
 void save_frame_tick(uint64_t now_ms);
-// At shutdown: writes the file if anything changed since the last write.
+// At shutdown: writes the file if anything changed since the last write;
+// and before a save state is loaded, so that an in-game save not written
+// yet reaches the file.
 void save_flush();
+// After a save state put back the cartridge RAM and clock of its moment:
+// the file is left as it is until the game writes its RAM again, and that
+// write first keeps the old file as the save path with ".bak" added.
+void save_state_loaded();
 // Milliseconds of the monotonic clock.
 uint64_t save_clock_ms();
 

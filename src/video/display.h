@@ -3,8 +3,11 @@
 #pragma once
 #include <cstdint>
 
+#include "video/frame_pace.h"
+
 extern int frame_pacing;
-extern uint32_t last_frame_ticks;
+// The deadline of the next frame and the time the previous one was shown.
+extern frame_pace display_pace;
 
 // The screen mode, and the picture's place on it: (320 - 160) / 2,
 // (240 - 144) / 2.
@@ -15,15 +18,15 @@ constexpr int DISPLAY_TOP = 48;
 
 // Starts SDL and makes SDL_Quit an exit handler, sets the screen mode
 // (exits with status 1 if there is none), takes the pixel format from the
-// screen surface, computes the shades, opens the event device and takes the
-// first tick reading.
+// screen surface, computes the shades, opens the event device and starts
+// the frame schedule.
 void video_open();
-// The least time between two presented frames.
-constexpr uint32_t FRAME_PERIOD_MS = 16;
 
-// Waits out the frame period, copies the frame, flips, takes SDL's events.
+// Waits for the frame's deadline (and at least 16 ms since the previous
+// frame), copies the frame, flips, takes SDL's events.
 int present_frame(const uint16_t* frame);
-// The same with another least time since the previous presented frame.
+// The same with no deadline, only a least time since the previous frame
+// (fast-forward).
 int present_frame_after(const uint16_t* frame, uint32_t period_ms);
 // Whether period_ms have passed since the previous presented frame (always,
 // with pacing off).

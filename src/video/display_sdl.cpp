@@ -1,8 +1,10 @@
 // The screen, through SDL 1.2: a 320x240 software surface of 16-bit pixels
 // (the framebuffer console on the handheld, a window on a desktop) with the
 // console's 160x144 picture copied unscaled into its middle.  Presenting a
-// frame is also the emulator's only clock: it waits, mostly asleep, until
-// 16 ms have passed since the previous frame, holding the surface lock.  Once
+// frame is also the emulator's only clock: it sleeps, holding the surface
+// lock, until the frame's deadline, one console frame (16.74 ms) after the
+// previous frame's, and never less than 16 ms after the previous frame
+// (frame_pace.h).  Once
 // per frame SDL's own events are taken too: the keyboard drives the same
 // buttons and keys as the event device, closing the window asks to quit.
 // The status line is drawn into the border below the picture.  Once SDL is
@@ -10,6 +12,7 @@
 #include <SDL.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -23,7 +26,7 @@
 #include "video/status_line.h"
 
 int frame_pacing = 1;
-uint32_t last_frame_ticks;
+frame_pace display_pace;
 
 namespace {
 
@@ -50,26 +53,40 @@ uint16_t keycode_of(SDLKey key) {
     }
 }
 
-// A quarter of a millisecond asleep: the step in which the last millisecond
-// of the wait is polled.
-void nap() {
-    timespec quarter_ms = {0, 250000};
-    clock_nanosleep(CLOCK_MONOTONIC, 0, &quarter_ms, nullptr);
+uint64_t monotonic_ns() {
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<uint64_t>(now.tv_sec) * 1000000000u + static_cast<uint64_t>(now.tv_nsec);
 }
 
-// Waits until SDL_GetTicks shows period_ms since the previous frame
-// (unsigned, so a wrapped counter still counts right), then takes a fresh
-// reading.  A handheld runs on a battery, so the core is not kept spinning:
-// SDL_Delay sleeps through all but the last millisecond still to go (it
-// never wakes early, sometimes a little late), and the last one is polled
-// in naps.
-void wait_for_frame_time(uint32_t period_ms) {
-    for (uint32_t passed; (passed = SDL_GetTicks() - last_frame_ticks) < period_ms;) {
-        uint32_t left = period_ms - passed;
-        if (left > 1) SDL_Delay(left - 1);
-        else nap();
+// Sleeps until the monotonic clock reaches when, in one sleep to an absolute
+// time: a handheld runs on a battery, so the core is not kept spinning, and
+// a wake-up that comes late is made up at the next frame's deadline.  A
+// signal (the event device's) only interrupts the sleep, which goes on.
+void sleep_until(uint64_t when) {
+    timespec until = {static_cast<time_t>(when / 1000000000u), static_cast<long>(when % 1000000000u)};
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
     }
-    last_frame_ticks = SDL_GetTicks();
+}
+
+// Waits until the frame may be shown (at once with pacing off), then notes
+// the time it is shown.
+void wait_and_note(uint64_t show_at) {
+    if (!frame_pacing) return;
+    sleep_until(show_at);
+    frame_pace_shown(display_pace, monotonic_ns());
+}
+
+int present_at(const uint16_t* frame, uint64_t show_at) {
+    SDL_LockSurface(screen_surface);
+    uint16_t pitch = screen_surface->pitch;
+    auto* pixels = static_cast<uint8_t*>(screen_surface->pixels);
+    wait_and_note(show_at);
+    display_copy_frame(pixels, pitch, frame);
+    SDL_UnlockSurface(screen_surface);
+    int result = SDL_Flip(screen_surface);
+    display_take_events();
+    return result;
 }
 
 }  // namespace
@@ -80,9 +97,10 @@ void wait_for_frame_time(uint32_t period_ms) {
 // every exit() after this point (a screen mode that cannot be set, any later
 // error) leave the console as they found it.
 //
-// Only the video system is started: SDL_GetTicks and SDL_Delay work without
-// SDL's timer system, whose thread would wake every millisecond for timers
-// this program never sets.
+// Only the video system is started: SDL's timer system, whose thread would
+// wake every millisecond for timers this program never sets, is not needed
+// (the pacing reads the monotonic clock itself, and SDL_GetTicks and
+// SDL_Delay work without it).
 //
 // The channel positions come from the surface SDL returned: under X11 on a
 // 24-bit display the video information describes the display, while the
@@ -102,7 +120,7 @@ void video_open() {
                            format->Rshift, format->Gshift, format->Bshift};
     palette_compute_shades();
     input_open();
-    last_frame_ticks = SDL_GetTicks();
+    frame_pace_start(display_pace, monotonic_ns());
 }
 
 void display_take_events() {
@@ -124,22 +142,16 @@ void display_copy_frame(uint8_t* pixels, uint16_t pitch, const uint16_t* frame) 
 }
 
 bool display_frame_due(uint32_t period_ms) {
-    return !frame_pacing || SDL_GetTicks() - last_frame_ticks >= period_ms;
+    return !frame_pacing || monotonic_ns() - display_pace.shown >= period_ms * 1000000ull;
+}
+
+int present_frame(const uint16_t* frame) {
+    return present_at(frame, frame_pace_show_time(display_pace, FRAME_FLOOR_NS));
 }
 
 int present_frame_after(const uint16_t* frame, uint32_t period_ms) {
-    SDL_LockSurface(screen_surface);
-    uint16_t pitch = screen_surface->pitch;
-    auto* pixels = static_cast<uint8_t*>(screen_surface->pixels);
-    if (frame_pacing) wait_for_frame_time(period_ms);
-    display_copy_frame(pixels, pitch, frame);
-    SDL_UnlockSurface(screen_surface);
-    int result = SDL_Flip(screen_surface);
-    display_take_events();
-    return result;
+    return present_at(frame, display_pace.shown + period_ms * 1000000ull);
 }
-
-int present_frame(const uint16_t* frame) { return present_frame_after(frame, FRAME_PERIOD_MS); }
 
 void display_show_status(const char* text) {
     SDL_LockSurface(screen_surface);

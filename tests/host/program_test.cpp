@@ -1,5 +1,5 @@
 // The two programs seen from outside: usage text, the report line, the
-// unreadable-image error, a clean exit on SIGINT and SIGTERM, and SDL shut
+// unreadable-image error (an unusable archive too), a clean exit on SIGINT and SIGTERM, and SDL shut
 // down on every way out of velkarn.
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -13,6 +13,7 @@
 #include <fstream>
 #include <thread>
 
+#include "support/archive_fixture.h"
 #include "support/machine_fixture.h"
 #include "support/process.h"
 #include "support/programs.h"
@@ -165,6 +166,26 @@ INSTANTIATE_TEST_SUITE_P(Cases, UnreadableImage,
                              std::string name = info.param.name;
                              return name.substr(0, name.find('.'));
                          });
+
+// An archive that holds no usable cartridge is refused as an unreadable
+// image is, with the archive's own reason.
+TEST(UnreadableArchive, IsRefusedLikeAnImage) {
+    scratch_folder dir;
+    const std::pair<std::string, std::string> cases[] = {
+        {dir.put("game.zip", make_image()), "not a zip archive"},
+        {dir.put("game.gb.gz", make_image()), "not a gzip file"},
+        {dir.put("notes.zip", make_zip({{"notes.txt", {'x'}}})), "it holds no .gb or .gbc file"},
+    };
+    std::vector<std::pair<std::string, int>> programs = {{headless(), 2}};
+    if (VELKARN_SDL_PROGRAM) programs.push_back({velkarn(), 1});
+    for (const auto& [path, reason] : cases)
+        for (const auto& [program, status] : programs) {
+            process_result result = run_process({program, path}, 30, dummy_video);
+            EXPECT_EQ(result.status, status) << program << " " << path;
+            EXPECT_EQ(result.err, "velkarn: cannot read '" + path + "': " + reason + "\n") << program;
+            EXPECT_EQ(result.out, "") << program;
+        }
+}
 
 TEST(Headless, HelpGoesToStandardOutput) {
     process_result result = run_process({headless(), "--help"});

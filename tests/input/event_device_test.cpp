@@ -46,6 +46,10 @@ protected:
         record.value = value;
         ASSERT_EQ(write(pipe_fds[1], &record, sizeof record), static_cast<ssize_t>(sizeof record));
     }
+    // Frame boundaries, as the main loop makes them at the end of line 0.
+    static void frames_pass(int frames) {
+        for (int i = 0; i < frames; ++i) joypad_frame_end();
+    }
     // Sends the keys and polls once per record, as the main loop does after
     // every line, returning joypad_state after each poll.
     std::vector<uint8_t> play(const std::vector<key>& keys) const {
@@ -69,25 +73,87 @@ TEST_F(EventDevice, EachButtonKeyClearsAndSetsItsBit) {
         {KEY_UP, JOY_UP}, {KEY_LEFT, JOY_LEFT}, {KEY_RIGHT, JOY_RIGHT},
     };
     for (const auto& button : buttons) {
-        std::vector<uint8_t> states = play({{button.code, 1}, {button.code, 2}, {button.code, 0}});
+        std::vector<uint8_t> states = play({{button.code, 1}, {button.code, 2}});
         EXPECT_EQ(states[0], static_cast<uint8_t>(0xFF & ~button.bit)) << "code " << button.code;
         EXPECT_EQ(states[1], static_cast<uint8_t>(0xFF & ~button.bit)) << "a repeat keeps it pressed";
-        EXPECT_EQ(states[2], 0xFF) << "code " << button.code;
+        frames_pass(2);
+        EXPECT_EQ(play({{button.code, 0}}).at(0), 0xFF) << "code " << button.code;
     }
 }
 
 TEST_F(EventDevice, TakesOneRecordPerPoll) {
-    send(KEY_RIGHT, 1);
+    frames_pass(2);
     send(KEY_DOWN, 1);
-    send(KEY_RIGHT, 0);
+    frames_pass(2);
     EXPECT_EQ(input_poll(), 1);
-    EXPECT_EQ(joypad_state, 0xFE);
+    frames_pass(2);
+    send(KEY_RIGHT, 1);
+    send(KEY_DOWN, 0);
+    send(KEY_RIGHT, 0);
     EXPECT_EQ(input_poll(), 1);
     EXPECT_EQ(joypad_state, 0xF6);
     EXPECT_EQ(input_poll(), 1);
-    EXPECT_EQ(joypad_state, 0xF7);
+    EXPECT_EQ(joypad_state, 0xFE) << "Down, held for frames, let go at once";
+    EXPECT_EQ(input_poll(), 1);
+    EXPECT_EQ(joypad_state, 0xFE) << "Right, pressed in this frame, stays pressed";
     EXPECT_EQ(input_poll(), 0) << "nothing pending";
-    EXPECT_EQ(joypad_state, 0xF7);
+    frames_pass(1);
+    EXPECT_EQ(joypad_state, 0xFE) << "for the whole of the next frame";
+    frames_pass(1);
+    EXPECT_EQ(joypad_state, 0xFF);
+}
+
+// A press and its release within one frame, and a press late in a frame
+// released early in the next: a game that reads the buttons once a frame
+// sees each, since the button stays pressed until the second frame
+// boundary after its press.  A second press while a release waits keeps
+// the button pressed.
+TEST_F(EventDevice, AButtonStaysPressedForAFrameAfterItsPress) {
+    std::vector<uint8_t> states = play({{KEY_X, 1}, {KEY_X, 0}});
+    EXPECT_EQ(states[1], 0xEF) << "released in its frame: still pressed";
+    frames_pass(1);
+    EXPECT_EQ(joypad_state, 0xEF);
+    frames_pass(1);
+    EXPECT_EQ(joypad_state, 0xFF);
+
+    play({{KEY_Z, 1}});
+    frames_pass(1);
+    EXPECT_EQ(play({{KEY_Z, 0}}).at(0), 0xDF) << "released just after the boundary";
+    frames_pass(1);
+    EXPECT_EQ(joypad_state, 0xFF);
+
+    play({{KEY_UP, 1}, {KEY_UP, 0}, {KEY_UP, 1}});
+    frames_pass(3);
+    EXPECT_EQ(joypad_state, 0xFB) << "pressed again: held";
+    play({{KEY_UP, 0}});
+    EXPECT_EQ(joypad_state, 0xFF);
+}
+
+// With no key touched the device is not read after a line, only once per
+// frame; a record that arrives is read at the next poll, with whatever else
+// waits, in one read.
+TEST_F(EventDevice, ReadsTheDeviceOnlyWhenRecordsWait) {
+    input_poll();  // what was there before the device was watched
+    unsigned long reads = input_device_reads;
+    for (int line = 0; line < 10 * 154; ++line) input_poll();
+    EXPECT_EQ(input_device_reads, reads) << "ten frames of lines without a key";
+    for (int frame = 0; frame < 10; ++frame) {
+        input_frame_tick();
+        for (int line = 0; line < 154; ++line) input_poll();
+    }
+    EXPECT_EQ(input_device_reads, reads + 10) << "one read per frame";
+    reads = input_device_reads;
+    send(KEY_LEFT, 1);
+    send(KEY_LEFT, 0);
+    send(KEY_RIGHT, 1);
+    EXPECT_EQ(input_poll(), 1);
+    EXPECT_EQ(joypad_state, 0xFD) << "taken in the first poll after it arrived";
+    EXPECT_EQ(input_poll(), 1);
+    EXPECT_EQ(input_poll(), 1);
+    EXPECT_EQ(joypad_state, 0xFC);
+    EXPECT_EQ(input_device_reads, reads + 1) << "three records, one read";
+    for (int line = 0; line < 154; ++line) input_poll();
+    EXPECT_LE(input_device_reads, reads + 2);
 }
 
 TEST_F(EventDevice, IgnoresWhatIsNoButton) {
@@ -150,6 +216,7 @@ TEST_F(EventDevice, BackspaceHoldsSelectSoThatGamesCanBeSoftReset) {
     play({{KEY_X, 1}, {KEY_Z, 1}, {KEY_BACKSPACE, 1}, {KEY_ENTER, 1}});
     bus_write8(0xFF00, 0x10);
     EXPECT_EQ(bus_read8(0xFF00) & 0x0F, 0x0) << "A, B, Select and Start all read pressed";
+    frames_pass(2);
     play({{KEY_BACKSPACE, 0}});
     EXPECT_EQ(bus_read8(0xFF00) & 0x0F, 0x4) << "Select released";
 }

@@ -1,15 +1,17 @@
 // Battery saves in the running programs: a game that writes its RAM is
 // saved when the program is ended by SIGTERM, and during play about a
-// second after it stops writing; a cartridge without a battery leaves no
-// file behind.
+// second after it stops writing; a cartridge in an archive is saved beside
+// the archive; a cartridge without a battery leaves no file behind.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
 #include "memory/save_fixture.h"
+#include "support/archive_fixture.h"
 #include "support/machine_fixture.h"
 #include "support/process.h"
 #include "support/programs.h"
@@ -104,6 +106,51 @@ TEST_P(SaveProgram, SaveAppearsDuringPlayAfterWritesStop) {
 
 INSTANTIATE_TEST_SUITE_P(Programs, SaveProgram, ::testing::Values("velkarn", "velkarn-headless"),
                          [](const auto& info) { return info.param == "velkarn" ? "velkarn" : "headless"; });
+
+struct archive_case {
+    const char* program;
+    const char* archive;  // the file's name; the save is game.sav whatever it is
+    bool zip;
+};
+
+void PrintTo(const archive_case& c, std::ostream* os) { *os << c.program << " " << c.archive; }
+
+class SaveProgramArchive : public ::testing::TestWithParam<archive_case> {};
+
+// A cartridge kept in a zip or gzip archive runs in both programs, and its
+// save goes beside the archive, named after it ("game.gb.gz" after the
+// "game.gb" it packs), so a save made before the cartridge was packed is
+// still found.
+TEST_P(SaveProgramArchive, ACartridgeInAnArchiveIsSavedBesideIt) {
+    const archive_case& c = GetParam();
+    if (std::string(c.program) == "velkarn") SKIP_WITHOUT_SDL_PROGRAM();
+    scratch_folder scratch;
+    std::vector<uint8_t> image = battery_image(0x13, 0x02, code(keep_counting));
+    std::string rom = scratch.put(c.archive, c.zip ? make_zip({{"notes.txt", {'x'}}, {"Game (E).gb", image}})
+                                                   : make_gzip(image));
+    std::string out;
+    running_process child = start_reported(c.program, rom, out);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    kill(child.pid, SIGTERM);
+    process_result result = finish_process(child, 30, out);
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err, reports_on_stderr(c.program) ? report_line : "");
+    EXPECT_EQ(result.out, reports_on_stderr(c.program) ? "" : report_line);
+    expect_marks(scratch.get("game.sav"));
+    std::vector<std::string> files = {c.archive, "game.sav"};
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(scratch.names(), files);
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, SaveProgramArchive,
+                         ::testing::Values(archive_case{"velkarn", "game.zip", true},
+                                           archive_case{"velkarn", "game.gb.gz", false},
+                                           archive_case{"velkarn-headless", "game.zip", true},
+                                           archive_case{"velkarn-headless", "game.gb.gz", false}),
+                         [](const auto& info) {
+                             return std::string(info.param.program == std::string("velkarn") ? "velkarn" : "headless") +
+                                    (info.param.zip ? "_zip" : "_gzip");
+                         });
 
 // The public test cartridges are of type 0x01 (no battery): running one
 // must not leave a save beside it.

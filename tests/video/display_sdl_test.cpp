@@ -98,30 +98,30 @@ TEST(DisplayCopy, PlacesRowsByThePitch) {
 }
 
 // Frames are never presented sooner than 16 ms apart, the first not sooner
-// than 16 ms after video_open took its tick reading.  Measured from before
-// one call to after the next, so a slow host can only lengthen the gap; the
-// millisecond tick makes the wall-clock gap at least 15 ms.
+// than 16 ms after video_open started the schedule.  Measured from before
+// one call to after the next, so a slow host can only lengthen the gap.
 TEST_F(Display, PresentsFramesAtLeastSixteenMillisecondsApart) {
     using clock = std::chrono::steady_clock;
-    std::vector<uint32_t> ticks = {last_frame_ticks};
+    std::vector<uint64_t> shown = {display_pace.shown};
     std::vector<clock::time_point> before, after;
     for (int frame = 0; frame < 6; ++frame) {
         before.push_back(clock::now());
         present_frame(frame_buffer);
         after.push_back(clock::now());
-        ticks.push_back(last_frame_ticks);
+        shown.push_back(display_pace.shown);
     }
-    for (size_t i = 1; i < ticks.size(); ++i) EXPECT_GE(ticks[i] - ticks[i - 1], 16u) << "frame " << i;
+    for (size_t i = 1; i < shown.size(); ++i) EXPECT_GE(shown[i] - shown[i - 1], FRAME_FLOOR_NS) << "frame " << i;
     for (size_t i = 1; i < before.size(); ++i)
-        EXPECT_GT(after[i] - before[i - 1], std::chrono::milliseconds(15)) << "frame " << i;
+        EXPECT_GE(after[i] - before[i - 1], std::chrono::nanoseconds(FRAME_FLOOR_NS)) << "frame " << i;
 }
 
-TEST_F(Display, WithoutPacingTakesNoTick) {
+TEST_F(Display, WithoutPacingLeavesTheScheduleAlone) {
     frame_pacing = 0;
-    uint32_t ticks = last_frame_ticks;
+    frame_pace before = display_pace;
     SDL_Delay(20);
     for (int frame = 0; frame < 3; ++frame) present_frame(frame_buffer);
-    EXPECT_EQ(last_frame_ticks, ticks);
+    EXPECT_EQ(display_pace.shown, before.shown);
+    EXPECT_EQ(display_pace.due, before.due);
 }
 
 TEST_F(Display, SdlKeysDriveTheButtonsAndTheTraceKey) {
@@ -134,6 +134,8 @@ TEST_F(Display, SdlKeysDriveTheButtonsAndTheTraceKey) {
         push_key(button.key, true);
         present_frame(frame_buffer);
         EXPECT_EQ(joypad_state, static_cast<uint8_t>(0xFF & ~button.bit)) << button.key;
+        joypad_frame_end();
+        joypad_frame_end();
         push_key(button.key, false);
         present_frame(frame_buffer);
         EXPECT_EQ(joypad_state, 0xFF) << button.key;
@@ -147,6 +149,23 @@ TEST_F(Display, SdlKeysDriveTheButtonsAndTheTraceKey) {
     present_frame(frame_buffer);
     EXPECT_EQ(trace_countdown, 1);
     EXPECT_EQ(input_requests, 0u);
+}
+
+// The SDL keyboard's events are taken once a frame, so a key tapped within
+// one frame comes as a press and a release together: the button is still
+// pressed for the frame after, where the game's once-a-frame read sees it,
+// and let go at the frame boundary after that.
+TEST_F(Display, AKeyTappedWithinAFrameStaysPressedForAFrame) {
+    frame_pacing = 0;
+    push_key(SDLK_x, true);
+    push_key(SDLK_x, false);
+    present_frame(frame_buffer);
+    EXPECT_EQ(joypad_state, static_cast<uint8_t>(0xFF & ~JOY_A));
+    EXPECT_EQ(joypad_new_presses, JOY_A);
+    joypad_frame_end();
+    EXPECT_EQ(joypad_state, static_cast<uint8_t>(0xFF & ~JOY_A)) << "through the next frame";
+    joypad_frame_end();
+    EXPECT_EQ(joypad_state, 0xFF);
 }
 
 // The keyboard reaches the program's keys as the event device does.

@@ -144,8 +144,11 @@ TEST_F(PlayerWindow, PauseStopsTheGameAndEscapeStillQuits) {
 }
 
 // Paused, F4 finds no state yet and F2 writes one beside the image.  Resumed,
-// the game counts on; paused again, F4 puts it back where F2 found it, and
-// the battery save written while paused then holds the count of then.
+// the game counts on for a second; paused again, that count is saved, and F4
+// puts the game back where F2 found it but leaves the save as it is (it may
+// hold an in-game save newer than the state).  Resumed for a moment, the
+// game writes from the state's count on, and the first save after the load
+// keeps the one it replaces as game.sav.bak.
 TEST_F(PlayerWindow, F2SavesTheStateAndF4PutsTheGameBack) {
     send({"key", "p"});
     std::vector<uint8_t> first = wait_for_save([](const std::vector<uint8_t>& s) { return s.size() == 8192; });
@@ -159,21 +162,31 @@ TEST_F(PlayerWindow, F2SavesTheStateAndF4PutsTheGameBack) {
     ASSERT_TRUE(scratch.has("game.state"));
 
     send({"key", "p"});
-    std::this_thread::sleep_for(milliseconds(300));
+    std::this_thread::sleep_for(milliseconds(1000));
     send({"key", "p"});
     std::vector<uint8_t> later =
         wait_for_save([saved_at](const std::vector<uint8_t>& s) { return frames_counted(s) > saved_at; });
     ASSERT_GT(frames_counted(later), saved_at) << "the game ran on once resumed";
     send({"key", "F4"});
-    std::vector<uint8_t> back =
-        wait_for_save([saved_at](const std::vector<uint8_t>& s) { return frames_counted(s) == saved_at; });
-    EXPECT_EQ(frames_counted(back), saved_at) << "the state's RAM is saved as the game's";
+    std::this_thread::sleep_for(milliseconds(1500));  // past the second after which a save falls due
+    EXPECT_TRUE(scratch.get("game.sav") == later) << "the load leaves the newer save alone";
+    EXPECT_FALSE(scratch.has("game.sav.bak"));
 
+    send({"key", "p"});
+    std::this_thread::sleep_for(milliseconds(300));
+    send({"key", "p"});
+    deadline = steady_clock::now() + std::chrono::seconds(20);
+    while (!scratch.has("game.sav.bak") && steady_clock::now() < deadline)
+        std::this_thread::sleep_for(milliseconds(50));
     send({"key", "Escape"});
     process_result result = finish();
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.err.find("cannot load state"), std::string::npos) << result.err;
-    EXPECT_EQ(frames_counted(scratch.get("game.sav")), saved_at);
+    ASSERT_TRUE(scratch.has("game.sav.bak"));
+    EXPECT_TRUE(scratch.get("game.sav.bak") == later);
+    unsigned after_load = frames_counted(scratch.get("game.sav"));
+    EXPECT_GT(after_load, saved_at);
+    EXPECT_LT(after_load, frames_counted(later)) << "counted on from the state, not from the save";
 }
 
 enum class way_out { escape_key, window_close, sigterm };

@@ -2,7 +2,8 @@
 // presented, or, while fast-forward is held, only one frame in eight (at
 // most one per 17 ms, with SDL's events still taken every frame so that the
 // release is seen at once); battery saves are ticked per frame and in the
-// pause wait, so a save that falls due while paused is written.  The status
+// pause wait, so a save that falls due while paused is written, and the
+// event device is read there even if it has not signalled.  The status
 // line shows the latest message for two seconds, else "PAUSED" while paused,
 // else "FAST ×8" while fast-forward is held, else nothing.
 #include "host/player/player_sdl.h"
@@ -55,6 +56,7 @@ void present_paced() {
 }
 
 void player_present() {
+    input_frame_tick();
     present_paced();
     save_frame_tick(save_clock_ms());
     status_update();
@@ -63,6 +65,7 @@ void player_present() {
 void player_poll() { input_poll(); }
 
 void player_idle() {
+    input_frame_tick();
     display_take_events();
     save_frame_tick(save_clock_ms());
     status_update();

@@ -16,6 +16,7 @@
 #include "host/state/state_pieces.h"
 #include "memory/disk_file.h"
 #include "memory/rom.h"
+#include "memory/save_file.h"
 
 // The pieces are held in the host's byte order, which the format fixes as
 // little-endian (as are the x86-64 and ARM Linux systems velkarn runs on).
@@ -83,7 +84,11 @@ const char* state_check(const uint8_t* data, size_t available, uint64_t size) {
     return nullptr;
 }
 
+// An in-game save still waiting to be written goes to the file before the
+// RAM is replaced; the RAM the state brings back is not written until the
+// game writes again (save_file.cpp).
 void state_apply(const uint8_t* data) {
+    save_flush();
     const uint8_t* in = data + STATE_HEADER_SIZE;
     for (size_t i = 0; i < state_piece_count; ++i) {
         const state_piece& piece = state_pieces[i];
@@ -92,6 +97,7 @@ void state_apply(const uint8_t* data) {
         in += piece.size;
     }
     state_pieces_loaded();
+    save_state_loaded();
 }
 
 bool refuse(const char* path, const char* reason) {
@@ -137,6 +143,15 @@ bool state_save_file(const char* path) {
     }
     if (reason) std::fprintf(stderr, "velkarn: cannot write state '%s': %s\n", path, reason);
     return !reason;
+}
+
+bool state_save_file_keeping_old(const char* path) {
+    std::string kept = std::string(path) + ".bak";
+    const char* reason = disk_keep_copy(path, disk_target_for(kept), file_buffer, sizeof file_buffer);
+    if (!reason) return state_save_file(path);
+    std::fprintf(stderr, "velkarn: cannot write state '%s': keeping the old state as '%s' failed: %s\n", path,
+                 kept.c_str(), reason);
+    return false;
 }
 
 // Only as much as a state of this program holds is read: the header then

@@ -29,6 +29,9 @@ constexpr size_t STATE_CAPACITY = STATE_HEADER_SIZE + STATE_PIECES_CAPACITY + ST
 std::string state_path_for(const std::string& image_path);
 
 bool state_save_file(const char* path);   // whole machine to path, atomically; prints its own message on failure
+// The same, keeping the state it replaces as path with ".bak" added; if
+// that copy cannot be made, nothing is written.
+bool state_save_file_keeping_old(const char* path);
 bool state_load_file(const char* path);   // true if loaded; on refusal prints "velkarn: cannot load state '<path>': <reason>" and leaves the machine untouched
 
 // The same in memory (tests, the fuzzer).  A state of the loaded cartridge

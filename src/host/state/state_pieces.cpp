@@ -2,9 +2,11 @@
 // back from it.  Every process-wide variable of the machine is either in
 // the table or named below with the reason it needs no place there; a new
 // variable of machine state is added to the table in its subsystem's
-// section (and, if it indexes or shifts anything, wrapped into range in
-// state_pieces_loaded).  Changing the table changes the layout signature
-// that every state carries, so states of an older table are refused.
+// section under a name of its own (and, if it indexes or shifts anything,
+// wrapped into range in state_pieces_loaded).  Changing the table (a piece
+// added, removed, resized or given another name) changes the layout
+// signature that every state carries, so states of an older table are
+// refused; renaming a variable in the code does not.
 //
 // Not held, with the reason:
 //   cpu_attention, cpu_run_target, timer_deadline and the timer's slice
@@ -25,7 +27,8 @@
 //     themselves when their sources differ; current_line and
 //     render_sprites_found: only within the drawing of a line
 //   ext_ram_written, rtc_written: the battery save's bookkeeping, which a
-//     load sets so that the loaded RAM and clock are saved
+//     load clears (save_state_loaded): the loaded RAM is not the game's
+//     writing
 //   rom_image: the state names the image by its size and CRC-32 instead
 //   the trace file, the screen format and shades, the clock's time source
 //     and the epoch of emulated time, the save file's own state, the
@@ -104,62 +107,103 @@ constexpr int32_t TIMER_COUNTDOWN_BOUND = 1 << 20;
 
 // A piece held as it is takes whatever bytes a file brings, so it must be a
 // plain value for which every byte pattern is valid: no bool, no pointer.
+// Its name is the one written in the table, never taken from the variable's
+// spelling: the names go into the layout signature of every state, so a
+// variable renamed in the code keeps its piece's name and the states that
+// players already have stay loadable.  (The names are the spellings the
+// variables had when the format was fixed.)
 template <typename T>
-constexpr state_piece plain_piece(const char* name, T& variable) {
+constexpr state_piece piece(const char* name, T& variable) {
     using element = std::remove_all_extents_t<T>;
     static_assert(std::is_integral_v<element> && !std::is_same_v<element, bool>,
                   "a state piece held as bytes must be made of integers other than bool");
     return {name, sizeof variable, &variable, nullptr, nullptr};
 }
-#define STATE_BYTES(variable) plain_piece(#variable, variable)
 
 constexpr state_piece state_pieces[] = {
     // CPU: registers, IME and its pending changes, HALT, STOP, the speed,
     // the trace countdown, the dead CPU of an undefined opcode.
-    STATE_BYTES(cpu_regs.F), STATE_BYTES(cpu_regs.A), STATE_BYTES(cpu_regs.C), STATE_BYTES(cpu_regs.B),
-    STATE_BYTES(cpu_regs.E), STATE_BYTES(cpu_regs.D), STATE_BYTES(cpu_regs.L), STATE_BYTES(cpu_regs.H),
-    STATE_BYTES(cpu_regs.SP), STATE_BYTES(cpu_regs.PC), STATE_BYTES(cpu_regs.cycle_counter),
-    STATE_BYTES(cpu_regs.halted), STATE_BYTES(cpu_regs.stopped),
-    STATE_BYTES(ime), STATE_BYTES(ei_pending), STATE_BYTES(di_pending),
-    STATE_BYTES(speed_shift), STATE_BYTES(trace_countdown), STATE_BYTES(cpu_dead),
+    piece("cpu_regs.F", cpu_regs.F),
+    piece("cpu_regs.A", cpu_regs.A),
+    piece("cpu_regs.C", cpu_regs.C),
+    piece("cpu_regs.B", cpu_regs.B),
+    piece("cpu_regs.E", cpu_regs.E),
+    piece("cpu_regs.D", cpu_regs.D),
+    piece("cpu_regs.L", cpu_regs.L),
+    piece("cpu_regs.H", cpu_regs.H),
+    piece("cpu_regs.SP", cpu_regs.SP),
+    piece("cpu_regs.PC", cpu_regs.PC),
+    piece("cpu_regs.cycle_counter", cpu_regs.cycle_counter),
+    piece("cpu_regs.halted", cpu_regs.halted),
+    piece("cpu_regs.stopped", cpu_regs.stopped),
+    piece("ime", ime),
+    piece("ei_pending", ei_pending),
+    piece("di_pending", di_pending),
+    piece("speed_shift", speed_shift),
+    piece("trace_countdown", trace_countdown),
+    piece("cpu_dead", cpu_dead),
     // Timer and divider (DIV, TIMA, TMA and TAC are in io_regs).
-    STATE_BYTES(div_counter), STATE_BYTES(timer_countdown),
+    piece("div_counter", div_counter),
+    piece("timer_countdown", timer_countdown),
     // Serial port: the transfer in progress (SB and SC are in io_regs).
-    STATE_BYTES(serial_cycles_left),
+    piece("serial_cycles_left", serial_cycles_left),
     // Memory stores; the I/O registers include JOYP, serial SB/SC, the
     // timer, IF, the LCD registers, DMA and KEY1.
-    STATE_BYTES(vram), STATE_BYTES(ext_ram), STATE_BYTES(wram), STATE_BYTES(wram_banks),
-    STATE_BYTES(oam), STATE_BYTES(io_regs), STATE_BYTES(hram), STATE_BYTES(ie_register),
+    piece("vram", vram),
+    piece("ext_ram", ext_ram),
+    piece("wram", wram),
+    piece("wram_banks", wram_banks),
+    piece("oam", oam),
+    piece("io_regs", io_regs),
+    piece("hram", hram),
+    piece("ie_register", ie_register),
     // Bank windows, as bank numbers.
     {"bank windows", WINDOWS_SIZE, nullptr, windows_store, windows_load},
     // VRAM DMA, and SVBK as it reads back.
-    STATE_BYTES(hdma_source), STATE_BYTES(hdma_dest), STATE_BYTES(hdma_remaining), STATE_BYTES(hdma5_value),
-    STATE_BYTES(svbk_register),
+    piece("hdma_source", hdma_source),
+    piece("hdma_dest", hdma_dest),
+    piece("hdma_remaining", hdma_remaining),
+    piece("hdma5_value", hdma5_value),
+    piece("svbk_register", svbk_register),
     // Bank controllers.
-    STATE_BYTES(rom_bank), STATE_BYTES(ext_ram_bank), STATE_BYTES(mbc_ram_enabled),
-    STATE_BYTES(mbc1_mode), STATE_BYTES(mbc1_upper), STATE_BYTES(mbc1_saved_upper),
-    STATE_BYTES(mbc1_saved_ram_bank), STATE_BYTES(mbc5_rom_bank_high), STATE_BYTES(mbc3_clock_selected),
+    piece("rom_bank", rom_bank),
+    piece("ext_ram_bank", ext_ram_bank),
+    piece("mbc_ram_enabled", mbc_ram_enabled),
+    piece("mbc1_mode", mbc1_mode),
+    piece("mbc1_upper", mbc1_upper),
+    piece("mbc1_saved_upper", mbc1_saved_upper),
+    piece("mbc1_saved_ram_bank", mbc1_saved_ram_bank),
+    piece("mbc5_rom_bank_high", mbc5_rom_bank_high),
+    piece("mbc3_clock_selected", mbc3_clock_selected),
     // The MBC3 clock: counter, latched copy, the time the counter was last
     // brought up to, the latch's first write, and the emulated time that a
     // program counting it has run.
-    STATE_BYTES(rtc_current), STATE_BYTES(rtc_latched), STATE_BYTES(rtc_synced_at), STATE_BYTES(rtc_latch_armed),
-    STATE_BYTES(rtc_emulated_cycles),
+    piece("rtc_current", rtc_current),
+    piece("rtc_latched", rtc_latched),
+    piece("rtc_synced_at", rtc_synced_at),
+    piece("rtc_latch_armed", rtc_latch_armed),
+    piece("rtc_emulated_cycles", rtc_emulated_cycles),
     // LCD timing, the LCD stopped by LCDC bit 7 and the unshown frame after
     // its restart, the window's line counter.
-    STATE_BYTES(ly_counter), STATE_BYTES(lcd_last_mode), STATE_BYTES(lcd_off), STATE_BYTES(lcd_skip_frame),
-    STATE_BYTES(window_line_counter),
+    piece("ly_counter", ly_counter),
+    piece("lcd_last_mode", lcd_last_mode),
+    piece("lcd_off", lcd_off),
+    piece("lcd_skip_frame", lcd_skip_frame),
+    piece("window_line_counter", window_line_counter),
     // Colour palettes: the two palette memories and their index registers.
-    STATE_BYTES(cgb_bg_palette_ram), STATE_BYTES(cgb_obj_palette_ram),
-    STATE_BYTES(bg_palette_index), STATE_BYTES(bg_palette_autoinc),
-    STATE_BYTES(obj_palette_index), STATE_BYTES(obj_palette_autoinc),
+    piece("cgb_bg_palette_ram", cgb_bg_palette_ram),
+    piece("cgb_obj_palette_ram", cgb_obj_palette_ram),
+    piece("bg_palette_index", bg_palette_index),
+    piece("bg_palette_autoinc", bg_palette_autoinc),
+    piece("obj_palette_index", obj_palette_index),
+    piece("obj_palette_autoinc", obj_palette_autoinc),
     // The picture so far.
     {"frame_buffer", FRAME_SIZE, nullptr, frame_store, frame_load},
     // Joypad: the buttons, and the presses the CPU has not taken yet (for
     // STOP and the joypad interrupt).
-    STATE_BYTES(joypad_state), STATE_BYTES(joypad_new_presses),
+    piece("joypad_state", joypad_state),
+    piece("joypad_new_presses", joypad_new_presses),
 };
-
-#undef STATE_BYTES
 
 const size_t state_piece_count = std::size(state_pieces);
 
@@ -192,7 +236,4 @@ void state_pieces_loaded() {
     // Palettes in the screen's format.
     palette_convert_all();
     decode_dmg_palettes();
-    // The loaded cartridge RAM and clock are the battery save's to write.
-    ext_ram_written = 1;
-    if (mbc3_has_clock) rtc_written = 1;
 }

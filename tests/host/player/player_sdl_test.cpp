@@ -31,7 +31,7 @@ using action = std::function<void()>;
 struct observed {
     unsigned frames = 0;               // present hook calls: frames emulated
     unsigned idles = 0;                // pause-wait steps
-    std::vector<uint32_t> shown_at;    // last_frame_ticks after each frame that was presented
+    std::vector<uint64_t> shown_at;    // display_pace.shown after each frame that was presented
     std::vector<unsigned> unshown_runs;  // frames emulated between two presented ones, per presented one
     unsigned unshown = 0;
     std::map<unsigned, action> at_frame, at_idle;
@@ -40,11 +40,11 @@ observed seen;
 host_hooks player;
 
 void observe_present() {
-    uint32_t before = last_frame_ticks;
+    uint64_t before = display_pace.shown;
     player.present();
     ++seen.frames;
-    if (last_frame_ticks != before) {
-        seen.shown_at.push_back(last_frame_ticks);
+    if (display_pace.shown != before) {
+        seen.shown_at.push_back(display_pace.shown);
         seen.unshown_runs.push_back(seen.unshown);
         seen.unshown = 0;
     } else {
@@ -238,7 +238,8 @@ TEST_F(Player, FastForwardShowsOneFrameInEightAndStopsAtOnce) {
     size_t shown_fast = 0;
     for (size_t i = shown_before; i < shown_at_release; ++i, ++shown_fast) {
         EXPECT_LE(seen.unshown_runs[i], FAST_FORWARD_FRAMES - 1) << "presented frame " << i;
-        EXPECT_GE(seen.shown_at[i] - seen.shown_at[i - 1], FAST_FORWARD_PERIOD_MS) << "presented frame " << i;
+        EXPECT_GE(seen.shown_at[i] - seen.shown_at[i - 1], FAST_FORWARD_PERIOD_MS * 1000000ull)
+            << "presented frame " << i;
     }
     EXPECT_LT(shown_fast, 60u) << "frames were emulated without being shown";
     EXPECT_EQ(status_held, "FAST ×8");
@@ -249,7 +250,7 @@ TEST_F(Player, FastForwardShowsOneFrameInEightAndStopsAtOnce) {
         if (i > shown_at_release) {
             EXPECT_EQ(seen.unshown_runs[i], 0u);
         }
-        EXPECT_GE(seen.shown_at[i] - seen.shown_at[i - 1], FRAME_PERIOD_MS);
+        EXPECT_GE(seen.shown_at[i] - seen.shown_at[i - 1], FRAME_FLOOR_NS);
     }
     EXPECT_EQ(status_released, "");
     EXPECT_EQ(lit_released, 0);

@@ -2,9 +2,12 @@
 // driver: a load with no state file says "NO STATE" and changes nothing, a
 // save writes the state beside the image and says "STATE SAVED", loading it
 // later puts the game back where it was and says "STATE LOADED", and a
-// state that is refused leaves the game running as it was.
+// state that is refused ("BAD STATE") or cannot be written ("STATE ERROR")
+// says so on the screen and leaves the game running as it was.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <cstdio>
 #include <string>
 
 #include "cpu/cpu.h"
@@ -12,11 +15,13 @@
 #include "host/machine.h"
 #include "host/player/player_sdl.h"
 #include "host/player/state_keys.h"
+#include "input/joypad.h"
 #include "input/program_keys.h"
 #include "memory/stores.h"
 #include "support/machine_fixture.h"
 #include "support/scratch.h"
 #include "video/display.h"
+#include "video/lcd.h"
 
 namespace {
 
@@ -44,8 +49,21 @@ protected:
         input_request(request);
         frame_hooks.requests(input_take_requests());
     }
+    // A request that fails: its message on standard error begins with
+    // "velkarn: cannot <doing> '<the state file>': ", the status line shows
+    // status.
+    void ask_failing(uint32_t request, const std::string& doing, const std::string& status) const {
+        ::testing::internal::CaptureStderr();
+        ask(request);
+        std::string err = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(err.rfind("velkarn: cannot " + doing + " '" + scratch.path("game.state") + "': ", 0), 0u) << err;
+        EXPECT_EQ(std::string(player_status_shown()), status);
+    }
     static void run_frames(int frames) {
-        for (int line = 0; line < frames * 154; ++line) scanline_run();
+        for (int line = 0; line < frames * 154; ++line) {
+            scanline_run();
+            if (ly_counter == 0) joypad_frame_end();
+        }
     }
 };
 
@@ -77,11 +95,59 @@ TEST_F(StateKeys, ARefusedStateLeavesTheGameAsItIs) {
     scratch.put("game.state", std::vector<uint8_t>(100, 0x5A));
     run_frames(2);
     uint8_t counter = wram[0];
-    ::testing::internal::CaptureStderr();
+    ask_failing(REQUEST_LOAD_STATE, "load state", "BAD STATE");
+    EXPECT_EQ(wram[0], counter);
+}
+
+// F2 over an older state keeps it as game.state.bak, one generation; if
+// that copy cannot be made the older state is not replaced.
+TEST_F(StateKeys, SavingKeepsTheStateItReplaces) {
+    run_frames(2);
+    ask(REQUEST_SAVE_STATE);
+    const std::vector<uint8_t> first = scratch.get("game.state");
+    run_frames(1);
+    ask(REQUEST_SAVE_STATE);
+    const std::vector<uint8_t> second = scratch.get("game.state");
+    ASSERT_FALSE(second == first);
+    EXPECT_TRUE(scratch.get("game.state.bak") == first);
+    run_frames(1);
+    ask(REQUEST_SAVE_STATE);
+    EXPECT_TRUE(scratch.get("game.state.bak") == second);
+    EXPECT_EQ(scratch.names(), (std::vector<std::string>{"game.gb", "game.state", "game.state.bak"}));
+
+    std::remove(scratch.path("game.state.bak").c_str());
+    ASSERT_EQ(mkdir(scratch.path("game.state.bak").c_str(), 0755), 0);
+    const std::vector<uint8_t> third = scratch.get("game.state");
+    run_frames(1);
+    ask_failing(REQUEST_SAVE_STATE, "write state", "STATE ERROR");
+    EXPECT_TRUE(scratch.get("game.state") == third);
+}
+
+// A direction held when F2 was pressed and let go before F4 is released
+// after the load; one held down at F4 stays pressed.
+TEST_F(StateKeys, ButtonsAfterALoadFollowTheKeysHeld) {
+    run_frames(2);
+    joypad_apply_key(KEYCODE_RIGHT, 1);
+    ask(REQUEST_SAVE_STATE);
+    joypad_apply_key(KEYCODE_RIGHT, 0);
+    run_frames(2);
+    joypad_apply_key(KEYCODE_DOWN, 1);
+    run_frames(2);
+    ASSERT_EQ(joypad_state, static_cast<uint8_t>(0xFF & ~JOY_DOWN));
     ask(REQUEST_LOAD_STATE);
-    std::string err = ::testing::internal::GetCapturedStderr();
-    EXPECT_EQ(err.rfind("velkarn: cannot load state '" + scratch.path("game.state") + "': ", 0), 0u) << err;
-    EXPECT_EQ(std::string(player_status_shown()), "");
+    ASSERT_EQ(std::string(player_status_shown()), "STATE LOADED");
+    EXPECT_EQ(joypad_state, static_cast<uint8_t>(0xFF & ~JOY_DOWN)) << "Right let go, Down still held";
+    joypad_apply_key(KEYCODE_DOWN, 0);
+    run_frames(2);
+    EXPECT_EQ(joypad_state, 0xFF);
+}
+
+// A folder where the state would go: the rename over it fails.
+TEST_F(StateKeys, AStateThatCannotBeWrittenSaysStateError) {
+    ASSERT_EQ(mkdir(scratch.path("game.state").c_str(), 0755), 0);
+    run_frames(2);
+    uint8_t counter = wram[0];
+    ask_failing(REQUEST_SAVE_STATE, "write state", "STATE ERROR");
     EXPECT_EQ(wram[0], counter);
 }
 

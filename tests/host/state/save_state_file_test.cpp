@@ -1,7 +1,7 @@
 // The state file on disk: the atomic write that leaves nothing else behind
-// and replaces an older state, a write that cannot be made, and the
-// cartridge RAM and clock a load puts back, which the battery save then
-// writes.
+// and replaces an older state (kept as .bak when the player saves), a write
+// that cannot be made, and the cartridge RAM and clock a load puts back,
+// which the battery save writes once the game writes after the load.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -116,39 +116,87 @@ void game_writes(const std::vector<uint8_t>& bytes) {
     ext_ram_written = 1;
 }
 
-// MBC1 with battery RAM, and MBC3 with the clock as well: the clock's
-// registers set by the game come back with the RAM and reach the save.
-class StateBattery : public ::testing::TestWithParam<uint8_t> {};
-
-TEST_P(StateBattery, LoadBringsBackTheRamAndTheBatterySaveWritesIt) {
+// MBC1 with battery RAM, and MBC3 with the clock as well.  A load brings
+// back the RAM and the clock registers of the state's moment but leaves the
+// save as the game last wrote it, since that may hold an in-game save made
+// after the state; the game's first write after the load saves the loaded
+// RAM with that write, and keeps the save it replaces as game.sav.bak.
+class StateBattery : public ::testing::TestWithParam<uint8_t> {
+protected:
     bool clock = GetParam() == 0x10;
     scratch_folder scratch;
-    std::vector<uint8_t> image = battery_image(GetParam(), 0x02);
-    std::string image_path = scratch.put("game.gb", image);
-    rtc_time_source = fake_time;
-    boot_image(image);
-    save_open(image_path.c_str());
-    ASSERT_TRUE(save_enabled());
+    size_t save_size = 8192u + (clock ? RTC_TRAILER_SIZE : 0);
 
+    void SetUp() override {
+        std::vector<uint8_t> image = battery_image(GetParam(), 0x02);
+        std::string image_path = scratch.put("game.gb", image);
+        rtc_time_source = fake_time;
+        boot_image(image);
+        save_open(image_path.c_str());
+        ASSERT_TRUE(save_enabled());
+    }
+    void TearDown() override { machine_power_off(); }
+    // The RAM part of a file, and the hours of the clock's counter after it.
+    static std::vector<uint8_t> ram_of(const std::vector<uint8_t>& file) {
+        return {file.begin(), file.begin() + std::min<size_t>(file.size(), 8192)};
+    }
+    static uint8_t hours_of(const std::vector<uint8_t>& file) { return file.at(8192 + 4 * RTC_H); }
+};
+
+TEST_P(StateBattery, ALoadLeavesTheSaveUntilTheGameWrites) {
     game_writes(ram_pattern(1));
     if (clock) rtc_write(RTC_H, 17);
     std::vector<uint8_t> state = machine_state();
-    game_writes(ram_pattern(2));
+    game_writes(ram_pattern(2));  // an in-game save made after the state
     if (clock) rtc_write(RTC_H, 3);
     save_flush();
-    std::vector<uint8_t> saved = scratch.get("game.sav");
-    ASSERT_TRUE(std::equal(ext_ram, ext_ram + 8192, saved.begin()));
+    const std::vector<uint8_t> newer_save = scratch.get("game.sav");
+    ASSERT_TRUE(ram_of(newer_save) == ram_pattern(2));
 
     ASSERT_EQ(state_load_bytes(state.data(), state.size()), nullptr);
-    EXPECT_TRUE(std::equal(ext_ram, ext_ram + 8192, ram_pattern(1).begin()));
+    EXPECT_TRUE(std::equal(ext_ram, ext_ram + 8192, ram_pattern(1).begin())) << "the state's RAM is back";
+    for (uint64_t ms = 0; ms <= 3 * SAVE_LONGEST_WAIT_MS; ms += 17) save_frame_tick(ms);
     save_flush();
-    saved = scratch.get("game.sav");
-    ASSERT_EQ(saved.size(), 8192u + (clock ? RTC_TRAILER_SIZE : 0));
-    EXPECT_TRUE(std::equal(saved.begin(), saved.begin() + 8192, ram_pattern(1).begin()));
+    EXPECT_TRUE(scratch.get("game.sav") == newer_save) << "no write before the game writes";
+    EXPECT_FALSE(scratch.has("game.sav.bak"));
+
+    ext_ram[100] = 0xC3;  // the game writes after the load
+    ext_ram_written = 1;
+    save_flush();
+    std::vector<uint8_t> saved = scratch.get("game.sav");
+    ASSERT_EQ(saved.size(), save_size);
+    std::vector<uint8_t> expected = ram_pattern(1);
+    expected[100] = 0xC3;
+    EXPECT_TRUE(ram_of(saved) == expected);
     if (clock) {
-        EXPECT_EQ(saved[8192 + 4 * RTC_H], 17);  // the counter's hours, as the state holds them
+        EXPECT_EQ(hours_of(saved), 17) << "the clock as the state holds it";
     }
-    machine_power_off();
+    EXPECT_TRUE(scratch.get("game.sav.bak") == newer_save) << "the save it replaced is kept";
+
+    // Later writes leave the backup alone; the next load's first write
+    // replaces it with the save of that moment (one generation).
+    game_writes(ram_pattern(3));
+    save_flush();
+    EXPECT_TRUE(scratch.get("game.sav.bak") == newer_save);
+    const std::vector<uint8_t> third_save = scratch.get("game.sav");
+    ASSERT_EQ(state_load_bytes(state.data(), state.size()), nullptr);
+    game_writes(ram_pattern(4));
+    save_flush();
+    EXPECT_TRUE(scratch.get("game.sav.bak") == third_save);
+    EXPECT_TRUE(ram_of(scratch.get("game.sav")) == ram_pattern(4));
+}
+
+// An in-game save that has not reached the file yet when a state is loaded
+// is written first, not lost with the RAM the load replaces.
+TEST_P(StateBattery, ASaveNotWrittenYetIsWrittenBeforeTheLoad) {
+    std::vector<uint8_t> state = machine_state();
+    game_writes(ram_pattern(5));
+    save_frame_tick(0);
+    ASSERT_FALSE(scratch.has("game.sav")) << "the write waits for the game to pause";
+    ASSERT_EQ(state_load_bytes(state.data(), state.size()), nullptr);
+    EXPECT_TRUE(ram_of(scratch.get("game.sav")) == ram_pattern(5));
+    save_flush();
+    EXPECT_TRUE(ram_of(scratch.get("game.sav")) == ram_pattern(5));
 }
 
 INSTANTIATE_TEST_SUITE_P(Types, StateBattery, ::testing::Values(0x03, 0x10));

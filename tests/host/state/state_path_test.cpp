@@ -1,5 +1,6 @@
-// The save state's file name: beside the image, the extension replaced by
-// ".state" exactly where the battery save's rule puts ".sav".
+// The save state's file name: beside the image (or the archive it is
+// unpacked from), the extension replaced by ".state" exactly where the
+// battery save's rule puts ".sav".
 #include <gtest/gtest.h>
 
 #include "host/state/save_state.h"
@@ -13,6 +14,9 @@ TEST(StatePath, ReplacesTheImageExtensionLikeTheBatterySave) {
         {"a.b/game", "a.b/game.state"}, {"x.tar.gb", "x.tar.state"},         {".hidden", ".hidden.state"},
         {"/abs/dir/.gb", "/abs/dir/.gb.state"}, {"dir/.hidden", "dir/.hidden.state"},
         {"/x/y.z.gb", "/x/y.z.state"},
+        // Archives: named after the archive, a gzip file after what it packs.
+        {"roms/game.zip", "roms/game.state"}, {"roms/game.gb.gz", "roms/game.state"}, {"game.GBC.GZ", "game.state"},
+        {"game.gz", "game.state"}, {"dir/.gz", "dir/.gz.state"}, {"a.gz/game", "a.gz/game.state"},
     };
     for (const auto& [image, state] : cases) {
         EXPECT_EQ(state_path_for(image), state) << image;

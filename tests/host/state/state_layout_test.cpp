@@ -1,0 +1,29 @@
+// The layout that the states players already keep carry: the pieces' names
+// and sizes in order, as their signature says.  The names are written in the
+// table, so a variable renamed in the code leaves it as it is; a table
+// changed on purpose (a piece added, resized, renamed) changes it and must
+// come with a new format version.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "host/state/save_state.h"
+#include "support/machine_fixture.h"
+
+namespace {
+
+// The signature of the layout of format version 1 as velkarn has written it
+// since save states came in.
+constexpr uint32_t LAYOUT_OF_SAVED_STATES = 0x84490b42u;
+constexpr size_t LAYOUT_OFFSET = 12;
+
+TEST(StateLayout, StaysThatOfTheStatesAlreadySaved) {
+    boot_blank();
+    std::vector<uint8_t> state(state_size());
+    state_save_bytes(state.data());
+    EXPECT_EQ(state_get_le32(state.data() + STATE_VERSION_OFFSET), 1u);
+    EXPECT_EQ(state_get_le32(state.data() + LAYOUT_OFFSET), LAYOUT_OF_SAVED_STATES) << std::hex
+        << "0x" << state_get_le32(state.data() + LAYOUT_OFFSET);
+}
+
+}  // namespace
