@@ -100,11 +100,13 @@ static void on_quit_signal(int) { host_request_quit(); }
 // The MBC3 clock counts emulated time.  Without a save it starts at 0 and
 // nothing else moves it, so runs repeat each other.  A saved clock also
 // counts the time since it was saved, as the console's would: emulated time
-// is counted on from the host's time at start, or from the saved time when
-// that lies ahead (a run that counted emulated time faster than the host's
-// clock ran), so that the clock never stands still.
+// is counted on from the host's time at start (a saved time ahead of that
+// counts as the start).  The save records the host's time at which its
+// registers were saved, as any program reading it expects, not the
+// emulated time, which runs far ahead of the host's in an unpaced run.
 static void choose_clock() {
     rtc_time_source = rtc_emulated_time;
+    rtc_stamp_source = rtc_host_time;
     rtc_emulated_epoch = settings.save || settings.save_file ? rtc_host_time() : 0;
 }
 
@@ -113,7 +115,6 @@ static void open_save() {
     if (!settings.save && !settings.save_file) return;
     if (settings.save_file) save_open_at(settings.rom, settings.save_file);
     else save_open(settings.rom);
-    if (rtc_synced_at > rtc_emulated_epoch) rtc_emulated_epoch = rtc_synced_at;
 }
 
 static void write_outputs() {
