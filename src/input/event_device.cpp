@@ -15,7 +15,11 @@
 
 int event_fd = -1;
 
-void input_open() { event_fd = open("/dev/input/event0", O_RDONLY | O_NONBLOCK); }
+void input_open() { input_open_at("/dev/input/event0"); }
+
+// Closed on exec: a program started from this one (a shell of a launcher,
+// say) must not go on holding, or reading, the keys.
+void input_open_at(const char* path) { event_fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC); }
 
 void input_use_fd(int fd) { event_fd = fd; }
 

@@ -5,6 +5,8 @@
 extern int event_fd;
 
 void input_open();
+// Opens the device at path instead (tests).
+void input_open_at(const char* path);
 // Opens another descriptor's records instead (tests).
 void input_use_fd(int fd);
 int input_read_event(struct input_event* record);
