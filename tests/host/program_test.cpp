@@ -204,6 +204,24 @@ TEST(Headless, RunsTheGivenFramesAndReports) {
     EXPECT_NE(result.out.find("frames per second"), std::string::npos);
 }
 
+// A CI job runs the runner in its checkout, which stays clean: no trace
+// file is made there, and one already there is not emptied.
+TEST(Headless, LeavesTheWorkingDirectoryAsItWas) {
+    scratch_folder images;
+    std::string rom = images.put("idle.gb", make_image(0x8000, 0x00));
+    for (bool with_file : {false, true}) {
+        scratch_folder work;
+        if (with_file) work.put("gbz80.txt", {'k', 'e', 'p', 't'});
+        working_directory cwd(work.dir);
+        process_result result = run_process({headless(), "--frames", "3", rom});
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(work.names(), with_file ? std::vector<std::string>{"gbz80.txt"} : std::vector<std::string>{});
+        if (with_file) {
+            EXPECT_EQ(work.get("gbz80.txt"), (std::vector<uint8_t>{'k', 'e', 'p', 't'}));
+        }
+    }
+}
+
 TEST(Headless, SerialOutputAndUntil) {
     std::string rom = build_path("cartridges/serial_hello/serial_hello.gb");
     process_result found = run_process({headless(), "--serial", "--until", "Passed", rom});

@@ -4,7 +4,8 @@
 // through the 0x40 entry of the opcode table, frames where the program would
 // present them; scripted button presses set joypad_state as the event device
 // would.  A run is independent of every other: no file beside the image is
-// read or written unless --save asks for the battery save, and the MBC3
+// read or written unless --save asks for the battery save, none is made in
+// the working directory (not even the CPU's empty trace file), and the MBC3
 // clock follows emulated time.  This file runs the machine, ends the run
 // when it has what it waits for, and hands what it saw to the checks and
 // the output files.
@@ -14,6 +15,7 @@
 #include <ctime>
 #include <string>
 
+#include "cpu/cpu.h"
 #include "host/frame_loop.h"
 #include "host/runner/headless_breakpoint.h"
 #include "host/runner/headless_expect.h"
@@ -157,6 +159,7 @@ int main(int argc, char** argv) {
     screen_pixel_format = PIXEL_FORMAT_RGB565;
     palette_compute_shades();
     choose_clock();
+    trace_file_path = nullptr;
     if (!rom_load_reported(settings.rom, stderr)) return 2;
     machine_reset();
     open_save();
