@@ -28,6 +28,7 @@
 #include "host/machine.h"
 #include "host/state/save_state.h"
 #include "input/joypad.h"
+#include "memory/bus.h"
 #include "memory/rom.h"
 #include "memory/rtc.h"
 #include "memory/save_file.h"
@@ -77,11 +78,27 @@ static void hook_present() {
     save_state_after(frames_done);
 }
 
-// After every line of a run that waits for something: the run ends once
-// every condition it waits for is met, at once, or after the frame that
-// shows the picture to check.
+// The CPU met an undefined opcode and executes nothing more: the run fails
+// and ends at once, with the opcode and the registers as the CPU left them
+// (PC on the opcode).
+static void end_on_undefined_opcode() {
+    uint8_t opcode = bus_read8(cpu_regs.PC);
+    char text[64];
+    std::snprintf(text, sizeof text, "undefined opcode 0x%02X at 0x%04X", opcode, cpu_regs.PC);
+    verdict_fail(text);
+    cpu_print_undefined_line(opcode);
+    host_request_quit();
+}
+
+// After every line: a dead CPU ends the run.  A run that waits for
+// something ends once every condition it waits for is met, at once, or
+// after the frame that shows the picture to check.
 static void hook_poll() {
-    if (conditions_met) return;
+    if (cpu_dead) [[unlikely]] {
+        end_on_undefined_opcode();
+        return;
+    }
+    if (conditions_met || !(settings.until || settings.until_breakpoint)) return;
     if ((settings.until && !serial_until_found) || (settings.until_breakpoint && !breakpoint_hit)) return;
     conditions_met = true;
     frames_at_stop = frames_done;
@@ -160,6 +177,7 @@ int main(int argc, char** argv) {
     palette_compute_shades();
     choose_clock();
     trace_file_path = nullptr;
+    cpu_undefined_line_deferred = 1;
     if (!rom_load_reported(settings.rom, stderr)) return 2;
     machine_reset();
     open_save();
@@ -168,8 +186,7 @@ int main(int argc, char** argv) {
     breakpoint_install();
     apply_press_script();
     save_state_after(0);
-    bool waits = settings.until || settings.until_breakpoint;
-    frame_hooks = {hook_present, waits ? hook_poll : hook_nothing, hook_nothing};
+    frame_hooks = {hook_present, hook_poll, hook_nothing};
 
     double started = seconds_now();
     running = 1;
@@ -177,8 +194,10 @@ int main(int argc, char** argv) {
     if (settings.frame_limit > 0) frame_loop();
     double seconds = seconds_now() - started;
 
-    verdict_check_until(frames_done);
-    verdict_check_breakpoint(frames_at_stop, frames_done);
+    // A run the CPU ended early did not time out: what it waited for is
+    // reported only when it was seen.
+    if (!cpu_dead) verdict_check_until(frames_done);
+    if (!cpu_dead || breakpoint_hit) verdict_check_breakpoint(frames_at_stop, frames_done);
     if (settings.expect) expect_check_picture(last_frame);
     write_outputs();
     write_junit(seconds);
