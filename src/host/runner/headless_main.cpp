@@ -63,9 +63,20 @@ static void apply_press_script() {
 }
 
 // The state is taken once the buttons of the next frame are set.
+static bool state_frame_reached;
 static void save_state_after(unsigned long frame) {
-    if (settings.save_state && frame == settings.save_state_frame && !state_save_file(settings.save_state))
-        verdict_fail("the save state was not written");
+    if (!settings.save_state || frame != settings.save_state_frame) return;
+    state_frame_reached = true;
+    if (!state_save_file(settings.save_state)) verdict_fail("the save state was not written");
+}
+
+// A state asked for after a frame the run never reached is a failure too:
+// the script expected a file that is not there.
+static void check_state_written() {
+    if (settings.save_state && !state_frame_reached)
+        verdict_fail("no save state was written: --save-state names frame " +
+                     std::to_string(settings.save_state_frame) + ", but the run ended after " +
+                     frames_text(frames_done));
 }
 
 static void hook_present() {
@@ -199,6 +210,7 @@ int main(int argc, char** argv) {
     if (!cpu_dead) verdict_check_until(frames_done);
     if (!cpu_dead || breakpoint_hit) verdict_check_breakpoint(frames_at_stop, frames_done);
     if (settings.expect) expect_check_picture(last_frame);
+    check_state_written();
     write_outputs();
     write_junit(seconds);
     if (settings.bench) print_bench(seconds);
