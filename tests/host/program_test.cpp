@@ -207,7 +207,8 @@ TEST(Headless, BadArgumentsSayWhatWasExpected) {
         {{"--press", "30:jump", "x.gb"},
          "--press wants FRAME:BUTTONS like 30:right+a (buttons a, b, select, start, up, down, left, right), "
          "got '30:jump'"},
-        {{"--save-state", "later:s.state", "x.gb"}, "--save-state wants FRAME:FILE like 300:game.state, got 'later:s.state'"},
+        {{"--save-state", "later:s.state", "x.gb"},
+         "--save-state wants FRAME:FILE like 300:game.state, got 'later:s.state'"},
         {{"--until=", "x.gb"}, "--until wants a text that is not empty, got ''"},
         {{"--serial=yes", "x.gb"}, "--serial takes no value, got 'yes'"},
         {{"--fames", "600", "x.gb"}, "unknown option '--fames'"},
@@ -230,7 +231,8 @@ TEST(Headless, ShortHelpAndValuesAfterAnEqualsSign) {
     EXPECT_EQ(help.out, run_process({headless(), "--help"}).out);
     scratch_folder dir;
     std::string rom = dir.put("idle.gb", make_image(0x8000, 0x00));
-    process_result result = run_process({headless(), "--frames=30", "--bench", "--save-state=30:" + dir.path("s.state"), rom});
+    process_result result =
+        run_process({headless(), "--frames=30", "--bench", "--save-state=30:" + dir.path("s.state"), rom});
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.out.rfind("frames 30, ", 0), 0u) << result.out;
     EXPECT_TRUE(dir.has("s.state"));

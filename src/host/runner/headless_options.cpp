@@ -115,7 +115,8 @@ const option_row option_table[] = {
      "and pass only when B, C, D, E, H, L hold 3, 5, 8,\n"
      "13, 21, 34 (0x42 each means failed)",
      "--expect-registers"},
-    {"--screenshot", "FILE.png", FILE_NAME, take_text<&S::screenshot>, "write the last frame as a PNG", "--screenshot last.png"},
+    {"--screenshot", "FILE.png", FILE_NAME, take_text<&S::screenshot>, "write the last frame as a PNG",
+     "--screenshot last.png"},
     {"--expect", "FILE.png", FILE_NAME, take_text<&S::expect>,
      "compare the last frame with a reference picture,\n"
      "print the number of differing pixels; status 1\n"
@@ -128,7 +129,8 @@ const option_row option_table[] = {
      "with --expect: write the last frame, faded, with\n"
      "the differing pixels in red",
      "--expect reference.png --diff diff.png"},
-    {"--expect-exact", nullptr, nullptr, set_flag<&S::expect_exact>, "with --expect: compare the channels byte for byte",
+    {"--expect-exact", nullptr, nullptr, set_flag<&S::expect_exact>,
+     "with --expect: compare the channels byte for byte",
      "--expect reference.png --expect-exact"},
     {"--junit", "FILE.xml", FILE_NAME, take_text<&S::junit>,
      "write a JUnit report: one test case with the\n"
@@ -145,7 +147,8 @@ const option_row option_table[] = {
      "(game.gb -> game.sav); without it no file beside\n"
      "the image is read or written",
      "--save"},
-    {"--save-file", "PATH", FILE_NAME, take_text<&S::save_file>, "load and write the battery save at PATH", "--save-file /tmp/game.sav"},
+    {"--save-file", "PATH", FILE_NAME, take_text<&S::save_file>, "load and write the battery save at PATH",
+     "--save-file /tmp/game.sav"},
     {"--press", "FRAME:BUTTONS",
      "FRAME:BUTTONS like 30:right+a (buttons a, b, select, start, up, down, left, right)",
      take_press,
@@ -155,7 +158,8 @@ const option_row option_table[] = {
      "--press 30:right+a"},
     {"--save-state", "FRAME:FILE", "FRAME:FILE like 300:game.state", take_save_state,
      "write a save state to FILE after frame FRAME\n"
-     "(0: before the first)",
+     "(0: before the first); status 1 if it cannot be\n"
+     "written or the run ends before FRAME",
      "--save-state 300:game.state"},
     {"--load-state", "FILE", FILE_NAME, take_text<&S::load_state>,
      "start from the save state in FILE; one that\n"
@@ -188,7 +192,8 @@ void print_help(FILE* out) {
         while (start <= text.size()) {
             size_t end = text.find('\n', start);
             if (end == std::string::npos) end = text.size();
-            std::fprintf(out, "%-*s%s\n", static_cast<int>(column), head.c_str(), text.substr(start, end - start).c_str());
+            std::fprintf(out, "%-*s%s\n", static_cast<int>(column), head.c_str(),
+                         text.substr(start, end - start).c_str());
             head.clear();
             start = end + 1;
         }

@@ -57,7 +57,8 @@ int64_t stamp_of(const std::vector<uint8_t>& save) {
 // A save of empty RAM and a clock at zero, stamped at the given time.
 std::vector<uint8_t> save_stamped(int64_t stamp) {
     std::vector<uint8_t> save(RAM_SIZE + 48, 0);
-    for (unsigned i = 0; i < 8; ++i) save[STAMP_OFFSET + i] = static_cast<uint8_t>(static_cast<uint64_t>(stamp) >> (8 * i));
+    for (unsigned i = 0; i < 8; ++i)
+        save[STAMP_OFFSET + i] = static_cast<uint8_t>(static_cast<uint64_t>(stamp) >> (8 * i));
     return save;
 }
 

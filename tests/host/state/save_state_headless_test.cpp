@@ -87,7 +87,8 @@ TEST(HeadlessState, AStateFramePastTheEndOfTheRunFailsIt) {
         int status;
         const char* message;  // or null
     } cases[] = {
-        {{"--frames", "10"}, "11", 1, "no save state was written: --save-state names frame 11, but the run ended after 10 frames"},
+        {{"--frames", "10"}, "11", 1,
+         "no save state was written: --save-state names frame 11, but the run ended after 10 frames"},
         {{"--frames", "600", "--until-breakpoint"}, "500", 1, "but the run ended after 15"},
         {{"--frames", "10"}, "10", 0, nullptr},
     };
