@@ -20,7 +20,17 @@ extern uint8_t di_pending;
 extern uint32_t speed_shift;      // 1 in the colour model's double speed
 extern int32_t trace_countdown;   // instructions still to trace
 extern FILE* trace_file;          // "./gbz80.txt", created at reset, never written
+// Where cpu_reset creates the trace file; null for none (velkarn-headless,
+// whose runs leave the working directory, a CI checkout, as it was).
+extern const char* trace_file_path;
 extern uint8_t cpu_dead;          // set by an undefined opcode: no more instructions
+// Set by a program that reports an undefined opcode itself: the CPU then
+// only sets cpu_dead, and the program prints the register line after its
+// own message, with cpu_print_undefined_line.
+extern uint8_t cpu_undefined_line_deferred;
+// The undefined opcode's line on standard error, flushed: the registers as
+// they stand (the CPU is dead, so as it found them), PC on the opcode.
+void cpu_print_undefined_line(uint8_t opcode);
 
 enum : uint8_t { FLAG_Z = 0x80, FLAG_N = 0x40, FLAG_H = 0x20, FLAG_C = 0x10 };
 

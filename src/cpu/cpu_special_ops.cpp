@@ -35,13 +35,19 @@ void op_stop() {
     }
 }
 
-// PC stays on the opcode and no cycles are added.  The line is flushed at
-// once: nothing else will be printed by the CPU.
-void cpu_undefined_opcode(uint8_t opcode) {
+uint8_t cpu_undefined_line_deferred;
+
+// The line is flushed at once: nothing else will be printed by the CPU.
+void cpu_print_undefined_line(uint8_t opcode) {
     const cpu_registers& r = cpu_regs;
     std::fprintf(stderr, "PC=%04X: A=%02X, B=%02X, D=%02X, E=%02X, H=%02X, L=%02X, F=%02X, SP=%02X, opcode=%02X\n",
                  r.PC, r.A, r.B, r.D, r.E, r.H, r.L, r.F, r.SP, opcode);
     std::fflush(stderr);
+}
+
+// PC stays on the opcode and no cycles are added.
+void cpu_undefined_opcode(uint8_t opcode) {
+    if (!cpu_undefined_line_deferred) cpu_print_undefined_line(opcode);
     cpu_dead = 1;
     cpu_raise_attention();
 }

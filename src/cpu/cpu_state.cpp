@@ -2,6 +2,7 @@
 // changes, the speed, the trace countdown and the trace file; the power-on
 // values of cpu_reset and the return to process-start values.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "cpu/cpu.h"
@@ -18,18 +19,33 @@ int32_t trace_countdown;
 FILE* trace_file;
 uint8_t cpu_dead;
 
-// "./gbz80.txt" is created empty and never written; a failure to create it
-// is not an error.  Started with a standard descriptor closed, the process
-// would get that descriptor for the file, and whatever went to standard
-// output or error would land in it: the stream is moved above them.
+const char* trace_file_path = "./gbz80.txt";
+
+// The trace file is created empty and never written; a failure to create it
+// is not an error.  What already has the name is emptied only when it is a
+// regular file: a symbolic link is not followed (a link there would
+// otherwise empty whatever it points to), and a FIFO, device or folder is
+// left alone, without blocking on a FIFO or taking a terminal.  Started
+// with a standard descriptor closed, the process would get that descriptor
+// for the file, and whatever went to standard output or error would land
+// in it: the descriptor is moved above them.
 static FILE* open_trace_file() {
-    FILE* file = std::fopen("./gbz80.txt", "w");
-    if (!file || fileno(file) > STDERR_FILENO) return file;
-    int moved = fcntl(fileno(file), F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
-    std::fclose(file);
-    if (moved < 0) return nullptr;
-    FILE* stream = fdopen(moved, "w");
-    if (!stream) close(moved);
+    if (!trace_file_path) return nullptr;
+    int fd = open(trace_file_path, O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+    if (fd < 0) return nullptr;
+    struct stat info;
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || ftruncate(fd, 0) != 0) {
+        close(fd);
+        return nullptr;
+    }
+    if (fd <= STDERR_FILENO) {
+        int moved = fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+        close(fd);
+        if (moved < 0) return nullptr;
+        fd = moved;
+    }
+    FILE* stream = fdopen(fd, "w");
+    if (!stream) close(fd);
     return stream;
 }
 

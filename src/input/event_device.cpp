@@ -89,7 +89,11 @@ void read_batch() {
 
 }  // namespace
 
-void input_open() { watch(open("/dev/input/event0", O_RDONLY | O_NONBLOCK)); }
+void input_open() { input_open_at("/dev/input/event0"); }
+
+// Closed on exec: a program started from this one (a shell of a launcher,
+// say) must not go on holding, or reading, the keys.
+void input_open_at(const char* path) { watch(open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC)); }
 
 void input_use_fd(int fd) { watch(fd); }
 

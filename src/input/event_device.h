@@ -8,6 +8,8 @@ extern int event_fd;
 extern unsigned long input_device_reads;
 
 void input_open();
+// Opens the device at path instead (tests).
+void input_open_at(const char* path);
 // Opens another descriptor's records instead (tests).
 void input_use_fd(int fd);
 // Once per frame and per pause step: the device is read at the next poll

@@ -86,11 +86,15 @@ disk_target disk_target_for(const std::string& given) {
     return {path, path + ".tmp-" + std::to_string(getpid()), folder_of(path)};
 }
 
+// A write that takes nothing (as some file systems answer when full) will
+// take nothing the next time either: it fails the write, which is tried
+// again later, rather than spinning here.
 static bool write_all(int fd, const uint8_t* data, size_t size) {
     while (size > 0) {
         ssize_t done = write(fd, data, size);
         if (done < 0 && errno == EINTR) continue;
-        if (done < 0) return false;
+        if (done == 0) errno = EIO;
+        if (done <= 0) return false;
         data += done;
         size -= static_cast<size_t>(done);
     }
@@ -113,9 +117,16 @@ static void sync_directory(const char* directory) {
     close(fd);
 }
 
+// The new file takes the old one's permission bits before anything is
+// written to it, so a save or state the user made private stays private.
+// A file system that keeps no such bits (FAT on a memory card) refuses the
+// change, which costs nothing there and does not fail the write.
 const char* disk_replace(const disk_target& target, const disk_part* parts, size_t count) {
+    struct stat old_file;
+    bool replaces = stat(target.path.c_str(), &old_file) == 0;
     int fd = open(target.temp_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0) return std::strerror(errno);
+    if (replaces) (void)fchmod(fd, old_file.st_mode & 0777);
     bool ok = true;
     for (size_t i = 0; i < count && ok; ++i) ok = write_all(fd, static_cast<const uint8_t*>(parts[i].data), parts[i].size);
     ok = ok && sync_fd(fd);

@@ -10,15 +10,16 @@
 #include "memory/stores.h"
 
 // Only a written 0 becomes bank 1, before the mask: 0x20, 0x40 and 0x60 keep
-// no low bits and select bank 0 of their upper-bit group.  The mask is the
-// image's bank count less one (a count of 0, 256 banks, keeps every bit).
+// no low bits and select bank 0 of their upper-bit group.  The mask is that
+// of a ROM chip large enough for the image, so every bank the image holds
+// can be reached.
 static void mbc1_write_low(uint16_t address, uint8_t value) {
     if (address < 0x2000) {
         mbc_ram_enable_write(value);
         return;
     }
     unsigned low = value == 0 ? 1u : value & 0x1Fu;
-    low &= rom_bank_count - 1u;
+    low &= rom_bank_mask;
     rom_bank = static_cast<uint8_t>(low);
     rom_window_place(rom_bank + mbc1_upper);
 }

@@ -42,7 +42,7 @@ static void mbc3_write_low(uint16_t address, uint8_t value) {
         return;
     }
     unsigned bank = value == 0 ? 1u : value & 0x7Fu;
-    bank &= rom_bank_count - 1u;  // a count of 0 (256 banks) keeps every bit
+    bank &= rom_bank_mask;
     rom_bank = static_cast<uint8_t>(bank);
     rom_window_place(bank);
 }

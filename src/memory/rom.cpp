@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include <bit>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -19,7 +20,7 @@
 uint8_t* rom_image;
 size_t rom_size;
 unsigned rom_padded_banks;
-uint8_t rom_bank_count;
+unsigned rom_bank_mask;
 
 static bool rom_allocate(size_t size) {
     size_t banks = (size + ROM_BANK_SIZE - 1) / ROM_BANK_SIZE;
@@ -30,7 +31,7 @@ static bool rom_allocate(size_t size) {
     std::memset(rom_image + size, 0xFF, banks * ROM_BANK_SIZE - size);
     rom_size = size;
     rom_padded_banks = static_cast<unsigned>(banks);
-    rom_bank_count = static_cast<uint8_t>(size / ROM_BANK_SIZE);
+    rom_bank_mask = std::bit_ceil(rom_padded_banks) - 1;
     return true;
 }
 
@@ -127,5 +128,5 @@ void rom_unload() {
     rom_image = nullptr;
     rom_size = 0;
     rom_padded_banks = 0;
-    rom_bank_count = 0;
+    rom_bank_mask = 0;
 }

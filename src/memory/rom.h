@@ -13,7 +13,10 @@ constexpr size_t ROM_MAX_IMAGE_SIZE = 64u << 20;  // no cartridge exceeds 8 MiB
 extern uint8_t* rom_image;        // padded to whole banks, at least two, with 0xFF
 extern size_t rom_size;           // the image file's size in bytes
 extern unsigned rom_padded_banks; // 16 KiB banks held in rom_image (>= 2)
-extern uint8_t rom_bank_count;    // rom_size / 16384 modulo 256, for the MBC masks
+// The mask of the MBC1 and MBC3 bank numbers: the banks held, rounded up
+// to a power of two, less one.  A bank the mask lets through but the image
+// lacks wraps into it (rom_window_place).
+extern unsigned rom_bank_mask;
 
 inline bool cart_colour_mode() { return (rom_image[0x143] & 0x80) != 0; }
 inline uint8_t cart_type() { return rom_image[0x147]; }

@@ -23,6 +23,7 @@ int64_t rtc_emulated_time() {
     return rtc_emulated_epoch + static_cast<int64_t>(rtc_emulated_cycles / RTC_CYCLES_PER_SECOND);
 }
 rtc_clock_source rtc_time_source = rtc_host_time;
+rtc_clock_source rtc_stamp_source;
 
 uint8_t rtc_latch_armed;
 
@@ -125,7 +126,7 @@ void rtc_trailer_store(uint8_t out[RTC_TRAILER_SIZE]) {
         put_le(out + 4 * reg, rtc_current[reg], 4);
         put_le(out + 20 + 4 * reg, rtc_latched[reg], 4);
     }
-    put_le(out + 40, static_cast<uint64_t>(rtc_synced_at), 8);
+    put_le(out + 40, static_cast<uint64_t>(rtc_stamp_source ? rtc_stamp_source() : rtc_synced_at), 8);
 }
 
 void rtc_drop_missing_bits() {
@@ -135,15 +136,23 @@ void rtc_drop_missing_bits() {
     }
 }
 
-void rtc_trailer_load(const uint8_t* in, size_t size) {
+// A damaged file may hold any 64-bit stamp: the gap to now is taken with
+// an overflow check, and only a stamp within the bound is kept.  The short
+// form's 32-bit stamp is unsigned.
+bool rtc_trailer_load(const uint8_t* in, size_t size) {
     for (unsigned reg = 0; reg < RTC_REGISTERS; ++reg) {
         rtc_current[reg] = in[4 * reg];
         rtc_latched[reg] = in[20 + 4 * reg];
     }
     rtc_drop_missing_bits();
-    rtc_synced_at = size >= RTC_TRAILER_SIZE ? static_cast<int64_t>(get_le(in + 40, 8))
-                                             : static_cast<int64_t>(get_le(in + 40, 4));
     rtc_latch_armed = 0;
+    int64_t stamp = static_cast<int64_t>(size >= RTC_TRAILER_SIZE ? get_le(in + 40, 8) : get_le(in + 40, 4));
+    int64_t now = rtc_time_source();
+    int64_t ahead = 0;
+    bool far = __builtin_sub_overflow(stamp, now, &ahead) || ahead > RTC_STAMP_BOUND_SECONDS ||
+               ahead < -RTC_STAMP_BOUND_SECONDS;
+    rtc_synced_at = far || ahead > 0 ? now : stamp;
+    return !far;
 }
 
 void rtc_clear_state() {

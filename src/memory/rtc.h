@@ -29,6 +29,11 @@ extern uint8_t rtc_latch_armed;              // the last write to the latch was 
 using rtc_clock_source = int64_t (*)();
 extern rtc_clock_source rtc_time_source;
 int64_t rtc_host_time();
+// The time written beside the registers in a save: the moment they were
+// saved, on the host's clock, which is what a later run counts on from.
+// Null while the clock counts that time itself; a program whose clock
+// follows emulated time puts rtc_host_time in.
+extern rtc_clock_source rtc_stamp_source;
 
 // Emulated time: rtc_emulated_epoch plus the console's clock cycles that the
 // program has run, at 4194304 a second, whatever the speed.  The program
@@ -55,7 +60,11 @@ void rtc_drop_missing_bits();
 // short form, 32-bit) little-endian value.
 void rtc_trailer_store(uint8_t out[RTC_TRAILER_SIZE]);
 // Takes a trailer of RTC_TRAILER_SIZE or RTC_TRAILER_SIZE_SHORT bytes; the
-// clock then counts on from the time it names.
-void rtc_trailer_load(const uint8_t* in, size_t size);
+// clock then counts on from the time it names.  A time ahead of now (a
+// host clock set back, another program's stamp) counts as now, and so does
+// one more than RTC_STAMP_BOUND_SECONDS before now: false then, for the
+// caller to say so, when the time was that far off.
+constexpr int64_t RTC_STAMP_BOUND_SECONDS = int64_t{100} * 36525 * 864;  // 100 years
+bool rtc_trailer_load(const uint8_t* in, size_t size);
 
 void rtc_clear_state();

@@ -96,7 +96,9 @@ static bool load() {
         return false;
     }
     std::memcpy(ext_ram, buffer, ram_size);
-    if (size > ram_size) rtc_trailer_load(buffer + ram_size, static_cast<size_t>(size - ram_size));
+    if (size > ram_size && !rtc_trailer_load(buffer + ram_size, static_cast<size_t>(size - ram_size)))
+        std::fprintf(stderr, "velkarn: save '%s': the clock's time stamp lies more than 100 years from now; "
+                             "the clock counts on from now\n", path.c_str());
     return true;
 }
 

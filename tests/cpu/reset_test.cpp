@@ -83,6 +83,57 @@ TEST(CpuReset, CarriesOnWithoutTheTraceFile) {
     EXPECT_EQ(cpu_regs.PC, 0x0100);
 }
 
+struct occupied_name_case {
+    const char* name;
+    void (*make)();  // puts something other than a regular file at gbz80.txt
+};
+
+void PrintTo(const occupied_name_case& c, std::ostream* os) { *os << c.name; }
+
+void write_text(const char* path, const char* text) {
+    FILE* file = std::fopen(path, "w");
+    ASSERT_NE(file, nullptr) << path;
+    std::fputs(text, file);
+    std::fclose(file);
+}
+
+std::string text_of(const char* path) {
+    std::string text;
+    if (FILE* file = std::fopen(path, "r")) {
+        for (int c; (c = std::fgetc(file)) != EOF;) text += static_cast<char>(c);
+        std::fclose(file);
+    }
+    return text;
+}
+
+class TraceFileName : public ::testing::TestWithParam<occupied_name_case> {};
+
+// Whatever else has the name is left as it was, and the run carries on
+// without the stream: a link is not followed, neither to empty the file it
+// points to nor to make a file where a dangling one points; a FIFO with
+// no reader does not hang the reset.
+TEST_P(TraceFileName, OnlyARegularFileIsEmptied) {
+    in_scratch_directory scratch;
+    write_text("precious.txt", "a file of the user's");
+    GetParam().make();
+    alarm(10);  // a reset that waits for the FIFO's reader is ended, and fails
+    boot_blank();
+    alarm(0);
+    EXPECT_EQ(trace_file, nullptr);
+    EXPECT_EQ(text_of("precious.txt"), "a file of the user's");
+    EXPECT_NE(access("elsewhere.txt", F_OK), 0) << "the dangling link's target was made";
+    struct stat info {};
+    ASSERT_EQ(lstat("gbz80.txt", &info), 0);
+    EXPECT_FALSE(S_ISREG(info.st_mode));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TraceFileName,
+    ::testing::Values(occupied_name_case{"link_to_a_file", [] { ASSERT_EQ(symlink("precious.txt", "gbz80.txt"), 0); }},
+                      occupied_name_case{"dangling_link", [] { ASSERT_EQ(symlink("elsewhere.txt", "gbz80.txt"), 0); }},
+                      occupied_name_case{"fifo", [] { ASSERT_EQ(mkfifo("gbz80.txt", 0600), 0); }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // Started with standard output closed, the file must not take descriptor 1:
 // what is printed to standard output would end up in it.
 TEST(CpuReset, TraceFileNeverTakesAStandardDescriptor) {

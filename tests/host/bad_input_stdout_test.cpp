@@ -74,7 +74,8 @@ TEST(BrokenStdout, ProgramRunsUntilStopped) {
 
 // With descriptor 1 closed, the trace file "./gbz80.txt" (created after the
 // report line) must still stay empty: the serial bytes and the --bench line
-// are standard output's, not the trace file's.
+// are standard output's, not the trace file's.  velkarn-headless makes no
+// trace file at all.
 TEST(ClosedStdout, OutputNeverLandsInTheTraceFile) {
     scratch_folder dir;
     working_directory cwd(dir.dir);
@@ -89,7 +90,7 @@ TEST(ClosedStdout, OutputNeverLandsInTheTraceFile) {
         process_result result = run_with_stdout_closed(argv);
         EXPECT_EQ(result.status, 0) << argv[0] << result.err;
         EXPECT_FALSE(bad_input::has_sanitizer_report(result.err)) << result.err;
-        EXPECT_EQ(file_size(dir.path("gbz80.txt")), 0) << argv[0];
+        EXPECT_EQ(file_size(dir.path("gbz80.txt")), argv[0] == bad_input::headless() ? -1 : 0) << argv[0];
     }
 }
 

@@ -195,7 +195,9 @@ TEST(Headless, HelpGoesToStandardOutput) {
     EXPECT_EQ(result.err, "");
 }
 
-TEST(Headless, BadArgumentsGiveTheUsageAndStatusTwo) {
+// A bad argument is named in one line, with what was expected, and a
+// pointer to --help: the help text itself would push the line off screen.
+TEST(Headless, BadArgumentsGiveOneLineAndStatusTwo) {
     const std::vector<std::vector<std::string>> cases = {
         {}, {"--frames"}, {"--frames", "ten", "x.gb"}, {"--frames", "-1", "x.gb"}, {"--until", "", "x.gb"},
         {"--press", "12", "x.gb"}, {"--press", "12:jump", "x.gb"}, {"--press", "x:a", "x.gb"},
@@ -203,16 +205,58 @@ TEST(Headless, BadArgumentsGiveTheUsageAndStatusTwo) {
         {"--diff", "d.png", "x.gb"}, {"--expect-exact", "x.gb"}, {"--expect"}, {"--junit"},
         {"--memory", "", "x.gb"}, {"--save-file"}, {"--screenshot", "", "x.gb"}, {"--until-breakpoint"},
         {"--save-state", "12", "x.gb"}, {"--save-state", "12:", "x.gb"}, {"--save-state", "x:s.state", "x.gb"},
-        {"--save-state"}, {"--load-state"},
+        {"--save-state"}, {"--load-state"}, {"--frames=", "x.gb"}, {"--serial=yes", "x.gb"}, {"-x", "x.gb"},
     };
     for (const auto& args : cases) {
         std::vector<std::string> argv = {headless()};
         argv.insert(argv.end(), args.begin(), args.end());
         process_result result = run_process(argv);
         EXPECT_EQ(result.status, 2) << ::testing::PrintToString(args);
-        EXPECT_NE(result.err.find("Usage: velkarn-headless"), std::string::npos);
+        size_t first_end = result.err.find('\n');
+        ASSERT_NE(first_end, std::string::npos) << result.err;
+        EXPECT_EQ(result.err.rfind("velkarn-headless: ", 0), 0u) << result.err;
+        EXPECT_EQ(result.err.substr(first_end + 1), "Try 'velkarn-headless --help'.\n") << result.err;
         EXPECT_EQ(result.out, "");
     }
+}
+
+TEST(Headless, BadArgumentsSayWhatWasExpected) {
+    const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+        {{"--frames", "abc", "x.gb"}, "--frames wants a whole number, got 'abc'"},
+        {{"--frames=abc", "x.gb"}, "--frames wants a whole number, got 'abc'"},
+        {{"x.gb", "--frames"}, "--frames wants a whole number, got nothing"},
+        {{"--press", "30:jump", "x.gb"},
+         "--press wants FRAME:BUTTONS like 30:right+a (buttons a, b, select, start, up, down, left, right), "
+         "got '30:jump'"},
+        {{"--save-state", "later:s.state", "x.gb"},
+         "--save-state wants FRAME:FILE like 300:game.state, got 'later:s.state'"},
+        {{"--until=", "x.gb"}, "--until wants a text that is not empty, got ''"},
+        {{"--serial=yes", "x.gb"}, "--serial takes no value, got 'yes'"},
+        {{"--fames", "600", "x.gb"}, "unknown option '--fames'"},
+        {{"one.gb", "two.gb"}, "more than one image: 'one.gb' and 'two.gb'"},
+        {{"--frames", "600"}, "no image given"},
+        {{"--diff", "d.png", "x.gb"}, "--diff needs --expect"},
+    };
+    for (const auto& [args, message] : cases) {
+        std::vector<std::string> argv = {headless()};
+        argv.insert(argv.end(), args.begin(), args.end());
+        process_result result = run_process(argv);
+        EXPECT_EQ(result.status, 2);
+        EXPECT_EQ(result.err, "velkarn-headless: " + message + "\nTry 'velkarn-headless --help'.\n");
+    }
+}
+
+TEST(Headless, ShortHelpAndValuesAfterAnEqualsSign) {
+    process_result help = run_process({headless(), "-h"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out, run_process({headless(), "--help"}).out);
+    scratch_folder dir;
+    std::string rom = dir.put("idle.gb", make_image(0x8000, 0x00));
+    process_result result =
+        run_process({headless(), "--frames=30", "--bench", "--save-state=30:" + dir.path("s.state"), rom});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out.rfind("frames 30, ", 0), 0u) << result.out;
+    EXPECT_TRUE(dir.has("s.state"));
 }
 
 TEST(Headless, RunsTheGivenFramesAndReports) {
@@ -223,6 +267,24 @@ TEST(Headless, RunsTheGivenFramesAndReports) {
     EXPECT_EQ(result.err, "ROM type: 0, ROM size: 32768 bytes\n");
     EXPECT_NE(result.out.find("frames 30, seconds "), std::string::npos) << result.out;
     EXPECT_NE(result.out.find("frames per second"), std::string::npos);
+}
+
+// A CI job runs the runner in its checkout, which stays clean: no trace
+// file is made there, and one already there is not emptied.
+TEST(Headless, LeavesTheWorkingDirectoryAsItWas) {
+    scratch_folder images;
+    std::string rom = images.put("idle.gb", make_image(0x8000, 0x00));
+    for (bool with_file : {false, true}) {
+        scratch_folder work;
+        if (with_file) work.put("gbz80.txt", {'k', 'e', 'p', 't'});
+        working_directory cwd(work.dir);
+        process_result result = run_process({headless(), "--frames", "3", rom});
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(work.names(), with_file ? std::vector<std::string>{"gbz80.txt"} : std::vector<std::string>{});
+        if (with_file) {
+            EXPECT_EQ(work.get("gbz80.txt"), (std::vector<uint8_t>{'k', 'e', 'p', 't'}));
+        }
+    }
 }
 
 TEST(Headless, SerialOutputAndUntil) {

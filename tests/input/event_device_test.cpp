@@ -5,6 +5,7 @@
 // compositions.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <vector>
@@ -16,6 +17,7 @@
 #include "memory/bus.h"
 #include "memory/stores.h"
 #include "support/machine_fixture.h"
+#include "support/scratch.h"
 
 namespace {
 
@@ -300,6 +302,20 @@ TEST_F(EventDevice, WithoutADeviceEveryButtonStaysReleased) {
     EXPECT_EQ(input_poll(), 0) << "end of file";
     bus_write8(0xFF00, 0x20);
     EXPECT_EQ(bus_read8(0xFF00), 0xEF);
+}
+
+// A program started from this one (a launcher's shell, say) does not
+// inherit the device: it would hold it open, or read keys meant here.
+TEST(EventDeviceOpen, IsClosedOnExec) {
+    scratch_folder dir;
+    std::string device = dir.path("event0");
+    ASSERT_EQ(mkfifo(device.c_str(), 0600), 0);
+    input_open_at(device.c_str());
+    ASSERT_GE(event_fd, 0);
+    int flags = fcntl(event_fd, F_GETFD);
+    EXPECT_NE(flags & FD_CLOEXEC, 0) << "descriptor flags " << flags;
+    close(event_fd);
+    input_use_fd(-1);
 }
 
 struct joyp_case {

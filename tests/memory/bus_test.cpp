@@ -77,7 +77,7 @@ TEST(CartridgeImage, ShortImagesArePaddedToTwoBanks) {
     machine_power_off();
     ASSERT_TRUE(rom_load_bytes(&one_byte, 1));
     EXPECT_EQ(rom_size, 1u);
-    EXPECT_EQ(rom_bank_count, 0);
+    EXPECT_EQ(rom_bank_mask, 1u);
     EXPECT_EQ(rom_padded_banks, 2u);
     machine_reset();
     EXPECT_EQ(bus_read8(0x0000), 0x3C);
@@ -85,15 +85,17 @@ TEST(CartridgeImage, ShortImagesArePaddedToTwoBanks) {
     EXPECT_EQ(bus_read8(0x7FFF), 0xFF);
 }
 
-TEST(CartridgeImage, BankCountFollowsTheFileSize) {
-    struct { size_t size; uint8_t banks; unsigned padded; } cases[] = {
-        {0x8000, 2, 2}, {40 * 1024, 2, 3}, {1 << 20, 64, 64}, {4 << 20, 0, 256}, {8 << 20, 0, 512},
+// The bank mask is that of the smallest power-of-two chip the image fits.
+TEST(CartridgeImage, BankCountAndMaskFollowTheFileSize) {
+    struct { size_t size; unsigned mask; unsigned padded; } cases[] = {
+        {0x8000, 1, 2}, {40 * 1024, 3, 3}, {80 * 1024, 7, 5}, {1 << 20, 63, 64}, {4 << 20, 255, 256},
+        {8 << 20, 511, 512},
     };
     for (const auto& c : cases) {
         std::vector<uint8_t> image = make_image(c.size);
         machine_power_off();
         ASSERT_TRUE(rom_load_bytes(image.data(), image.size()));
-        EXPECT_EQ(rom_bank_count, c.banks) << c.size;
+        EXPECT_EQ(rom_bank_mask, c.mask) << c.size;
         EXPECT_EQ(rom_padded_banks, c.padded) << c.size;
     }
 }

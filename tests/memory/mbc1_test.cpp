@@ -47,8 +47,8 @@ struct low_bank_case {
 };
 
 // Only a written 0 is bank 1; values whose five low bits are 0 give bank 0
-// of their group.  The mask is the bank count less one and leaves the upper
-// bits alone; banks past a small image repeat it.
+// of their group.  The mask keeps the bank bits the image's size needs and
+// leaves the upper bits alone; banks past a small image repeat it.
 TEST(Mbc1, ZeroRuleAndMask) {
     const low_bank_case cases[] = {
         {64, 0, 0x00, 1},  {64, 0, 0x01, 1},  {64, 0, 0x1F, 31}, {64, 0, 0x20, 0},

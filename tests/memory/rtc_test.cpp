@@ -168,15 +168,63 @@ TEST_F(Clock, LoadedTrailerMasksItsValuesAndKeepsAHalt) {
     EXPECT_EQ(read(), (registers{0x3F, 0x3F, 0x1F, 0xFF, 0xC1})) << "halted in the file, halted now";
 }
 
-TEST_F(Clock, SavedTimeFromTheFutureOrFarPastDoesNotBreakTheClock) {
-    auto future = trailer_at(fake_now + 5000, {1, 0, 0, 0, 0}, {});
-    rtc_trailer_load(future.data(), future.size());
-    EXPECT_EQ(after(0)[RTC_S], 1);
-    EXPECT_EQ(after(2)[RTC_S], 3);
+struct stamp_case {
+    const char* name;
+    int64_t offset;   // the stamp, relative to now unless absolute
+    bool absolute;
+    bool accepted;    // rtc_trailer_load's answer: within the bound
+    int64_t counted;  // seconds counted at the first latch
+};
 
-    auto ancient = trailer_at(INT64_MIN, {0, 0, 0, 0, 0}, {});
-    rtc_trailer_load(ancient.data(), ancient.size());
-    EXPECT_EQ(after(0)[RTC_DH] & 0x80, 0x80) << "an absurd gap overflows the days";
+void PrintTo(const stamp_case& c, std::ostream* os) { *os << c.name; }
+
+class ClockStamp : public Clock, public ::testing::WithParamInterface<stamp_case> {};
+
+// The time since a stamp in the past is counted; one ahead of now (a host
+// clock set back, a program that wrote emulated time) counts as now; one
+// more than 100 years away either way is no time a save was made at, and
+// counts as now too, without overflowing a sum on the way.
+TEST_P(ClockStamp, CountsOnFromTheStampOrFromNow) {
+    const stamp_case& c = GetParam();
+    auto bytes = trailer_at(c.absolute ? c.offset : fake_now + c.offset, {1, 0, 0, 0, 0}, {});
+    EXPECT_EQ(rtc_trailer_load(bytes.data(), bytes.size()), c.accepted);
+    EXPECT_EQ(rtc_synced_at, c.counted ? fake_now - c.counted : fake_now);
+    registers seen = after(0);
+    EXPECT_EQ(seen[RTC_S], (1 + c.counted) % 60);
+    EXPECT_EQ(after(2)[RTC_S], (3 + c.counted) % 60);
+    if (!c.accepted) {
+        EXPECT_EQ(seen[RTC_DH], 0) << "no days counted, no carry";
+    }
+}
+
+constexpr int64_t YEAR = 36525 * DAY / 100;
+
+INSTANTIATE_TEST_SUITE_P(
+    Stamps, ClockStamp,
+    ::testing::Values(stamp_case{"past", -40, false, true, 40},
+                      stamp_case{"now", 0, false, true, 0},
+                      stamp_case{"ahead", 5000, false, true, 0},
+                      stamp_case{"ninety_nine_years_ahead", 99 * YEAR, false, true, 0},
+                      stamp_case{"a_hundred_and_one_years_ahead", 101 * YEAR, false, false, 0},
+                      stamp_case{"a_hundred_and_one_years_back", -101 * YEAR, false, false, 0},
+                      stamp_case{"latest", INT64_MAX, true, false, 0},
+                      stamp_case{"earliest", INT64_MIN, true, false, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A program whose clock follows emulated time saves its registers as that
+// time has brought them, with the host's time of the save beside them.
+TEST_F(Clock, TrailerStampComesFromTheStampSource) {
+    static int64_t host_now;
+    host_now = fake_now - 3000;
+    rtc_stamp_source = [] { return host_now; };
+    set({0, 0, 0, 0, 0});
+    fake_now += 50;
+    uint8_t trailer[RTC_TRAILER_SIZE];
+    rtc_trailer_store(trailer);
+    rtc_stamp_source = nullptr;
+    EXPECT_EQ(le32(trailer), 50u) << "registers at the clock's own time";
+    uint64_t time = le32(trailer + 40) | static_cast<uint64_t>(le32(trailer + 44)) << 32;
+    EXPECT_EQ(time, static_cast<uint64_t>(host_now));
 }
 
 void latch_now() {

@@ -4,7 +4,8 @@
 // through the 0x40 entry of the opcode table, frames where the program would
 // present them; scripted button presses set joypad_state as the event device
 // would.  A run is independent of every other: no file beside the image is
-// read or written unless --save asks for the battery save, and the MBC3
+// read or written unless --save asks for the battery save, none is made in
+// the working directory (not even the CPU's empty trace file), and the MBC3
 // clock follows emulated time.  This file runs the machine, ends the run
 // when it has what it waits for, and hands what it saw to the checks and
 // the output files.
@@ -14,6 +15,7 @@
 #include <ctime>
 #include <string>
 
+#include "cpu/cpu.h"
 #include "host/frame_loop.h"
 #include "host/runner/headless_breakpoint.h"
 #include "host/runner/headless_expect.h"
@@ -26,6 +28,7 @@
 #include "host/machine.h"
 #include "host/state/save_state.h"
 #include "input/joypad.h"
+#include "memory/bus.h"
 #include "memory/rom.h"
 #include "memory/rtc.h"
 #include "memory/save_file.h"
@@ -60,9 +63,20 @@ static void apply_press_script() {
 }
 
 // The state is taken once the buttons of the next frame are set.
+static bool state_frame_reached;
 static void save_state_after(unsigned long frame) {
-    if (settings.save_state && frame == settings.save_state_frame && !state_save_file(settings.save_state))
-        verdict_fail("the save state was not written");
+    if (!settings.save_state || frame != settings.save_state_frame) return;
+    state_frame_reached = true;
+    if (!state_save_file(settings.save_state)) verdict_fail("the save state was not written");
+}
+
+// A state asked for after a frame the run never reached is a failure too:
+// the script expected a file that is not there.
+static void check_state_written() {
+    if (settings.save_state && !state_frame_reached)
+        verdict_fail("no save state was written: --save-state names frame " +
+                     std::to_string(settings.save_state_frame) + ", but the run ended after " +
+                     frames_text(frames_done));
 }
 
 static void hook_present() {
@@ -75,11 +89,27 @@ static void hook_present() {
     save_state_after(frames_done);
 }
 
-// After every line of a run that waits for something: the run ends once
-// every condition it waits for is met, at once, or after the frame that
-// shows the picture to check.
+// The CPU met an undefined opcode and executes nothing more: the run fails
+// and ends at once, with the opcode and the registers as the CPU left them
+// (PC on the opcode).
+static void end_on_undefined_opcode() {
+    uint8_t opcode = bus_read8(cpu_regs.PC);
+    char text[64];
+    std::snprintf(text, sizeof text, "undefined opcode 0x%02X at 0x%04X", opcode, cpu_regs.PC);
+    verdict_fail(text);
+    cpu_print_undefined_line(opcode);
+    host_request_quit();
+}
+
+// After every line: a dead CPU ends the run.  A run that waits for
+// something ends once every condition it waits for is met, at once, or
+// after the frame that shows the picture to check.
 static void hook_poll() {
-    if (conditions_met) return;
+    if (cpu_dead) [[unlikely]] {
+        end_on_undefined_opcode();
+        return;
+    }
+    if (conditions_met || !(settings.until || settings.until_breakpoint)) return;
     if ((settings.until && !serial_until_found) || (settings.until_breakpoint && !breakpoint_hit)) return;
     conditions_met = true;
     frames_at_stop = frames_done;
@@ -100,11 +130,13 @@ static void on_quit_signal(int) { host_request_quit(); }
 // The MBC3 clock counts emulated time.  Without a save it starts at 0 and
 // nothing else moves it, so runs repeat each other.  A saved clock also
 // counts the time since it was saved, as the console's would: emulated time
-// is counted on from the host's time at start, or from the saved time when
-// that lies ahead (a run that counted emulated time faster than the host's
-// clock ran), so that the clock never stands still.
+// is counted on from the host's time at start (a saved time ahead of that
+// counts as the start).  The save records the host's time at which its
+// registers were saved, as any program reading it expects, not the
+// emulated time, which runs far ahead of the host's in an unpaced run.
 static void choose_clock() {
     rtc_time_source = rtc_emulated_time;
+    rtc_stamp_source = rtc_host_time;
     rtc_emulated_epoch = settings.save || settings.save_file ? rtc_host_time() : 0;
 }
 
@@ -113,7 +145,6 @@ static void open_save() {
     if (!settings.save && !settings.save_file) return;
     if (settings.save_file) save_open_at(settings.rom, settings.save_file);
     else save_open(settings.rom);
-    if (rtc_synced_at > rtc_emulated_epoch) rtc_emulated_epoch = rtc_synced_at;
 }
 
 static void write_outputs() {
@@ -156,6 +187,8 @@ int main(int argc, char** argv) {
     screen_pixel_format = PIXEL_FORMAT_RGB565;
     palette_compute_shades();
     choose_clock();
+    trace_file_path = nullptr;
+    cpu_undefined_line_deferred = 1;
     if (!rom_load_reported(settings.rom, stderr)) return 2;
     machine_reset();
     open_save();
@@ -164,8 +197,7 @@ int main(int argc, char** argv) {
     breakpoint_install();
     apply_press_script();
     save_state_after(0);
-    bool waits = settings.until || settings.until_breakpoint;
-    frame_hooks = {hook_present, waits ? hook_poll : hook_nothing, hook_nothing};
+    frame_hooks = {hook_present, hook_poll, hook_nothing};
 
     double started = seconds_now();
     running = 1;
@@ -173,9 +205,12 @@ int main(int argc, char** argv) {
     if (settings.frame_limit > 0) frame_loop();
     double seconds = seconds_now() - started;
 
-    verdict_check_until(frames_done);
-    verdict_check_breakpoint(frames_at_stop, frames_done);
+    // A run the CPU ended early did not time out: what it waited for is
+    // reported only when it was seen.
+    if (!cpu_dead) verdict_check_until(frames_done);
+    if (!cpu_dead || breakpoint_hit) verdict_check_breakpoint(frames_at_stop, frames_done);
     if (settings.expect) expect_check_picture(last_frame);
+    check_state_written();
     write_outputs();
     write_junit(seconds);
     if (settings.bench) print_bench(seconds);

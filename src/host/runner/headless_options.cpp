@@ -1,9 +1,10 @@
 // The headless runner's options, one table row each: the name, the value it
-// takes (if any), what it sets, its help text and an example.  The parser and
-// the help text both walk the table, so an option is added by one row and,
-// when it takes a value, one small function.
+// takes (if any) and what that value must be, what it sets, its help text
+// and an example.  The parser and the help text both walk the table, so an
+// option is added by one row and, when it takes a value, one small function.
 #include "host/runner/headless_options.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -86,32 +87,37 @@ using S = headless_settings;
 struct option_row {
     const char* name;
     const char* value;  // what the value is called in the help, or null for a flag
+    const char* wants;  // what the value must be, for the message when it is not
     bool (*take)(const char* value);
     const char* help;   // lines joined by '\n'
     const char* example;
 };
 
+constexpr const char* WHOLE_NUMBER = "a whole number";
+constexpr const char* FILE_NAME = "a file name";
+
 const option_row option_table[] = {
-    {"--frames", "N", take_frames, "stop after N frames (default 10000)", "--frames 600"},
-    {"--serial", nullptr, set_flag<&S::serial>,
+    {"--frames", "N", WHOLE_NUMBER, take_frames, "stop after N frames (default 10000)", "--frames 600"},
+    {"--serial", nullptr, nullptr, set_flag<&S::serial>,
      "copy every byte sent over the serial port to\n"
      "standard output, which then carries nothing else",
      "--serial --until Passed"},
-    {"--until", "TEXT", take_text<&S::until>,
+    {"--until", "TEXT", "a text that is not empty", take_text<&S::until>,
      "stop once the serial output contains TEXT:\n"
      "status 0, or 1 if the frames run out first",
      "--until Passed"},
-    {"--until-breakpoint", nullptr, set_flag<&S::until_breakpoint>,
+    {"--until-breakpoint", nullptr, nullptr, set_flag<&S::until_breakpoint>,
      "stop at the first LD B,B (opcode 0x40): status 0,\n"
      "or 1 if the frames run out first",
      "--until-breakpoint --frames 600"},
-    {"--expect-registers", nullptr, set_expect_registers,
+    {"--expect-registers", nullptr, nullptr, set_expect_registers,
      "stop at the first LD B,B (as --until-breakpoint)\n"
      "and pass only when B, C, D, E, H, L hold 3, 5, 8,\n"
      "13, 21, 34 (0x42 each means failed)",
      "--expect-registers"},
-    {"--screenshot", "FILE.png", take_text<&S::screenshot>, "write the last frame as a PNG", "--screenshot last.png"},
-    {"--expect", "FILE.png", take_text<&S::expect>,
+    {"--screenshot", "FILE.png", FILE_NAME, take_text<&S::screenshot>, "write the last frame as a PNG",
+     "--screenshot last.png"},
+    {"--expect", "FILE.png", FILE_NAME, take_text<&S::expect>,
      "compare the last frame with a reference picture,\n"
      "print the number of differing pixels; status 1\n"
      "unless none differ.  Monochrome cartridges compare\n"
@@ -119,62 +125,75 @@ const option_row option_table[] = {
      "0xAA, 0x55, 0x00 work), colour ones by the top\n"
      "five bits of each channel",
      "--expect reference.png"},
-    {"--diff", "FILE.png", take_text<&S::diff>,
+    {"--diff", "FILE.png", FILE_NAME, take_text<&S::diff>,
      "with --expect: write the last frame, faded, with\n"
      "the differing pixels in red",
      "--expect reference.png --diff diff.png"},
-    {"--expect-exact", nullptr, set_flag<&S::expect_exact>, "with --expect: compare the channels byte for byte",
+    {"--expect-exact", nullptr, nullptr, set_flag<&S::expect_exact>,
+     "with --expect: compare the channels byte for byte",
      "--expect reference.png --expect-exact"},
-    {"--junit", "FILE.xml", take_text<&S::junit>,
+    {"--junit", "FILE.xml", FILE_NAME, take_text<&S::junit>,
      "write a JUnit report: one test case with the\n"
      "verdict, frames run, serial output and the reason\n"
      "of a failure",
      "--junit results.xml"},
-    {"--memory", "FILE", take_text<&S::memory>,
+    {"--memory", "FILE", FILE_NAME, take_text<&S::memory>,
      "write the 64 KiB address space as the CPU reads it\n"
      "at the end, then the cartridge RAM (as large as\n"
      "the header says)",
      "--memory memory.bin"},
-    {"--save", nullptr, set_flag<&S::save>,
+    {"--save", nullptr, nullptr, set_flag<&S::save>,
      "load and write the battery save beside the image\n"
      "(game.gb -> game.sav); without it no file beside\n"
      "the image is read or written",
      "--save"},
-    {"--save-file", "PATH", take_text<&S::save_file>, "load and write the battery save at PATH", "--save-file /tmp/game.sav"},
-    {"--press", "FRAME:BUTTONS", take_press,
+    {"--save-file", "PATH", FILE_NAME, take_text<&S::save_file>, "load and write the battery save at PATH",
+     "--save-file /tmp/game.sav"},
+    {"--press", "FRAME:BUTTONS",
+     "FRAME:BUTTONS like 30:right+a (buttons a, b, select, start, up, down, left, right)",
+     take_press,
      "hold buttons (a, b, select, start, up, down, left,\n"
      "right, joined by +) for 5 frames from frame FRAME;\n"
      "repeatable",
      "--press 30:right+a"},
-    {"--save-state", "FRAME:FILE", take_save_state,
+    {"--save-state", "FRAME:FILE", "FRAME:FILE like 300:game.state", take_save_state,
      "write a save state to FILE after frame FRAME\n"
-     "(0: before the first)",
+     "(0: before the first); status 1 if it cannot be\n"
+     "written or the run ends before FRAME",
      "--save-state 300:game.state"},
-    {"--load-state", "FILE", take_text<&S::load_state>,
+    {"--load-state", "FILE", FILE_NAME, take_text<&S::load_state>,
      "start from the save state in FILE; one that\n"
      "cannot be loaded ends the run with status 2",
      "--load-state game.state"},
-    {"--bench", nullptr, set_flag<&S::bench>,
+    {"--bench", nullptr, nullptr, set_flag<&S::bench>,
      "print frames, seconds, frames per second and the\n"
      "speed relative to the console's 59.73",
      "--bench --frames 3000"},
-    {"--help", nullptr, nullptr, "this text", "--help"},
+    {"--help", nullptr, nullptr, nullptr, "this text (-h is the same)", "--help"},
 };
 
-constexpr int HELP_COLUMN = 25;
+std::string help_head(const option_row& row) {
+    return std::string("  ") + row.name + (row.value ? std::string(" ") + row.value : "");
+}
 
+// The help text of each option starts in one column, two spaces after the
+// longest name and value.
 void print_help(FILE* out) {
+    size_t column = 0;
+    for (const option_row& row : option_table) column = std::max(column, help_head(row).size() + 2);
     std::fputs("Usage: velkarn-headless [options] ROM\n"
-               "Runs a cartridge with no screen, no frame pacing and no event device.\n",
+               "Runs a cartridge with no screen, no frame pacing and no event device.\n"
+               "Options take their value as the next argument or after '=' (--frames=600).\n",
                out);
     for (const option_row& row : option_table) {
-        std::string head = std::string("  ") + row.name + (row.value ? std::string(" ") + row.value : "");
+        std::string head = help_head(row);
         std::string text = row.help + std::string("\ne.g. ") + row.example;
         size_t start = 0;
         while (start <= text.size()) {
             size_t end = text.find('\n', start);
             if (end == std::string::npos) end = text.size();
-            std::fprintf(out, "%-*s%s\n", HELP_COLUMN, head.c_str(), text.substr(start, end - start).c_str());
+            std::fprintf(out, "%-*s%s\n", static_cast<int>(column), head.c_str(),
+                         text.substr(start, end - start).c_str());
             head.clear();
             start = end + 1;
         }
@@ -186,9 +205,9 @@ void print_help(FILE* out) {
                out);
 }
 
-const option_row* find_option(const char* name) {
+const option_row* find_option(const std::string& name) {
     for (const option_row& row : option_table)
-        if (std::strcmp(row.name, name) == 0) return &row;
+        if (name == row.name) return &row;
     return nullptr;
 }
 
@@ -199,36 +218,43 @@ const char* missing_companion() {
     return nullptr;
 }
 
-parse_outcome bad(const char* reason, const char* what) {
-    std::fprintf(stderr, "velkarn-headless: %s%s\n", reason, what);
-    print_help(stderr);
+// One line saying what is wrong, and where to look: the whole help text
+// would push the line off the screen.
+parse_outcome bad(const std::string& reason) {
+    std::fprintf(stderr, "velkarn-headless: %s\nTry 'velkarn-headless --help'.\n", reason.c_str());
     return PARSE_BAD;
 }
+
+std::string quoted(const std::string& text) { return "'" + text + "'"; }
 
 }  // namespace
 
 parse_outcome headless_parse(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
-        const char* arg = argv[i];
+        std::string arg = argv[i];
         if (arg[0] != '-') {
-            if (settings.rom) return bad("more than one image: ", arg);
-            settings.rom = arg;
+            if (settings.rom) return bad("more than one image: " + quoted(settings.rom) + " and " + quoted(arg));
+            settings.rom = argv[i];
             continue;
         }
-        const option_row* row = find_option(arg);
-        if (!row) return bad("unknown option ", arg);
+        // --name=value, or --name with the value in the next argument.
+        size_t equals = arg.rfind("--", 0) == 0 ? arg.find('=') : std::string::npos;
+        std::string name = arg.substr(0, equals);
+        const option_row* row = find_option(name == "-h" ? "--help" : name);
+        if (!row) return bad("unknown option " + quoted(name));
+        if (!row->value && equals != std::string::npos)
+            return bad(name + " takes no value, got " + quoted(arg.substr(equals + 1)));
         if (!row->take) {
             print_help(stdout);
             return PARSE_HELP;
         }
         const char* value = "";
-        if (row->value) {
-            if (i + 1 >= argc) return bad("a value is missing after ", arg);
-            value = argv[++i];
-        }
-        if (!row->take(value)) return bad("bad value for ", arg);
+        if (equals != std::string::npos) value = argv[i] + equals + 1;
+        else if (row->value && i + 1 >= argc) return bad(name + " wants " + row->wants + ", got nothing");
+        else if (row->value) value = argv[++i];
+        if (!row->take(value)) return bad(name + " wants " + row->wants + ", got " + quoted(value));
     }
-    if (!settings.rom) return bad("no image given", "");
-    if (const char* reason = missing_companion()) return bad(reason, "");
+    if (!settings.rom) return bad("no image given");
+    if (const char* reason = missing_companion()) return bad(reason);
     return PARSE_RUN;
 }

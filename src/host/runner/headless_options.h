@@ -36,6 +36,7 @@ extern headless_settings settings;
 constexpr unsigned PRESS_FRAMES = 5;
 
 enum parse_outcome { PARSE_RUN, PARSE_HELP, PARSE_BAD };
-// Fills settings.  --help prints the help text to standard output; bad
-// arguments print a reason and the help text to standard error.
+// Fills settings.  --help (or -h) prints the help text to standard output;
+// bad arguments print one line with the reason, and a pointer to --help,
+// to standard error.
 parse_outcome headless_parse(int argc, char** argv);

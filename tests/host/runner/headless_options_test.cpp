@@ -39,6 +39,25 @@ TEST(HeadlessHelp, ListsEveryOptionWithAnExample) {
     EXPECT_NE(result.out.find("Exit status: 0 passed, 1 failed or timed out, 2 bad arguments"), std::string::npos);
 }
 
+// The text of every option starts in one column, at least two spaces after
+// the longest option with its value.
+TEST(HeadlessHelp, TextStartsInOneColumnForEveryOption) {
+    std::istringstream lines(headless_test::run({"--help"}).out);
+    std::string line;
+    std::set<size_t> columns;
+    bool in_options = false;
+    while (std::getline(lines, line)) {
+        if (line.rfind("Exit status", 0) == 0) break;
+        bool head = line.rfind("  --", 0) == 0;
+        in_options = in_options || head;
+        if (!in_options) continue;
+        size_t gap = head ? line.find("  ", 2) : 0;
+        ASSERT_NE(gap, std::string::npos) << "no gap after the option: " << line;
+        columns.insert(line.find_first_not_of(' ', gap));
+    }
+    EXPECT_EQ(columns.size(), 1u) << "text columns: " << ::testing::PrintToString(columns);
+}
+
 std::vector<char*> argv_of(std::vector<std::string>& args) {
     std::vector<char*> argv;
     for (std::string& arg : args) argv.push_back(arg.data());

@@ -6,6 +6,9 @@
 // and reads its clock after 150 frames (0xFF80).
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <ctime>
+
 #include "host/runner/headless_support.h"
 #include "support/scratch.h"
 
@@ -41,6 +44,27 @@ protected:
     scratch_folder dir;
     std::string image = dir.put("game.gb", read_bytes(cartridge("breakpoint_pass")));
 };
+
+constexpr size_t RAM_SIZE = 0x2000;
+constexpr size_t STAMP_OFFSET = RAM_SIZE + 40;  // after the five current and five latched registers
+
+int64_t stamp_of(const std::vector<uint8_t>& save) {
+    uint64_t stamp = 0;
+    for (unsigned i = 0; i < 8; ++i) stamp |= static_cast<uint64_t>(save.at(STAMP_OFFSET + i)) << (8 * i);
+    return static_cast<int64_t>(stamp);
+}
+
+// A save of empty RAM and a clock at zero, stamped at the given time.
+std::vector<uint8_t> save_stamped(int64_t stamp) {
+    std::vector<uint8_t> save(RAM_SIZE + 48, 0);
+    for (unsigned i = 0; i < 8; ++i)
+        save[STAMP_OFFSET + i] = static_cast<uint8_t>(static_cast<uint64_t>(stamp) >> (8 * i));
+    return save;
+}
+
+// The clock's current seconds and minutes and its DH register, as saved.
+unsigned saved_seconds(const std::vector<uint8_t>& save) { return save.at(RAM_SIZE) + 60u * save.at(RAM_SIZE + 4); }
+uint8_t saved_dh(const std::vector<uint8_t>& save) { return save.at(RAM_SIZE + 16); }
 
 // A save left by an earlier --save run is there, but the runner does not
 // look at it nor write it.
@@ -82,5 +106,69 @@ TEST_F(BatteryCartridge, SaveFileIsUsedInsteadOfTheOneBesideTheImage) {
     EXPECT_EQ(elsewhere.names(), std::vector<std::string>{"kept.sav"});
     EXPECT_EQ(snapshot(dir), before);
 }
+
+// The stamp beside the saved clock is the host's time at which the
+// registers were saved, as a program that later counts the time since
+// then expects: 3000 unpaced frames count 50 s of emulated time in far
+// less of the host's, so a stamp of start time plus emulated time would
+// lie in the future.
+TEST_F(BatteryCartridge, SavedClockIsStampedWithTheHostTimeOfTheSave) {
+    int64_t before = std::time(nullptr);
+    process_result result = run({"--save", "--frames", "3000", image});
+    int64_t after = std::time(nullptr);
+    ASSERT_EQ(result.status, 0) << result.err;
+    std::vector<uint8_t> save = dir.get("game.sav");
+    EXPECT_GE(stamp_of(save), before);
+    EXPECT_LE(stamp_of(save), after);
+    // The registers count emulated time up to the write: the end of the
+    // run, or on a slow host part-way, once the RAM has been quiet for a
+    // second of the host's time.
+    EXPECT_LE(saved_seconds(save), 50u);
+}
+
+struct stamp_case {
+    const char* name;
+    int64_t stamp;     // relative to now unless absolute
+    bool absolute;
+    bool reported;     // a message says the stamp was taken as now
+};
+
+void PrintTo(const stamp_case& c, std::ostream* os) { *os << c.name; }
+
+class SavedStamp : public ::testing::TestWithParam<stamp_case> {
+protected:
+    scratch_folder dir;
+    std::string image = dir.put("game.gb", read_bytes(cartridge("breakpoint_pass")));
+};
+
+// A stamp ahead of now, or absurdly far from it, counts as now: the clock
+// counts only (at most) the 5 s of the run, with no day and no carry, and
+// the new stamp is the host's time again.
+TEST_P(SavedStamp, AheadOrAbsurdCountsAsNow) {
+    int64_t before = std::time(nullptr);
+    const stamp_case& c = GetParam();
+    dir.put("game.sav", save_stamped(c.absolute ? c.stamp : before + c.stamp));
+    process_result result = run({"--save", "--frames", "300", image});
+    int64_t after = std::time(nullptr);
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err.find("the clock's time stamp lies more than 100 years from now") != std::string::npos,
+              c.reported)
+        << result.err;
+    std::vector<uint8_t> save = dir.get("game.sav");
+    EXPECT_GE(stamp_of(save), before);
+    EXPECT_LE(stamp_of(save), after);
+    EXPECT_LE(saved_seconds(save), 5u);
+    EXPECT_EQ(saved_dh(save), 0);
+}
+
+constexpr int64_t YEAR = 31557600;
+
+INSTANTIATE_TEST_SUITE_P(Stamps, SavedStamp,
+                         ::testing::Values(stamp_case{"a_day_ahead", 86400, false, false},
+                                           stamp_case{"two_hundred_years_ahead", 200 * YEAR, false, true},
+                                           stamp_case{"two_hundred_years_back", -200 * YEAR, false, true},
+                                           stamp_case{"latest", INT64_MAX, true, true},
+                                           stamp_case{"earliest", INT64_MIN, true, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -77,4 +77,35 @@ TEST(HeadlessState, AStateThatCannotBeWrittenFailsTheRun) {
         << result.err;
 }
 
+// A state asked for after a frame the run never reaches, because the
+// frames run out or the run stops at its breakpoint first, fails the run;
+// one after the last frame is written.
+TEST(HeadlessState, AStateFramePastTheEndOfTheRunFailsIt) {
+    const struct {
+        std::vector<std::string> run;
+        const char* frame;
+        int status;
+        const char* message;  // or null
+    } cases[] = {
+        {{"--frames", "10"}, "11", 1,
+         "no save state was written: --save-state names frame 11, but the run ended after 10 frames"},
+        {{"--frames", "600", "--until-breakpoint"}, "500", 1, "but the run ended after 15"},
+        {{"--frames", "10"}, "10", 0, nullptr},
+    };
+    for (const auto& c : cases) {
+        scratch_folder scratch;
+        std::string state = scratch.path("game.state");
+        std::vector<std::string> argv = {headless()};
+        argv.insert(argv.end(), c.run.begin(), c.run.end());
+        argv.insert(argv.end(), {"--save-state", std::string(c.frame) + ":" + state,
+                                 build_path("cartridges/breakpoint_pass/breakpoint_pass.gb")});
+        process_result result = run_process(argv);
+        EXPECT_EQ(result.status, c.status) << c.frame << result.err;
+        EXPECT_EQ(scratch.has("game.state"), c.status == 0) << c.frame;
+        if (c.message) {
+            EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+        }
+    }
+}
+
 }  // namespace
