@@ -9,6 +9,10 @@
 
 uint8_t joypad_state;
 uint8_t joypad_new_presses;
+uint8_t joypad_logging;
+uint8_t joypad_log[JOYPAD_LOG_CAPACITY];
+unsigned joypad_log_count;
+uint8_t joypad_keys_locked;
 
 namespace {
 
@@ -45,6 +49,10 @@ uint8_t joypad_read(uint8_t stored) {
 }
 
 void joypad_set_state(uint8_t state) {
+    if (joypad_logging && state != joypad_state) {
+        if (joypad_log_count < JOYPAD_LOG_CAPACITY) ++joypad_log_count;
+        joypad_log[joypad_log_count - 1] = state;
+    }
     joypad_new_presses |= static_cast<uint8_t>(joypad_state & ~state);
     joypad_state = state;
 }
@@ -56,11 +64,14 @@ void joypad_apply_key(uint16_t code, int32_t value) {
     if (value != KEY_PRESSED && value != KEY_RELEASED) return;
     if (program_key_apply(code, value == KEY_PRESSED)) return;
     uint8_t button = button_of(code);
-    if (!button) return;
+    if (!button || joypad_keys_locked) return;
     joypad_set_state(static_cast<uint8_t>(value == KEY_PRESSED ? joypad_state & ~button : joypad_state | button));
 }
 
 void joypad_clear_state() {
     joypad_state = 0;
     joypad_new_presses = 0;
+    joypad_logging = 0;
+    joypad_log_count = 0;
+    joypad_keys_locked = 0;
 }

@@ -121,6 +121,10 @@ static uint64_t get_le(const uint8_t* in, unsigned bytes) {
 
 void rtc_trailer_store(uint8_t out[RTC_TRAILER_SIZE]) {
     sync();
+    rtc_trailer_copy(out);
+}
+
+void rtc_trailer_copy(uint8_t out[RTC_TRAILER_SIZE]) {
     for (unsigned reg = 0; reg < RTC_REGISTERS; ++reg) {
         put_le(out + 4 * reg, rtc_current[reg], 4);
         put_le(out + 20 + 4 * reg, rtc_latched[reg], 4);

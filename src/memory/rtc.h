@@ -34,6 +34,9 @@ int64_t rtc_host_time();
 // program has run, at 4194304 a second, whatever the speed.  The program
 // adds each frame's cycles; the reset sets the count to 0.
 constexpr uint64_t RTC_CYCLES_PER_SECOND = 4194304;
+// What the programs add for each frame they present: 154 lines of 456
+// cycles, at either speed.
+constexpr uint64_t RTC_FRAME_CYCLES = 70224;
 extern uint64_t rtc_emulated_cycles;
 extern int64_t rtc_emulated_epoch;  // chosen with the source, kept by the reset
 int64_t rtc_emulated_time();
@@ -54,6 +57,9 @@ void rtc_drop_missing_bits();
 // little-endian values, then the UNIX time they belong to as a 64-bit (or,
 // short form, 32-bit) little-endian value.
 void rtc_trailer_store(uint8_t out[RTC_TRAILER_SIZE]);
+// The same without bringing the counter up to date first: the clock as it
+// stands, which rtc_trailer_load puts back exactly.
+void rtc_trailer_copy(uint8_t out[RTC_TRAILER_SIZE]);
 // Takes a trailer of RTC_TRAILER_SIZE or RTC_TRAILER_SIZE_SHORT bytes; the
 // clock then counts on from the time it names.
 void rtc_trailer_load(const uint8_t* in, size_t size);
