@@ -25,7 +25,7 @@ void input_use_fd(int fd) { event_fd = fd; }
 // (a button, fast-forward) would otherwise stay down for the rest of the run.
 static void input_device_ended() {
     event_fd = -1;
-    joypad_set_state(0xFF);
+    if (!(joypad_keys_locked & LOCK_BUTTONS)) joypad_set_state(0xFF);
     program_keys_release();
 }
 

@@ -64,7 +64,7 @@ void joypad_apply_key(uint16_t code, int32_t value) {
     if (value != KEY_PRESSED && value != KEY_RELEASED) return;
     if (program_key_apply(code, value == KEY_PRESSED)) return;
     uint8_t button = button_of(code);
-    if (!button || joypad_keys_locked) return;
+    if (!button || (joypad_keys_locked & LOCK_BUTTONS)) return;
     joypad_set_state(static_cast<uint8_t>(value == KEY_PRESSED ? joypad_state & ~button : joypad_state | button));
 }
 

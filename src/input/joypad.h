@@ -20,9 +20,11 @@ extern uint8_t joypad_logging;
 extern uint8_t joypad_log[JOYPAD_LOG_CAPACITY];
 extern unsigned joypad_log_count;
 
-// While set, the keys that reach the machine itself (the buttons and the
-// trace key) do nothing: a replay plays its recorded buttons alone, and a
-// recording holds nothing its replay could not repeat.
+// The keys that reach the machine itself and do nothing while their bit is
+// set here: a replay plays its recorded buttons alone, and a recording
+// holds nothing its replay could not repeat (the trace key sets machine
+// state that it does not record).
+enum : uint8_t { LOCK_BUTTONS = 1u << 0, LOCK_TRACE_KEY = 1u << 1 };
 extern uint8_t joypad_keys_locked;
 
 enum : uint8_t {

@@ -21,7 +21,7 @@ namespace {
 
 void nothing() {}
 void trace_next_instruction() {
-    if (!joypad_keys_locked) trace_countdown = 1;
+    if (!(joypad_keys_locked & LOCK_TRACE_KEY)) trace_countdown = 1;
 }
 void ask_quit() { input_request(REQUEST_QUIT); }
 void ask_pause() { input_request(REQUEST_PAUSE); }

@@ -128,7 +128,7 @@ bool recorder_start(const char* path, bool from_state) {
     checkpoints.reserve(CHECKPOINTS_RESERVED * 4);
     begin_here();
     joypad_logging = 1;
-    joypad_keys_locked = 0;
+    joypad_keys_locked = LOCK_TRACE_KEY;
     active = true;
     // Written at once, so that a path that cannot be written is known before
     // the session is played.
@@ -175,6 +175,7 @@ bool recorder_finish() {
     }
     active = false;
     joypad_logging = 0;
+    joypad_keys_locked = 0;
     failure_reported = false;
     return write_reported(machine_crc_as_presented());
 }

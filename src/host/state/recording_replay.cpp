@@ -90,7 +90,7 @@ uint32_t replay_frames() { return view.frames; }
 void replay_begin() {
     recording_battery_load(view.battery);
     if (view.start_state) state_load_bytes(view.start_state, view.start_state_size);
-    joypad_keys_locked = 1;
+    joypad_keys_locked = LOCK_BUTTONS | LOCK_TRACE_KEY;
     next_change = 0;
     frames = 0;
     lines_at_frame = frame_loop_lines;
