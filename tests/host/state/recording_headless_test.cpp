@@ -10,11 +10,10 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <ctime>
 
+#include "host/state/recording_fixture.h"
 #include "host/state/recording_format.h"
 #include "host/runner/headless_support.h"
-#include "memory/save_fixture.h"
 #include "support/scratch.h"
 
 namespace {
@@ -159,40 +158,10 @@ TEST(Replay, OfARecordingStartedFromALoadedState) {
     EXPECT_GT(file.size(), 200000u) << "the state is in the recording";
 }
 
-// MBC3 with clock, RAM and battery (type 0x10).  Forever: latch the clock,
-// keep its seconds at 0xA001, add the button row's reading to 0xA000 and
-// count at 0xA002, which starts from whatever the battery save holds.
-const std::vector<uint8_t> clock_code = {
-    0x3E, 0x0A, 0xEA, 0x00, 0x00,  // LD A,0x0A ; LD (0x0000),A: RAM and clock on
-    0xAF, 0xEA, 0x00, 0x60,        // loop: XOR A ; LD (0x6000),A
-    0x3C, 0xEA, 0x00, 0x60,        // INC A ; LD (0x6000),A: latch
-    0x3E, 0x08, 0xEA, 0x00, 0x40,  // LD A,0x08 ; LD (0x4000),A: seconds
-    0xFA, 0x00, 0xA0, 0x47,        // LD A,(0xA000) ; LD B,A
-    0xAF, 0xEA, 0x00, 0x40,        // XOR A ; LD (0x4000),A: RAM bank 0
-    0x78, 0xEA, 0x01, 0xA0,        // LD A,B ; LD (0xA001),A
-    0x3E, 0x10, 0xE0, 0x00,        // LD A,0x10 ; LDH (0x00),A: button row
-    0xF0, 0x00, 0x21, 0x00, 0xA0,  // LDH A,(0x00) ; LD HL,0xA000
-    0x86, 0x77,                    // ADD A,(HL) ; LD (HL),A
-    0x21, 0x02, 0xA0, 0x34,        // LD HL,0xA002 ; INC (HL)
-    0x18, 0xD6,                    // JR loop
-};
-
-// The battery save of 8 KiB RAM with the count at 0x40, and a clock block
-// of 10:20:30 on day 5, saved an hour ago.
-std::vector<uint8_t> clock_save() {
-    std::vector<uint8_t> save(8192 + 48, 0);
-    save[2] = 0x40;
-    const uint8_t registers[5] = {30, 20, 10, 5, 0};
-    for (int r = 0; r < 5; ++r) save[8192 + 4 * r] = save[8192 + 20 + 4 * r] = registers[r];
-    uint64_t saved_at = static_cast<uint64_t>(std::time(nullptr)) - 3600;
-    for (int i = 0; i < 8; ++i) save[8192 + 40 + i] = static_cast<uint8_t>(saved_at >> (8 * i));
-    return save;
-}
-
 TEST(Replay, OfACartridgeWithClockAndBatteryNeedsNeitherTheSaveNorTheHostClock) {
     scratch_folder scratch;
     working_directory here(scratch.dir);
-    std::string rom = scratch.put("clock.gb", battery_image(0x10, 0x02, clock_code));
+    std::string rom = scratch.put("clock.gb", clock_cartridge());
     std::vector<uint8_t> save = clock_save();
     scratch.put("clock.sav", save);
     ASSERT_EQ(run({"--frames", "200", "--save-file", scratch.path("clock.sav"), "--press", "50:a+start", "--press",
