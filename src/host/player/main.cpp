@@ -76,9 +76,9 @@ int main(int argc, char** argv) {
     SDL_WM_SetCaption("velkarn", nullptr);
     player_install_hooks();
     if (session.kind != SESSION_REPLAY) state_keys_install(session.image);
-    if (!session_start()) return 1;
     running = 1;
     quit = 0;
+    if (!session_start()) return 1;
     main_loop();
     int status = session_finish();
     host_shutdown();
