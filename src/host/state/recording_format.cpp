@@ -29,6 +29,10 @@ constexpr size_t FRAMES_OFFSET = 48;
 
 uint8_t state_buffer[STATE_CAPACITY];
 
+// Far beyond any real time, and far enough from the ends of 64 bits that
+// counting emulated time on from it cannot overflow.
+constexpr int64_t CLOCK_EPOCH_BOUND = int64_t{1} << 62;
+
 size_t battery_ram_size() {
     long size = save_ram_size(cart_type(), rom_image[0x149]);
     return size > 0 ? static_cast<size_t>(size) : 0;
@@ -135,6 +139,9 @@ const char* recording_check(const uint8_t* data, size_t size, recording_view& vi
     if (view.battery_size != recording_battery_size()) return "its battery save does not fit the cartridge";
     view.clock_epoch = static_cast<int64_t>(state_get_le32(data + EPOCH_OFFSET) |
                                             uint64_t{state_get_le32(data + EPOCH_OFFSET + 4)} << 32);
+    // Emulated time is counted on from the epoch in signed seconds.
+    if (view.clock_epoch > CLOCK_EPOCH_BOUND || view.clock_epoch < -CLOCK_EPOCH_BOUND)
+        return "its clock start is out of range";
     view.battery = data + RECORDING_HEADER_SIZE;
     view.start_state = view.start_state_size ? view.battery + view.battery_size : nullptr;
     view.changes = view.battery + view.battery_size + view.start_state_size;
