@@ -196,7 +196,7 @@ void print_help(FILE* out) {
         }
     }
     std::fputs("Exit status: 0 passed, 1 failed or timed out, 2 bad arguments, an\n"
-               "unreadable image or a save state that cannot be loaded.\n"
+               "unreadable image, or a save state or recording that cannot be loaded.\n"
                "Example: velkarn-headless --frames 600 --until-breakpoint --expect-registers \\\n"
                "           --expect reference.png --junit results.xml game.gb\n",
                out);

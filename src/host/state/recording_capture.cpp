@@ -146,6 +146,9 @@ void recorder_take_state_loads() {
 
 void recorder_between_lines() {
     if (!active) return;
+    // A state put back anywhere else than where its program takes its keys
+    // is still the start from here on: the machine is taken as it is now.
+    recorder_take_state_loads();
     for (unsigned i = 0; i < joypad_log_count; ++i) note_changes(joypad_log[i]);
     joypad_log_count = 0;
 }
