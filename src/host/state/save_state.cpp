@@ -30,13 +30,9 @@ constexpr size_t IMAGE_CRC_OFFSET = 20;
 
 uint8_t file_buffer[STATE_CAPACITY];
 
-}  // namespace
-
-uint32_t state_loads;
-
 // Any change of the table, a piece added, removed, renamed, resized or
 // moved, changes this.
-uint32_t state_layout_signature() {
+uint32_t layout_signature() {
     uint32_t crc = 0;
     for (size_t i = 0; i < state_piece_count; ++i) {
         const state_piece& piece = state_pieces[i];
@@ -48,17 +44,15 @@ uint32_t state_layout_signature() {
     return crc;
 }
 
-uint32_t state_image_crc() { return crc32_of(rom_image, rom_size); }
-
-namespace {
+uint32_t image_crc() { return crc32_of(rom_image, rom_size); }
 
 // The header fields that name this program's format and the loaded cartridge.
 void header_store(uint8_t* out) {
     std::memcpy(out, STATE_MAGIC, sizeof STATE_MAGIC);
     state_put_le32(out + STATE_VERSION_OFFSET, STATE_FORMAT_VERSION);
-    state_put_le32(out + LAYOUT_OFFSET, state_layout_signature());
+    state_put_le32(out + LAYOUT_OFFSET, layout_signature());
     state_put_le32(out + IMAGE_SIZE_OFFSET, static_cast<uint32_t>(rom_size));
-    state_put_le32(out + IMAGE_CRC_OFFSET, state_image_crc());
+    state_put_le32(out + IMAGE_CRC_OFFSET, image_crc());
 }
 
 // Checks in the order that gives the most telling reason: what the file
@@ -75,7 +69,7 @@ const char* state_check(const uint8_t* data, size_t available, uint64_t size) {
                       STATE_FORMAT_VERSION);
         return reason;
     }
-    if (state_get_le32(data + LAYOUT_OFFSET) != state_layout_signature())
+    if (state_get_le32(data + LAYOUT_OFFSET) != layout_signature())
         return "it was made by a velkarn that keeps other machine state";
     if (size != state_size()) {
         std::snprintf(reason, sizeof reason, "it holds %llu bytes, not %zu", static_cast<unsigned long long>(size),
@@ -84,7 +78,7 @@ const char* state_check(const uint8_t* data, size_t available, uint64_t size) {
     }
     size_t checked = state_size() - STATE_CHECKSUM_SIZE;
     if (state_get_le32(data + checked) != crc32_of(data, checked)) return "its checksum does not match: the file is damaged";
-    if (state_get_le32(data + IMAGE_SIZE_OFFSET) != rom_size || state_get_le32(data + IMAGE_CRC_OFFSET) != state_image_crc())
+    if (state_get_le32(data + IMAGE_SIZE_OFFSET) != rom_size || state_get_le32(data + IMAGE_CRC_OFFSET) != image_crc())
         return "it belongs to another cartridge";
     return nullptr;
 }
@@ -108,6 +102,15 @@ bool refuse(const char* path, const char* reason) {
 
 }  // namespace
 
+uint32_t state_loads;
+
+uint32_t state_layout_signature() { return layout_signature(); }
+uint32_t state_image_crc() { return image_crc(); }
+
+const char* state_check_bytes(const uint8_t* data, size_t size) { return state_check(data, size, size); }
+
+uint32_t state_pieces_crc(const uint8_t* state) { return crc32_of(state + STATE_HEADER_SIZE, state_pieces_size); }
+
 std::string state_path_for(const std::string& image_path) { return path_with_extension(image_path, ".state"); }
 
 size_t state_size() { return STATE_HEADER_SIZE + state_pieces_size + STATE_CHECKSUM_SIZE; }
@@ -127,12 +130,6 @@ void state_save_bytes(uint8_t* out) {
 void state_seal(uint8_t* state) {
     size_t checked = state_size() - STATE_CHECKSUM_SIZE;
     state_put_le32(state + checked, crc32_of(state, checked));
-}
-
-const char* state_check_bytes(const uint8_t* data, size_t size) { return state_check(data, size, size); }
-
-uint32_t state_pieces_crc(const uint8_t* state) {
-    return crc32_of(state + STATE_HEADER_SIZE, state_pieces_size);
 }
 
 const char* state_load_bytes(const uint8_t* data, size_t size) {
