@@ -79,10 +79,10 @@ static void hook_present() {
     save_state_after(frames_done);
 }
 
-// After every line: the recording's button changes (taken, or played back),
-// then, in a run that waits for something, the end once every condition it
-// waits for is met, at once, or after the frame that shows the picture to
-// check.
+// After every line of a run that records, replays or waits for something:
+// the recording's button changes (taken, or played back), then, in a run
+// that waits, the end once every condition it waits for is met, at once, or
+// after the frame that shows the picture to check.
 static void hook_poll() {
     replay_between_lines();
     recorder_between_lines();
@@ -189,7 +189,10 @@ int main(int argc, char** argv) {
     }
     save_state_after(0);
     recorder_between_lines();
-    frame_hooks = {hook_present, hook_poll, hook_nothing};
+    // A run that neither waits for anything nor records nor replays has
+    // nothing to do between lines.
+    bool between_lines = settings.until || settings.until_breakpoint || settings.record || settings.replay;
+    frame_hooks = {hook_present, between_lines ? hook_poll : hook_nothing, hook_nothing};
 
     double started = seconds_now();
     running = 1;
