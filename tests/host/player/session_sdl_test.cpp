@@ -83,6 +83,20 @@ TEST_F(Session, TheCommandLineNamesTheRecordingAndTheImage) {
     EXPECT_FALSE(session_parse(3, argv.data()));
 }
 
+// The program itself: a recording it cannot play is refused with its
+// reason before the screen opens, and an option without its file or image
+// gives the usage of the three forms.
+TEST_F(Session, TheProgramRefusesWhatItCannotPlay) {
+    std::string bad = scratch.put("bad.vkr", {'V', 'E', 'L', 'K'});
+    process_result refused = run_process({build_path("velkarn"), "--replay", bad, rom}, 60, {"SDL_VIDEODRIVER=dummy"});
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_EQ(refused.err, "velkarn: cannot replay '" + bad + "': not a velkarn recording\n");
+    EXPECT_EQ(refused.out, "") << "no report line: the screen never opened";
+    process_result usage = run_process({build_path("velkarn"), "--record", "only.vkr"}, 60, {"SDL_VIDEODRIVER=dummy"});
+    EXPECT_EQ(usage.status, 2);
+    EXPECT_NE(usage.err.find("velkarn --record <recording.vkr> <filename.gb>"), std::string::npos) << usage.err;
+}
+
 TEST_F(Session, AStateLoadedWithF4StartsTheRecordingOverFromIt) {
     start({"--record", scratch.path("run.vkr"), rom});
     EXPECT_EQ(std::string(player_status_shown()), "REC");
