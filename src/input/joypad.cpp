@@ -2,7 +2,8 @@
 // read composes it with the rows the game selected, and key records from the
 // event device or the SDL keyboard drive it.  Each press is noted in
 // joypad_new_presses for the CPU, which ends STOP and requests the joypad
-// interrupt from it.
+// interrupt from it; while a recording is made each change is also logged
+// for the host, and keys that are locked (during a replay) do nothing.
 #include "input/joypad.h"
 
 #include "input/program_keys.h"

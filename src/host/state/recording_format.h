@@ -6,7 +6,7 @@
 // it reached the game, and CRC-32s of the machine state along the way, so
 // that its replay proves itself.
 //
-// The file ("game.vkr"), all numbers little-endian:
+// The file (named by the user, "bug.vkr"), all numbers little-endian:
 //   offset 0   8 bytes  magic "VELKRECD"
 //          8   4        recording format version, RECORDING_FORMAT_VERSION
 //         12   4        machine version: the save-state format version of
