@@ -4,9 +4,9 @@
 // through the 0x40 entry of the opcode table, frames where the program would
 // present them; scripted button presses set joypad_state as the event device
 // would, or a recording plays its own (--replay), and a run can be recorded
-// (--record).  A run is independent of every other: no file beside the image is
-// read or written unless --save asks for the battery save, and the MBC3
-// clock follows emulated time.  This file runs the machine, ends the run
+// (--record).  A run is independent of every other: no file beside the
+// image is read or written unless --save asks for the battery save, and the
+// MBC3 clock follows emulated time.  This file runs the machine, ends the run
 // when it has what it waits for, and hands what it saw to the checks and
 // the output files.
 #include <csignal>
@@ -109,8 +109,8 @@ static void on_quit_signal(int) { host_request_quit(); }
 // counts the time since it was saved, as the console's would: emulated time
 // is counted on from the host's time at start, or from the saved time when
 // that lies ahead (a run that counted emulated time faster than the host's
-// clock ran), so that the clock never stands still.
-// A replay's clock starts where the recording's did.
+// clock ran), so that the clock never stands still.  A replay's clock
+// starts where the recording's did.
 static void choose_clock() {
     rtc_time_source = rtc_emulated_time;
     rtc_emulated_epoch = settings.save || settings.save_file ? rtc_host_time() : 0;
