@@ -2,7 +2,7 @@
 //   make_seeds DIR [CARTRIDGE...]
 // Every cartridge named (the project's own, the public test cartridges) is
 // copied with the fuzzer's trailer (a saved clock, clock steps, buttons, a
-// save state's edits) appended.  Then come crafted images: one per cartridge type the machine
+// save state's edits, a recording) appended.  Then come crafted images: one per cartridge type the machine
 // tells apart, in both modes, each holding a short program that pokes what
 // a hostile cartridge would reach for first (bank registers, external RAM,
 // the clock registers, VRAM and work RAM banks, palette memory, both DMAs,
@@ -30,6 +30,17 @@ static const uint8_t state_script[33] = {
     3,
     0x00, 0x00, 0x00, 'V', 0x00, 0x00, 0x00, 'V', 0x00, 0x00, 0x00, 'V', 0x00, 0x00, 0x00, 'V',
     0x1A, 0x00, 0x00, 0xFF, 0x00, 0x40, 0x00, 0xFF, 0x00, 0x00, 0x02, 0xFF, 0x30, 0x75, 0x03, 0xFF,
+};
+
+// The recording, started from the machine's state after the steps and
+// lasting 7 frames: Start pressed and released, A released on the frame's
+// last line, Right pressed and released between the same two lines, Down
+// for one line; no edits.
+static const uint8_t recording_script[65] = {
+    0x0F,
+    1, 0, 0, 0, 0, 0x87,   3, 0, 0, 0, 10, 0x07,  4, 0, 0, 0, 0, 0x84,  5, 0, 0, 0, 153, 0x04,
+    6, 0, 0, 0, 0, 0x80,   6, 0, 0, 0, 0, 0x00,   7, 0, 0, 0, 0, 0x83,  7, 0, 0, 0, 1, 0x03,
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
 };
 
 // The probe program at 0x0150 (hand-assembled gbz80).
@@ -95,6 +106,7 @@ static bool write_seed(const std::string& path, bytes data) {
     data.insert(data.end(), std::begin(saved_clock), std::end(saved_clock));
     data.insert(data.end(), std::begin(script_steps), std::end(script_steps));
     data.insert(data.end(), std::begin(state_script), std::end(state_script));
+    data.insert(data.end(), std::begin(recording_script), std::end(recording_script));
     std::ofstream out(path, std::ios::binary);
     out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
     return static_cast<bool>(out);

@@ -13,6 +13,7 @@
 
 uint32_t running;
 uint32_t quit;
+uint64_t frame_loop_lines;
 volatile std::sig_atomic_t host_quit_requested;
 
 static void hook_nothing() {}
@@ -37,6 +38,7 @@ static void take_requests() {
 void frame_loop() {
     while (running) {
         scanline_run();
+        ++frame_loop_lines;
         // ly_counter changes only at the line's first step, so it is 0 for the
         // whole of line 0: exactly one presentation per frame.
         if (ly_counter == 0) {

@@ -7,6 +7,9 @@
 
 extern uint32_t running;
 extern uint32_t quit;
+// Scanlines the frame loop has run since process start: the clock of a
+// recording's button changes, which fall between two lines.
+extern uint64_t frame_loop_lines;
 
 // The requests hook of a program that acts on none itself.
 void host_ignore_requests(uint32_t taken);

@@ -65,7 +65,7 @@ void watch(int fd) {
 // (a button, fast-forward) would otherwise stay down for the rest of the run.
 void device_ended() {
     event_fd = -1;
-    joypad_set_state(0xFF);
+    if (!(joypad_keys_locked & LOCK_BUTTONS)) joypad_set_state(0xFF);
     program_keys_release();
 }
 

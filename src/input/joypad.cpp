@@ -2,7 +2,8 @@
 // read composes it with the rows the game selected, and key records from the
 // event device or the SDL keyboard drive it.  Each press is noted in
 // joypad_new_presses for the CPU, which ends STOP and requests the joypad
-// interrupt from it.
+// interrupt from it; while a recording is made each change is also logged
+// for the host, and keys that are locked (during a replay) do nothing.
 //
 // A game reads the buttons once a frame, so a key pressed and let go
 // between two of its reads would never be seen: a press and release that
@@ -16,6 +17,10 @@
 
 uint8_t joypad_state;
 uint8_t joypad_new_presses;
+uint8_t joypad_logging;
+uint8_t joypad_log[JOYPAD_LOG_CAPACITY];
+unsigned joypad_log_count;
+uint8_t joypad_keys_locked;
 
 namespace {
 
@@ -56,9 +61,20 @@ uint8_t joypad_read(uint8_t stored) {
     return static_cast<uint8_t>(0xC0 | (stored & 0x30) | lines);
 }
 
-void joypad_set_state(uint8_t state) {
+// Every change of the buttons the game sees passes here: a button that goes
+// from released to pressed is noted for the CPU, and while a recording is
+// made the new state is logged.
+static void change_to(uint8_t state) {
+    if (joypad_logging && state != joypad_state) {
+        if (joypad_log_count < JOYPAD_LOG_CAPACITY) ++joypad_log_count;
+        joypad_log[joypad_log_count - 1] = state;
+    }
     joypad_new_presses |= static_cast<uint8_t>(joypad_state & ~state);
     joypad_state = state;
+}
+
+void joypad_set_state(uint8_t state) {
+    change_to(state);
     releases_waiting = 0;
 }
 
@@ -71,22 +87,21 @@ void joypad_follow_keys(uint8_t held) {
 
 void joypad_frame_end() {
     uint8_t due = releases_waiting & static_cast<uint8_t>(~pressed_this_frame);
-    joypad_state |= due;
+    if (due) change_to(joypad_state | due);
     releases_waiting &= static_cast<uint8_t>(~due);
     pressed_last_frame = pressed_this_frame;
     pressed_this_frame = 0;
 }
 
 static void press(uint8_t button) {
-    joypad_new_presses |= joypad_state & button;
-    joypad_state &= static_cast<uint8_t>(~button);
+    change_to(static_cast<uint8_t>(joypad_state & ~button));
     releases_waiting &= static_cast<uint8_t>(~button);
     pressed_this_frame |= button;
 }
 
 static void release(uint8_t button) {
     if (button & (pressed_this_frame | pressed_last_frame)) releases_waiting |= button;
-    else joypad_state |= button;
+    else change_to(joypad_state | button);
 }
 
 // Value 1 is a press, 0 a release; anything else (the key repeat 2) changes
@@ -97,7 +112,7 @@ void joypad_apply_key(uint16_t code, int32_t value) {
     if (value != KEY_PRESSED && value != KEY_RELEASED) return;
     if (program_key_apply(code, value == KEY_PRESSED)) return;
     uint8_t button = button_of(code);
-    if (!button) return;
+    if (!button || (joypad_keys_locked & LOCK_BUTTONS)) return;
     if (value == KEY_PRESSED) press(button);
     else release(button);
 }
@@ -106,4 +121,7 @@ void joypad_clear_state() {
     joypad_state = 0;
     joypad_new_presses = 0;
     pressed_this_frame = pressed_last_frame = releases_waiting = 0;
+    joypad_logging = 0;
+    joypad_log_count = 0;
+    joypad_keys_locked = 0;
 }

@@ -10,6 +10,23 @@ extern uint8_t joypad_state;
 // leaves for the CPU, which ends STOP and raises the joypad interrupt.
 extern uint8_t joypad_new_presses;
 
+// While a recording is made every change of joypad_state is also noted
+// here, the new state each time, for the host to take between two lines
+// (the keyboard may press and release a button between the same two lines,
+// which the state alone would hide).  A full log keeps the latest state in
+// its last entry.
+constexpr unsigned JOYPAD_LOG_CAPACITY = 64;
+extern uint8_t joypad_logging;
+extern uint8_t joypad_log[JOYPAD_LOG_CAPACITY];
+extern unsigned joypad_log_count;
+
+// The keys that reach the machine itself and do nothing while their bit is
+// set here: a replay plays its recorded buttons alone, and a recording
+// holds nothing its replay could not repeat (the trace key sets machine
+// state that it does not record).
+enum : uint8_t { LOCK_BUTTONS = 1u << 0, LOCK_TRACE_KEY = 1u << 1 };
+extern uint8_t joypad_keys_locked;
+
 enum : uint8_t {
     JOY_RIGHT = 0x01, JOY_LEFT = 0x02, JOY_UP = 0x04, JOY_DOWN = 0x08,
     JOY_A = 0x10, JOY_B = 0x20, JOY_SELECT = 0x40, JOY_START = 0x80,

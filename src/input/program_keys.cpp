@@ -20,7 +20,9 @@ uint32_t input_take_requests() {
 namespace {
 
 void nothing() {}
-void trace_next_instruction() { trace_countdown = 1; }
+void trace_next_instruction() {
+    if (!(joypad_keys_locked & LOCK_TRACE_KEY)) trace_countdown = 1;
+}
 void ask_quit() { input_request(REQUEST_QUIT); }
 void ask_pause() { input_request(REQUEST_PAUSE); }
 void ask_save_state() { input_request(REQUEST_SAVE_STATE); }

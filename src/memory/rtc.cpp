@@ -120,14 +120,25 @@ static uint64_t get_le(const uint8_t* in, unsigned bytes) {
     return value;
 }
 
-void rtc_trailer_store(uint8_t out[RTC_TRAILER_SIZE]) {
-    sync();
+static void put_trailer(uint8_t out[RTC_TRAILER_SIZE], int64_t stamp) {
     for (unsigned reg = 0; reg < RTC_REGISTERS; ++reg) {
         put_le(out + 4 * reg, rtc_current[reg], 4);
         put_le(out + 20 + 4 * reg, rtc_latched[reg], 4);
     }
-    put_le(out + 40, static_cast<uint64_t>(rtc_stamp_source ? rtc_stamp_source() : rtc_synced_at), 8);
+    put_le(out + 40, static_cast<uint64_t>(stamp), 8);
 }
+
+// The save's stamp is the time at which its registers stand, as a program
+// reading the file expects: the host's time of the save where the clock
+// follows emulated time.
+void rtc_trailer_store(uint8_t out[RTC_TRAILER_SIZE]) {
+    sync();
+    put_trailer(out, rtc_stamp_source ? rtc_stamp_source() : rtc_synced_at);
+}
+
+// The clock exactly as it stands: the registers and the time, in the
+// clock's own count, at which they were last brought up to date.
+void rtc_trailer_copy(uint8_t out[RTC_TRAILER_SIZE]) { put_trailer(out, rtc_synced_at); }
 
 void rtc_drop_missing_bits() {
     for (unsigned reg = 0; reg < RTC_REGISTERS; ++reg) {

@@ -39,6 +39,9 @@ extern rtc_clock_source rtc_stamp_source;
 // program has run, at 4194304 a second, whatever the speed.  The program
 // adds each frame's cycles; the reset sets the count to 0.
 constexpr uint64_t RTC_CYCLES_PER_SECOND = 4194304;
+// What the programs add for each frame they present: 154 lines of 456
+// cycles, at either speed.
+constexpr uint64_t RTC_FRAME_CYCLES = 70224;
 extern uint64_t rtc_emulated_cycles;
 extern int64_t rtc_emulated_epoch;  // chosen with the source, kept by the reset
 int64_t rtc_emulated_time();
@@ -59,6 +62,9 @@ void rtc_drop_missing_bits();
 // little-endian values, then the UNIX time they belong to as a 64-bit (or,
 // short form, 32-bit) little-endian value.
 void rtc_trailer_store(uint8_t out[RTC_TRAILER_SIZE]);
+// The same without bringing the counter up to date first: the clock as it
+// stands, which rtc_trailer_load puts back exactly.
+void rtc_trailer_copy(uint8_t out[RTC_TRAILER_SIZE]);
 // Takes a trailer of RTC_TRAILER_SIZE or RTC_TRAILER_SIZE_SHORT bytes; the
 // clock then counts on from the time it names.  A time ahead of now (a
 // host clock set back, another program's stamp) counts as now, and so does

@@ -50,7 +50,7 @@ static bool battery_type(uint8_t type) {
     }
 }
 
-static bool clock_type(uint8_t type) { return type == 0x0F || type == 0x10; }
+bool save_type_has_clock(uint8_t type) { return type == 0x0F || type == 0x10; }
 
 long save_ram_size(uint8_t type, uint8_t ram_size_code) {
     return battery_type(type) ? cart_ram_size(type, ram_size_code) : 0;
@@ -108,7 +108,7 @@ void save_open_at(const char* image_path, const std::string& save_path) {
     save_clear_state();
     uint8_t type = cart_type();
     long size = save_ram_size(type, rom_image[0x149]);
-    has_clock = clock_type(type);
+    has_clock = save_type_has_clock(type);
     if (!battery_type(type) || (size == 0 && !has_clock)) return;
     target = disk_target_for(save_path);
     backup = disk_target_for(target.path + ".bak");

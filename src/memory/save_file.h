@@ -23,6 +23,8 @@ std::string save_path_for(const std::string& image_path);
 // 0 when the type has no battery or no RAM, 512 for MBC2, -1 for a RAM size
 // code the header table does not have.
 long save_ram_size(uint8_t type, uint8_t ram_size_code);
+// Whether the save of a cartridge type carries the MBC3 clock.
+bool save_type_has_clock(uint8_t type);
 
 // Opens the save of the loaded cartridge, after machine_reset and before
 // the first instruction: loads the file into external RAM and the clock if

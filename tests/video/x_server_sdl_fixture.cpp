@@ -91,11 +91,18 @@ bool x_server::screen(xwd_screen& out) const { return out.load(fbdir.path("Xvfb_
 // the program's.
 running_process start_velkarn_on(const x_server& server, const std::string& image, std::string& out,
                                  const sdl_probe& probe) {
+    return start_velkarn_with(server, {image}, out, probe);
+}
+
+running_process start_velkarn_with(const x_server& server, const std::vector<std::string>& args, std::string& out,
+                                   const sdl_probe& probe) {
+    std::vector<std::string> argv = {build_path("velkarn")};
+    argv.insert(argv.end(), args.begin(), args.end());
     running_process velkarn;
     std::string suppressions = "LSAN_OPTIONS=suppressions=" + source_path("tests/support/lsan_suppressions.txt");
     for (int attempt = 0; attempt < 10; ++attempt) {
         unlink(probe.folder.path("sdl.log").c_str());
-        velkarn = start_process({build_path("velkarn"), image},
+        velkarn = start_process(argv,
                                 probe.env({"SDL_VIDEODRIVER=x11", server.display, suppressions}));
         out = read_until(velkarn, "\n", 30);
         if (!out.empty() || velkarn.err_seen.find("ERROR: SDL_SetVideoMode") == std::string::npos) break;

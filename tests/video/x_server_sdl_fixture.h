@@ -47,6 +47,9 @@ struct x_server {
 // report line.
 running_process start_velkarn_on(const x_server& server, const std::string& image, std::string& out,
                                  const sdl_probe& probe);
+// The same with the arguments given ("--record", "run.vkr", image).
+running_process start_velkarn_with(const x_server& server, const std::vector<std::string>& args, std::string& out,
+                                   const sdl_probe& probe);
 
 // Runs tools/x_window_event with the window title "velkarn" and words
 // ("close", "key Escape", "press Tab", ...); its exit status, or -1 where

@@ -5,7 +5,8 @@
 // pause wait, so a save that falls due while paused is written, and the
 // event device is read there even if it has not signalled.  The status
 // line shows the latest message for two seconds, else "PAUSED" while paused,
-// else "FAST ×8" while fast-forward is held, else nothing.
+// else "FAST ×8" while fast-forward is held, else what the session is
+// ("REC" while recording, "REPLAY" while replaying) or nothing.
 #include "host/player/player_sdl.h"
 
 #include <SDL.h>
@@ -24,6 +25,7 @@ const char STATUS_PAUSED[] = "PAUSED";
 const char STATUS_FAST[] = "FAST ×8";
 
 const char* shown = STATUS_NONE;
+const char* idle_status = STATUS_NONE;
 const char* message;          // the latest message, while it lasts
 uint32_t message_since;
 unsigned frames_unshown;      // frames emulated since the last one presented
@@ -33,7 +35,7 @@ const char* status_wanted() {
     message = nullptr;
     if (running == 0) return STATUS_PAUSED;
     if (fast_forward_held) return STATUS_FAST;
-    return STATUS_NONE;
+    return idle_status;
 }
 
 void status_update() {
@@ -88,3 +90,8 @@ void player_show_message(const char* text) {
 }
 
 const char* player_status_shown() { return shown; }
+
+void player_set_idle_status(const char* text) {
+    idle_status = text;
+    status_update();
+}

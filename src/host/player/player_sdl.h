@@ -19,5 +19,7 @@ constexpr uint32_t PAUSE_POLL_MS = 20;
 void player_install_hooks();
 // Shows text on the status line for STATUS_SHOW_MS.
 void player_show_message(const char* text);
+// What the status line shows when it has nothing else to say ("" at first).
+void player_set_idle_status(const char* text);
 // What the status line shows now ("" when the border is black).
 const char* player_status_shown();

@@ -3,10 +3,11 @@
 // the machine: serial bytes through a wrapped page handler, breakpoints
 // through the 0x40 entry of the opcode table, frames where the program would
 // present them; scripted button presses set joypad_state as the event device
-// would.  A run is independent of every other: no file beside the image is
-// read or written unless --save asks for the battery save, none is made in
-// the working directory (not even the CPU's empty trace file), and the MBC3
-// clock follows emulated time.  This file runs the machine, ends the run
+// would, or a recording plays its own (--replay), and a run can be recorded
+// (--record).  A run is independent of every other: no file beside the
+// image is read or written unless --save asks for the battery save, none is
+// made in the working directory (not even the CPU's empty trace file), and
+// the MBC3 clock follows emulated time.  This file runs the machine, ends the run
 // when it has what it waits for, and hands what it saw to the checks and
 // the output files.
 #include <csignal>
@@ -26,6 +27,8 @@
 #include "host/runner/headless_serial.h"
 #include "host/runner/headless_verdict.h"
 #include "host/machine.h"
+#include "host/state/recording_capture.h"
+#include "host/state/recording_replay.h"
 #include "host/state/save_state.h"
 #include "input/joypad.h"
 #include "memory/bus.h"
@@ -36,7 +39,6 @@
 #include "video/render.h"
 
 constexpr double CONSOLE_FPS = 59.73;
-constexpr uint64_t FRAME_CYCLES = 70224;  // 154 lines of 456 cycles at normal speed
 
 static unsigned long frames_done;
 
@@ -82,10 +84,12 @@ static void check_state_written() {
 static void hook_present() {
     ++frames_done;
     if (settings.expect || settings.screenshot) std::memcpy(last_frame, frame_buffer, sizeof last_frame);
-    rtc_emulated_cycles += FRAME_CYCLES;
+    rtc_emulated_cycles += RTC_FRAME_CYCLES;
+    recorder_frame_presented();
+    replay_frame_presented();
     save_frame_tick(save_clock_ms());
     if (frames_done >= settings.frame_limit || (presents_to_stop && --presents_to_stop == 0)) host_request_quit();
-    apply_press_script();
+    if (!settings.replay) apply_press_script();
     save_state_after(frames_done);
 }
 
@@ -101,14 +105,17 @@ static void end_on_undefined_opcode() {
     host_request_quit();
 }
 
-// After every line: a dead CPU ends the run.  A run that waits for
-// something ends once every condition it waits for is met, at once, or
-// after the frame that shows the picture to check.
+// After every line: a dead CPU ends the run; the recording's button changes
+// are taken, or played back; a run that waits for something ends once every
+// condition it waits for is met, at once, or after the frame that shows the
+// picture to check.
 static void hook_poll() {
     if (cpu_dead) [[unlikely]] {
         end_on_undefined_opcode();
         return;
     }
+    replay_between_lines();
+    recorder_between_lines();
     if (conditions_met || !(settings.until || settings.until_breakpoint)) return;
     if ((settings.until && !serial_until_found) || (settings.until_breakpoint && !breakpoint_hit)) return;
     conditions_met = true;
@@ -134,10 +141,12 @@ static void on_quit_signal(int) { host_request_quit(); }
 // counts as the start).  The save records the host's time at which its
 // registers were saved, as any program reading it expects, not the
 // emulated time, which runs far ahead of the host's in an unpaced run.
+// A replay's clock starts where the recording's did.
 static void choose_clock() {
     rtc_time_source = rtc_emulated_time;
     rtc_stamp_source = rtc_host_time;
     rtc_emulated_epoch = settings.save || settings.save_file ? rtc_host_time() : 0;
+    if (settings.replay) rtc_emulated_epoch = replay_clock_epoch();
 }
 
 // The battery save only when asked for.
@@ -145,6 +154,14 @@ static void open_save() {
     if (!settings.save && !settings.save_file) return;
     if (settings.save_file) save_open_at(settings.rom, settings.save_file);
     else save_open(settings.rom);
+}
+
+// A recording's verdict: its last frame's machine state, and every
+// checkpoint on the way, against the recording's.
+static void check_replay() {
+    if (!settings.replay) return;
+    if (uint32_t frame = replay_diverged_at()) verdict_fail("replay diverged at frame " + std::to_string(frame));
+    else if (replay_ended()) verdict_note("replay matches");
 }
 
 static void write_outputs() {
@@ -186,17 +203,25 @@ int main(int argc, char** argv) {
 
     screen_pixel_format = PIXEL_FORMAT_RGB565;
     palette_compute_shades();
-    choose_clock();
     trace_file_path = nullptr;
     cpu_undefined_line_deferred = 1;
     if (!rom_load_reported(settings.rom, stderr)) return 2;
+    if (settings.replay && !replay_open_file(settings.replay)) return 2;
+    choose_clock();
     machine_reset();
     open_save();
     if (settings.load_state && !state_load_file(settings.load_state)) return 2;
     serial_watch_install();
     breakpoint_install();
-    apply_press_script();
+    if (settings.record && !recorder_start(settings.record, settings.load_state != nullptr)) return 1;
+    if (settings.replay) {
+        replay_begin();
+        if (!settings.frames_given) settings.frame_limit = replay_frames();
+    } else {
+        apply_press_script();
+    }
     save_state_after(0);
+    recorder_between_lines();
     frame_hooks = {hook_present, hook_poll, hook_nothing};
 
     double started = seconds_now();
@@ -209,9 +234,11 @@ int main(int argc, char** argv) {
     // reported only when it was seen.
     if (!cpu_dead) verdict_check_until(frames_done);
     if (!cpu_dead || breakpoint_hit) verdict_check_breakpoint(frames_at_stop, frames_done);
+    check_replay();
     if (settings.expect) expect_check_picture(last_frame);
     check_state_written();
     write_outputs();
+    if (!recorder_finish()) verdict_fail("the recording was not written");
     write_junit(seconds);
     if (settings.bench) print_bench(seconds);
     save_flush();

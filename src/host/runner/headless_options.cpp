@@ -54,7 +54,10 @@ bool take_press(const char* text) {
     return true;
 }
 
-bool take_frames(const char* value) { return parse_unsigned(value, settings.frame_limit); }
+bool take_frames(const char* value) {
+    settings.frames_given = true;
+    return parse_unsigned(value, settings.frame_limit);
+}
 
 bool take_save_state(const char* text) {
     const char* colon = std::strchr(text, ':');
@@ -165,6 +168,19 @@ const option_row option_table[] = {
      "start from the save state in FILE; one that\n"
      "cannot be loaded ends the run with status 2",
      "--load-state game.state"},
+    {"--record", "FILE.vkr", FILE_NAME, take_text<&S::record>,
+     "write the run as a recording: its start, the\n"
+     "buttons of the --press script at the frame and\n"
+     "line the game saw them, and the machine's CRC\n"
+     "every 60 frames and at the end",
+     "--record bug.vkr --press 30:start"},
+    {"--replay", "FILE.vkr", FILE_NAME, take_text<&S::replay>,
+     "play a recording back (from velkarn --record or\n"
+     "--record): the same start and buttons, no save\n"
+     "file; runs as long as it lasts unless --frames is\n"
+     "given, then says \"replay matches\" or, status 1,\n"
+     "\"replay diverged at frame N\"",
+     "--replay bug.vkr --expect bug.png"},
     {"--bench", nullptr, nullptr, set_flag<&S::bench>,
      "print frames, seconds, frames per second and the\n"
      "speed relative to the console's 59.73",
@@ -199,7 +215,7 @@ void print_help(FILE* out) {
         }
     }
     std::fputs("Exit status: 0 passed, 1 failed or timed out, 2 bad arguments, an\n"
-               "unreadable image or a save state that cannot be loaded.\n"
+               "unreadable image, or a save state or recording that cannot be loaded.\n"
                "Example: velkarn-headless --frames 600 --until-breakpoint --expect-registers \\\n"
                "           --expect reference.png --junit results.xml game.gb\n",
                out);
@@ -211,10 +227,18 @@ const option_row* find_option(const std::string& name) {
     return nullptr;
 }
 
-// The options that only make sense together with another.
+// The options that only make sense together with another, and those that
+// cannot go together.
 const char* missing_companion() {
     if (settings.diff && !settings.expect) return "--diff needs --expect";
     if (settings.expect_exact && !settings.expect) return "--expect-exact needs --expect";
+    // A replay brings its own start and buttons and touches no save file.
+    if (settings.replay) {
+        if (!settings.presses.empty()) return "--replay cannot be combined with --press";
+        if (settings.load_state) return "--replay cannot be combined with --load-state";
+        if (settings.save || settings.save_file) return "--replay reads and writes no battery save";
+        if (settings.record) return "--replay cannot be combined with --record";
+    }
     return nullptr;
 }
 

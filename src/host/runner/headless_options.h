@@ -12,6 +12,7 @@ struct press_script_entry {
 struct headless_settings {
     const char* rom = nullptr;
     unsigned long frame_limit = 10000;
+    bool frames_given = false;
     bool serial = false;
     const char* until = nullptr;
     bool until_breakpoint = false;
@@ -28,6 +29,8 @@ struct headless_settings {
     const char* save_state = nullptr;  // written after frame save_state_frame
     unsigned long save_state_frame = 0;
     const char* load_state = nullptr;
+    const char* record = nullptr;      // the session written as a recording
+    const char* replay = nullptr;      // a recording played back
     std::vector<press_script_entry> presses;
 };
 extern headless_settings settings;

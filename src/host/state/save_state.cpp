@@ -98,6 +98,7 @@ void state_apply(const uint8_t* data) {
     }
     state_pieces_loaded();
     save_state_loaded();
+    ++state_loads;
 }
 
 bool refuse(const char* path, const char* reason) {
@@ -106,6 +107,15 @@ bool refuse(const char* path, const char* reason) {
 }
 
 }  // namespace
+
+uint32_t state_loads;
+
+uint32_t state_layout_signature() { return layout_signature(); }
+uint32_t state_image_crc() { return image_crc(); }
+
+const char* state_check_bytes(const uint8_t* data, size_t size) { return state_check(data, size, size); }
+
+uint32_t state_pieces_crc(const uint8_t* state) { return crc32_of(state + STATE_HEADER_SIZE, state_pieces_size); }
 
 std::string state_path_for(const std::string& image_path) { return path_with_extension(image_path, ".state"); }
 

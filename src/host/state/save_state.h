@@ -43,3 +43,16 @@ void state_save_bytes(uint8_t* out);
 const char* state_load_bytes(const uint8_t* data, size_t size);
 // Writes the checksum of the state_size() bytes at state (after an edit).
 void state_seal(uint8_t* state);
+// The reason a state would be refused, or null; the machine is not touched.
+const char* state_check_bytes(const uint8_t* data, size_t size);
+// The CRC-32 of the pieces of a state of the loaded cartridge (the machine
+// alone, without the header and checksum around it).
+uint32_t state_pieces_crc(const uint8_t* state);
+
+// The signature of the table of pieces and the CRC-32 of the loaded image,
+// as a state's header holds them.
+uint32_t state_layout_signature();
+uint32_t state_image_crc();
+// States put back so far (a recording made in the program starts over from
+// each).
+extern uint32_t state_loads;

@@ -14,7 +14,7 @@ namespace {
 const std::set<std::string> every_option = {
     "--frames", "--serial", "--until", "--until-breakpoint", "--expect-registers", "--screenshot",
     "--expect", "--diff", "--expect-exact", "--junit", "--memory", "--save", "--save-file",
-    "--press", "--save-state", "--load-state", "--bench", "--help",
+    "--press", "--save-state", "--load-state", "--record", "--replay", "--bench", "--help",
 };
 
 TEST(HeadlessHelp, ListsEveryOptionWithAnExample) {
@@ -68,10 +68,12 @@ TEST(HeadlessParse, SetsWhatEachOptionNames) {
     std::vector<std::string> args = {"velkarn-headless", "--frames", "600", "--expect-registers",
                                      "--expect", "ref.png", "--diff", "diff.png", "--expect-exact",
                                      "--junit", "r.xml", "--memory", "m.bin", "--save-file", "s.sav",
-                                     "--press", "30:right+a", "--serial", "game.gb"};
+                                     "--press", "30:right+a", "--serial", "--record", "run.vkr", "game.gb"};
     std::vector<char*> argv = argv_of(args);
     ASSERT_EQ(headless_parse(static_cast<int>(argv.size()), argv.data()), PARSE_RUN);
     EXPECT_EQ(settings.frame_limit, 600u);
+    EXPECT_TRUE(settings.frames_given) << "a replay then runs this long";
+    EXPECT_STREQ(settings.record, "run.vkr");
     EXPECT_TRUE(settings.expect_registers);
     EXPECT_TRUE(settings.until_breakpoint) << "--expect-registers stops at the breakpoint";
     EXPECT_STREQ(settings.expect, "ref.png");

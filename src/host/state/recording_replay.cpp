@@ -1,0 +1,117 @@
+// Playing a recording back.  The whole file is read and checked before the
+// machine is touched, and kept while it plays: the changes are taken in
+// order as the frame and line of each comes round (or has passed, when a
+// replay that took another course has frames of other lengths), and the
+// machine's CRC is taken at each checkpoint frame and at the end.
+#include "host/state/recording_replay.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "host/frame_loop.h"
+#include "host/state/recording_format.h"
+#include "host/state/save_state.h"
+#include "input/joypad.h"
+#include "memory/disk_file.h"
+
+namespace {
+
+// A recording larger than this is no session of play (an hour of frames
+// and a change on every line of it would not fill it).
+constexpr uint64_t RECORDING_LARGEST = uint64_t{256} << 20;
+
+std::vector<uint8_t> bytes;
+recording_view view;
+uint32_t next_change;
+uint32_t frames;
+uint64_t lines_at_frame;
+uint32_t diverged_at;
+bool ended;
+
+bool refuse(const char* path, const char* reason) {
+    std::fprintf(stderr, "velkarn: cannot replay '%s': %s\n", path, reason);
+    return false;
+}
+
+// The changes whose frame and line have come (or passed).
+void apply_due_changes() {
+    uint64_t line = frame_loop_lines - lines_at_frame;
+    for (; next_change < view.change_count; ++next_change) {
+        recording_change c = recording_change_at(view, next_change);
+        if (c.frame > frames || (c.frame == frames && c.line > line)) break;
+        uint8_t bit = static_cast<uint8_t>(1u << (c.change & RECORDING_BUTTON_BITS));
+        joypad_set_state(static_cast<uint8_t>(c.change & RECORDING_PRESS ? joypad_state & ~bit : joypad_state | bit));
+    }
+}
+
+void compare(uint32_t expected) {
+    if (!diverged_at && recording_machine_crc() != expected) diverged_at = frames;
+}
+
+void compare_end() {
+    compare(view.end_crc);
+    ended = true;
+}
+
+}  // namespace
+
+const char* replay_open_bytes(const uint8_t* data, size_t size) {
+    bytes.assign(data, data + size);
+    const char* reason = recording_check(bytes.data(), bytes.size(), view);
+    if (reason) bytes.clear();
+    return reason;
+}
+
+bool replay_open_file(const char* path) {
+    uint64_t size = 0;
+    const char* failure = nullptr;
+    int fd = disk_open_regular(path, size, failure);
+    if (fd < 0) return refuse(path, failure);
+    if (size > RECORDING_LARGEST) {
+        close(fd);
+        return refuse(path, "it is larger than any recording");
+    }
+    std::vector<uint8_t> file(static_cast<size_t>(size));
+    bool read = disk_read_whole(fd, file.data(), file.size());
+    int error = errno;
+    close(fd);
+    if (!read) return refuse(path, error ? std::strerror(error) : "short read");
+    const char* reason = replay_open_bytes(file.data(), file.size());
+    return reason ? refuse(path, reason) : true;
+}
+
+int64_t replay_clock_epoch() { return view.clock_epoch; }
+uint32_t replay_frames() { return view.frames; }
+
+void replay_begin() {
+    recording_battery_load(view.battery);
+    if (view.start_state) state_load_bytes(view.start_state, view.start_state_size);
+    joypad_keys_locked = LOCK_BUTTONS | LOCK_TRACE_KEY;
+    next_change = 0;
+    frames = 0;
+    lines_at_frame = frame_loop_lines;
+    diverged_at = 0;
+    ended = false;
+    if (view.frames == 0) compare_end();
+    apply_due_changes();
+}
+
+void replay_between_lines() {
+    if (!bytes.empty()) apply_due_changes();
+}
+
+void replay_frame_presented() {
+    if (bytes.empty() || ended) return;
+    ++frames;
+    lines_at_frame = frame_loop_lines;
+    if (frames % RECORDING_CHECKPOINT_FRAMES == 0)
+        compare(state_get_le32(view.checkpoints + 4 * (frames / RECORDING_CHECKPOINT_FRAMES - 1)));
+    if (frames == view.frames) compare_end();
+}
+
+bool replay_ended() { return ended; }
+uint32_t replay_diverged_at() { return diverged_at; }
