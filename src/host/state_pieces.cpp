@@ -43,6 +43,7 @@
 #include "memory/bus.h"
 #include "memory/high_page.h"
 #include "memory/mbc.h"
+#include "memory/oam_dma.h"
 #include "memory/rom.h"
 #include "memory/rtc.h"
 #include "memory/stores.h"
@@ -144,10 +145,17 @@ constexpr state_piece state_pieces[] = {
     // program counting it has run.
     STATE_BYTES(rtc_current), STATE_BYTES(rtc_latched), STATE_BYTES(rtc_synced_at), STATE_BYTES(rtc_latch_armed),
     STATE_BYTES(rtc_emulated_cycles),
-    // LCD timing, the LCD stopped by LCDC bit 7 and the unshown frame after
-    // its restart, the window's line counter.
+    // LCD timing: the line, its start, its mode 0 and next boundary, the
+    // STAT line, the LCD stopped by LCDC bit 7, the first line and the
+    // unshown frame after its restart, the window's Y condition and line
+    // counter.
     STATE_BYTES(ly_counter), STATE_BYTES(lcd_last_mode), STATE_BYTES(lcd_off), STATE_BYTES(lcd_skip_frame),
+    STATE_BYTES(lcd_line_origin), STATE_BYTES(lcd_mode0_at), STATE_BYTES(lcd_next_boundary),
+    STATE_BYTES(lcd_stat_line), STATE_BYTES(lcd_first_line), STATE_BYTES(window_y_reached),
     STATE_BYTES(window_line_counter),
+    // OAM DMA: the copy in progress, its times within the line.
+    STATE_BYTES(oam_dma_page), STATE_BYTES(oam_dma_copied), STATE_BYTES(oam_dma_first_at),
+    STATE_BYTES(oam_dma_locked_from),
     // Colour palettes: the two palette memories and their index registers.
     STATE_BYTES(cgb_bg_palette_ram), STATE_BYTES(cgb_obj_palette_ram),
     STATE_BYTES(bg_palette_index), STATE_BYTES(bg_palette_autoinc),
@@ -187,8 +195,11 @@ void state_pieces_loaded() {
     rtc_drop_missing_bits();
     if (mbc_map_ram_for_registers) mbc_map_ram_for_registers();
     bus_pages_changed(0x0, 0xF);
-    // LCD: the mode is two bits of STAT.
+    // LCD: the mode is two bits of STAT; the line and its times within a
+    // line.  OAM DMA: its count and times likewise.
     lcd_last_mode &= 3;
+    lcd_state_loaded();
+    oam_dma_state_loaded();
     // Palettes in the screen's format.
     palette_convert_all();
     decode_dmg_palettes();

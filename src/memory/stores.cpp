@@ -8,6 +8,7 @@
 
 #include "memory/bus.h"
 #include "memory/rom.h"
+#include "video/lcd.h"
 
 bus_read_handler page_read_table[16];
 bus_write_handler page_write_table[16];
@@ -31,7 +32,8 @@ uint8_t* wram_bank_window;
 
 uint8_t read_rom0(uint16_t address) { return rom_image[address]; }
 uint8_t read_rom_bank(uint16_t address) { return rom_bank_window[address - 0x4000]; }
-uint8_t read_vram(uint16_t address) { return vram_bank_window[address - 0x8000]; }
+// The CPU reads 0xFF from VRAM while the LCD draws from it.
+uint8_t read_vram(uint16_t address) { return lcd_vram_locked() ? 0xFF : vram_bank_window[address - 0x8000]; }
 
 // With no bank placed the cartridge drives nothing and the bus reads 0xFF.
 uint8_t read_ext_ram(uint16_t address) {
@@ -60,12 +62,12 @@ static uintptr_t origin(const uint8_t* store, unsigned first) {
 
 // Each plain handler, read backwards: the store and the address of its first
 // byte.  read_wram serves address & 0x1FFF, so page 0xE starts wram again.
+// VRAM reads are not plain: the LCD locks them while it draws.
 static uintptr_t read_direct(unsigned page) {
     bus_read_handler read = page_read_table[page];
     unsigned start = page << 12;
     if (read == read_rom0) return origin(rom_image, 0x0000);
     if (read == read_rom_bank) return origin(rom_bank_window, 0x4000);
-    if (read == read_vram) return origin(vram_bank_window, 0x8000);
     if (read == read_ext_ram) return origin(ext_ram_window, 0xA000);
     if (read == read_wram) return origin(wram, start & ~0x1FFFu);
     if (read == read_wram_bank) return origin(wram_bank_window, start);
