@@ -7,6 +7,9 @@
 #pragma once
 #include <cstdint>
 
+// The last line of the picture: once it is over, the frame is drawn whole.
+constexpr uint8_t LCD_LAST_VISIBLE_LINE = 143;
+
 // The line the LCD is on, 0..153.  While the LCD is off it goes on counting
 // the lines of the frame loop (whose frames are still presented), but LY
 // reads 0.
