@@ -72,8 +72,8 @@ static uint8_t io_read(uint16_t address) {
     return colour_register_read(address);
 }
 
-// OAM is closed to the CPU while a DMA copy holds it, and (reads) while the
-// LCD scans or draws.
+// OAM is closed to the CPU while a DMA copy holds it, and while the LCD
+// scans or draws (for writes a little less long than for reads).
 static bool oam_open() { return !oam_dma_locks_oam() && !lcd_oam_locked(); }
 
 // The ranges are tested from the top: HRAM (often the stack) and the I/O
@@ -187,7 +187,7 @@ void write_high_page(uint16_t address, uint8_t value) {
     } else if (address >= 0xFEA0) {
         return;  // unusable area
     } else if (address >= 0xFE00) {
-        if (!oam_dma_locks_oam()) oam[address - 0xFE00] = value;
+        if (!oam_dma_locks_oam() && !lcd_oam_write_locked()) oam[address - 0xFE00] = value;
     } else {
         echo_write(address, value);
     }

@@ -46,7 +46,10 @@ uint8_t read_wram(uint16_t address) { return wram[address & 0x1FFF]; }
 uint8_t read_wram_bank(uint16_t address) { return wram_bank_window[address & 0x0FFF]; }
 
 void write_ignore(uint16_t, uint8_t) {}
-void write_vram(uint16_t address, uint8_t value) { vram_bank_window[address - 0x8000] = value; }
+// A write to VRAM while the LCD draws from it is lost.
+void write_vram(uint16_t address, uint8_t value) {
+    if (!lcd_vram_write_locked()) vram_bank_window[address - 0x8000] = value;
+}
 void write_ext_ram(uint16_t address, uint8_t value) {
     ext_ram_window[address - 0xA000] = value;
     ext_ram_written = 1;
@@ -62,7 +65,7 @@ static uintptr_t origin(const uint8_t* store, unsigned first) {
 
 // Each plain handler, read backwards: the store and the address of its first
 // byte.  read_wram serves address & 0x1FFF, so page 0xE starts wram again.
-// VRAM reads are not plain: the LCD locks them while it draws.
+// VRAM is not plain: the LCD locks it while it draws.
 static uintptr_t read_direct(unsigned page) {
     bus_read_handler read = page_read_table[page];
     unsigned start = page << 12;
@@ -77,7 +80,6 @@ static uintptr_t read_direct(unsigned page) {
 static uintptr_t write_direct(unsigned page) {
     bus_write_handler write = page_write_table[page];
     unsigned start = page << 12;
-    if (write == write_vram) return origin(vram_bank_window, 0x8000);
     if (write == write_wram) return origin(wram, start & ~0x1FFFu);
     if (write == write_wram_bank) return origin(wram_bank_window, start);
     return 0;

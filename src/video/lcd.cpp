@@ -69,8 +69,8 @@ constexpr int32_t DRAWING_CYCLES = 172;
 constexpr int32_t LY_AHEAD = 4;  // LY and the OAM scan (VRAM's lock) come this long before mode 2 (3) shows
 constexpr int32_t LINE_153_LY_ZERO = 4;   // line 153 reads LY 0 from here on
 constexpr int32_t FIRST_LINE_LATE = 2;    // line 0 after switching on runs late by this
-// A register read sees the LCD as it stands at the end of the M-cycle of
-// the access, which cycle_counter gives the start of.
+// A read sees the LCD as it stands at the end of the M-cycle of the access,
+// which cycle_counter gives the start of; a write, as it stands at its start.
 constexpr int32_t READ_SAMPLE = 3;
 
 inline bool stat_has(uint8_t bits) { return (io_regs[IO_STAT] & bits) != 0; }
@@ -138,11 +138,13 @@ void plan_visible_line(int32_t late) {
     lcd_mode0_at = static_cast<uint16_t>(OAM_SCAN_CYCLES + DRAWING_CYCLES + late + render_mode3_extra());
 }
 
-// LCD cycles into the line at the moment a read samples the LCD.
-inline int32_t sample_time() {
+// LCD cycles into the line at the start of the access's M-cycle, and where
+// a read samples the LCD.
+inline int32_t access_time() {
     auto since = static_cast<int32_t>(cpu_regs.cycle_counter - lcd_line_origin);
-    return (since >> speed_shift) + READ_SAMPLE;
+    return since >> speed_shift;
 }
+inline int32_t sample_time() { return access_time() + READ_SAMPLE; }
 
 // What LY, the mode bits and the LY=LYC flag read at LCD cycle t of the
 // line in progress (the LCD on).
@@ -321,6 +323,29 @@ bool lcd_vram_locked() {
     int32_t t = sample_time();
     int32_t from = lcd_first_line ? OAM_SCAN_CYCLES + FIRST_LINE_LATE : OAM_SCAN_CYCLES - LY_AHEAD;
     return t >= from && t < lcd_mode0_at;
+}
+
+// Writes are locked for a shorter time than reads: OAM from the line's start
+// to mode 3 (but for the M-cycle before it) and through mode 3, VRAM through
+// mode 3 only.  On line 0 after switching on, which runs late, mode 3 locks
+// writes for as long as on the other lines.
+inline int32_t drawing_end_for_writes() { return lcd_mode0_at - (lcd_first_line ? FIRST_LINE_LATE : 0); }
+
+bool lcd_oam_write_locked() {
+    if (lcd_off) return false;
+    int32_t t = access_time();
+    unsigned line = ly_counter;
+    if (t >= LINE_CYCLES)  // a write made just past the line's end: the next line's OAM scan
+        return (line < FIRST_VBLANK_LINE - 1 || line == LAST_LINE) && t < LINE_CYCLES + OAM_SCAN_CYCLES - LY_AHEAD;
+    if (line >= FIRST_VBLANK_LINE) return false;
+    if (t >= OAM_SCAN_CYCLES) return t < drawing_end_for_writes();
+    return !lcd_first_line && t < OAM_SCAN_CYCLES - LY_AHEAD;
+}
+
+bool lcd_vram_write_locked() {
+    if (lcd_off || ly_counter >= FIRST_VBLANK_LINE) return false;
+    int32_t t = access_time();
+    return t >= OAM_SCAN_CYCLES && t < drawing_end_for_writes();
 }
 
 void lcd_state_loaded() {

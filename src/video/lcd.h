@@ -69,3 +69,6 @@ void lcd_control_written(uint8_t before);
 // this cycle.
 bool lcd_oam_locked();
 bool lcd_vram_locked();
+// The same for CPU writes.
+bool lcd_oam_write_locked();
+bool lcd_vram_write_locked();

@@ -427,8 +427,8 @@ TEST_F(Lcd, HaltedCpuResumesAtTheVBlankVector) {
 }
 
 // The CPU reads 0xFF from OAM during the OAM scan (from 4 cycles before mode
-// 2 shows) and drawing, and from VRAM while drawing; in mode 0 and the
-// vertical blank both read as stored.
+// 2 shows) and drawing, and from VRAM while drawing (from 4 cycles before
+// mode 3 shows); in mode 0 and the vertical blank both read as stored.
 TEST_F(Lcd, OamAndVramAreLockedWhileTheLcdUsesThem) {
     oam[0] = 0x12;
     vram[0] = 0x34;
@@ -449,6 +449,27 @@ TEST_F(Lcd, OamAndVramAreLockedWhileTheLcdUsesThem) {
     into_next_line(100);
     EXPECT_EQ(bus_read8(0xFE00), 0x12);
     EXPECT_EQ(bus_read8(0x8000), 0x34);
+}
+
+// CPU writes are lost for a shorter time: OAM's from the line's start to
+// cycle 76 and through mode 3 (80 to 252), VRAM's through mode 3; a write
+// in the last cycles of the line before passes.
+TEST_F(Lcd, OamAndVramWritesAreLockedWhileTheLcdUsesThem) {
+    for (unsigned line = 0; line < 10; ++line) lcd_line_alone();
+    static constexpr struct {
+        uint32_t cycle;
+        bool oam, vram;  // whether the write lands
+    } writes[] = {{0, false, true}, {72, false, true}, {76, true, true}, {80, false, false},
+                  {248, false, false}, {252, true, true}, {452, true, true}};
+    into_next_line(0);
+    for (const auto& write : writes) {
+        oam[0] = vram[0] = 0;
+        cpu_regs.cycle_counter = write.cycle;
+        bus_write8(0xFE00, 0x12);
+        bus_write8(0x8000, 0x34);
+        EXPECT_EQ(oam[0], write.oam ? 0x12 : 0) << "cycle " << write.cycle;
+        EXPECT_EQ(vram[0], write.vram ? 0x34 : 0) << "cycle " << write.cycle;
+    }
 }
 
 }  // namespace
