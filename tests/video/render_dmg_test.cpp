@@ -349,6 +349,23 @@ TEST_F(DmgSprites, TallSpritesTakeTwoTilesAndFlipAcrossBoth) {
     EXPECT_EQ(draw_line(8).substr(0, 8), "00000000");
 }
 
+// A tall sprite above the top edge shows its lower rows from line 0: Y = 3
+// puts row 13 there; cut by the left edge (X = 5) it shows its columns 3-7.
+TEST_F(DmgSprites, TallSpritesCutByTheTopAndLeftEdges) {
+    put_tile(tile_at(2), std::string(64, '1'));
+    std::string rows;
+    for (int r = 0; r < 8; ++r) rows += std::to_string(r % 4) + "2302312";
+    put_tile(tile_at(3), rows);
+    lcdc(0x97);
+    put_sprite(0, 3, 8, 0x02);
+    EXPECT_EQ(draw_line(0).substr(0, 8), "12302312");  // tile 3, row 5
+    EXPECT_EQ(draw_line(2).substr(0, 8), "32302312");  // row 7
+    EXPECT_EQ(draw_line(3), std::string(160, '0'));
+    put_sprite(0, 16, 5, 0x02);
+    EXPECT_EQ(draw_line(4).substr(0, 8), "11111000");
+    EXPECT_EQ(draw_line(9).substr(0, 8), "02312000");  // tile 3, row 1, columns 3-7
+}
+
 struct overlap_case {
     uint8_t x2, x5;     // X of entries 2 (SPRITE_ROW) and 5 ("22000000")
     const char* shown;  // columns 0..9
