@@ -181,8 +181,11 @@ static_assert(pieces_size() <= STATE_PIECES_CAPACITY, "raise STATE_PIECES_CAPACI
 
 void state_pieces_loaded() {
     // CPU: the speed is a shift count; a trace is one instruction long.
+    // Between lines the counter holds the cycles the last instruction ran
+    // past the line's end, far less than a line.
     speed_shift &= 1;
     trace_countdown = std::clamp(trace_countdown, 0, 1);
+    cpu_regs.cycle_counter = std::min<uint32_t>(cpu_regs.cycle_counter, 456u << 1);
     // Timer.
     timer_period_from_tac();
     timer_countdown = std::clamp(timer_countdown, -TIMER_COUNTDOWN_BOUND, TIMER_COUNTDOWN_BOUND);
