@@ -89,7 +89,7 @@ static std::vector<uint8_t> fuzz_recording;
 static void replay_line(unsigned& frames) {
     scanline_run();
     ++frame_loop_lines;
-    if (ly_counter == 0) {
+    if (ly_counter == LCD_LAST_VISIBLE_LINE) {
         rtc_emulated_cycles += RTC_FRAME_CYCLES;
         replay_frame_presented();
         ++frames;

@@ -4,7 +4,8 @@
 #     the figure does not depend on the machine's load), measured as the
 #     difference between a 600-frame and a 1200-frame run so that start-up
 #     does not count, with the share of the CPU loop (CPU, timer and bus:
-#     cpu_run) and of the LCD steps (LCD timing and the renderers: lcd_step);
+#     cpu_run) and of the LCD (its timing and the renderers: lcd_line_begin
+#     and lcd_boundary_reached);
 #   - peak resident memory of velkarn-headless on a 64 KiB cartridge;
 #   - frames per second and the speed relative to the console;
 #   - the share of one core that the real velkarn takes while it plays the
@@ -48,7 +49,10 @@ per_frame() {  # name rom [options...]
     profile 1200 "$rom" "$@"
     all=$(( ($(total 1200) - $(total 600)) / 600 ))
     cpu=$(( ($(inclusive 1200 cpu_run) - $(inclusive 600 cpu_run)) / 600 ))
-    video=$(( ($(inclusive 1200 lcd_step) - $(inclusive 600 lcd_step)) / 600 ))
+    video=0
+    for lcd in lcd_line_begin lcd_boundary_reached; do
+        video=$(( video + ($(inclusive 1200 $lcd) - $(inclusive 600 $lcd)) / 600 ))
+    done
     echo "$name: $all host instructions per frame (CPU, timer and bus $cpu; LCD and renderers $video)"
 }
 

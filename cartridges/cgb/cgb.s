@@ -62,7 +62,13 @@ main::
     pop hl
     jr 4$
 5$:
-    ; VRAM banks: a signature at 0x8000 and 0x9FFF of each.
+    ; VRAM banks: a signature at 0x8000 and 0x9FFF of each.  The CPU reads
+    ; VRAM only while the LCD is not drawing from it: the display goes off
+    ; (in the vertical blank) for the VRAM checks.
+    ld a, #144
+    call wait_line
+    xor a
+    ldh (rLCDC), a
     xor a
     ldh (rVBK), a
     ld a, #0x10
@@ -148,6 +154,8 @@ main::
     ld a, l
     or a
     jr nz, 10$
+    ld a, #0x91
+    ldh (rLCDC), a
 
     ; Double speed: twice the loop passes per frame, and back.
     call frame_passes

@@ -1,6 +1,7 @@
 ; OAM DMA and HDMA copies on a monochrome cartridge.  Work RAM 0xC100-0xC7FF
 ; holds a pattern (the low byte of each address XOR its high byte, plus 0x11)
-; that the copies are checked against.
+; that the copies are checked against.  The LCD is off throughout, so that
+; the CPU reads OAM and VRAM whenever no copy holds them.
     .include "hardware.inc"
     .include "runtime.inc"
 
@@ -13,6 +14,8 @@
     value = value + 13
     .endm
 
+hram_probe = 0xFF80
+
     .area _CODE
 cartridge_title::
     .asciz "dma"
@@ -22,6 +25,21 @@ main::
     ld b, #0x01
     ld hl, #text_boot_a
     call expect
+
+    ld a, #144
+    call wait_line
+    xor a
+    ldh (rLCDC), a
+    ; The probe that starts each OAM DMA runs from HRAM, as the CPU sees
+    ; nothing else while a copy runs.
+    ld hl, #dma_probe
+    ld de, #hram_probe
+    ld b, #dma_probe_end - dma_probe
+0$: ld a, (hl+)
+    ld (de), a
+    inc de
+    dec b
+    jr nz, 0$
 
     ; The pattern in work RAM, and the same bytes in external RAM.
     ld a, #0x0A
@@ -38,9 +56,12 @@ main::
     cp #0xC8
     jr nz, 1$
 
-    ; OAM DMA from work RAM, ROM and external RAM.
+    ; OAM DMA from work RAM, ROM and external RAM, each 160 M-cycles long:
+    ; OAM reads 0xFF from the copy's second M-cycle to its 161st, which the
+    ; probe's 28-cycle loop, first reading 32 cycles after the DMA write,
+    ; sees for 22 passes: it reads OAM again in its 23rd.
     ld a, #0xC1
-    ldh (rDMA), a
+    call start_dma
     ld hl, #0xC100
     ld de, #0xFE00
     ld bc, #160
@@ -51,14 +72,14 @@ main::
     ld hl, #text_dma_read
     call expect
     ld a, #0x3F
-    ldh (rDMA), a
+    call start_dma
     ld hl, #0x3F00
     ld de, #0xFE00
     ld bc, #160
     call expect_block
     .asciz "OAM after DMA from 0x3F00"
     ld a, #0xA0
-    ldh (rDMA), a
+    call start_dma
     ld hl, #0xC100
     ld de, #0xFE00
     ld bc, #160
@@ -161,6 +182,29 @@ clear_vram_rows:
     jr nz, 1$
     ret
 
+; A: the page to copy.  Starts the copy from HRAM and checks the passes of
+; the probe until OAM could be read again.
+start_dma:
+    call hram_probe
+    ld a, b
+    ld b, #23
+    ld hl, #text_dma_passes
+    jp expect
+
+; Copied to HRAM: starts the copy, then counts passes of a 28-cycle loop
+; (in B) while OAM byte 0, which the copies never make 0xFF, reads 0xFF.
+dma_probe:
+    ldh (rDMA), a
+    ld hl, #0xFE00
+    ld b, #0
+1$: inc b
+    ld a, (hl)
+    inc a
+    jr z, 1$
+    ret
+dma_probe_end:
+
+text_dma_passes:   .asciz "probe passes while OAM DMA runs"
 text_boot_a:       .asciz "A at start"
 text_dma_read:     .asciz "DMA read back"
 text_hdma5_read:   .asciz "HDMA5 in monochrome mode"

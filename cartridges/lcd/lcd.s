@@ -1,6 +1,8 @@
-; LCD timing end to end: the STAT mode sequence polled through lines, the
-; coincidence flag, the LYC and VBlank interrupts and HALT woken by VBlank.
-; The handlers note LY and STAT as they find them and count their entries.
+; LCD timing end to end: the STAT mode sequence polled through lines and
+; across the vertical blank, the coincidence flag, the LYC, HBlank and VBlank
+; interrupts, two STAT sources met at once, HALT woken by VBlank, and the LCD
+; switched on with LY and STAT timed from that write.  The handlers note LY
+; and STAT as they find them and count their entries.
     .include "hardware.inc"
     .include "runtime.inc"
 
@@ -27,13 +29,15 @@ vblank_isr:
     pop af
     reti
 
+; STAT first: the mode of an interrupt at a line's start is 2 for its
+; first 80 cycles only.
 stat_isr:
     push af
-    ldh a, (rLY)
-    ld (stat_ly), a
     ldh a, (rSTAT)
     and #0x07
     ld (stat_bits), a
+    ldh a, (rLY)
+    ld (stat_ly), a
     ld a, (stat_count)
     inc a
     ld (stat_count), a
@@ -88,11 +92,115 @@ main::
     jr z, 4$
     ld c, a
     ld a, (hl+)
+    ld d, a
+    ld a, (hl+)
     ld b, a
     call check_lyc
     jr 3$
 4$: xor a
     ldh (rSTAT), a
+    ld a, #0xFF
+    ldh (rLYC), a
+
+    ; The HBlank interrupt of a line comes in that line: LY is still its.
+    ld a, #0x08
+    ldh (rSTAT), a
+    ld a, #0x02
+    ldh (rIE), a
+    ld a, #0x30
+    call wait_line
+    xor a
+    ldh (rIF), a
+    ei
+    halt
+    nop
+    di
+    ld a, (stat_ly)
+    ld b, #0x30
+    ld hl, #text_hblank_ly
+    call expect
+    ld a, (stat_bits)
+    ld b, #0x00
+    ld hl, #text_hblank_stat
+    call expect
+
+    ; Mode 2 and LY = LYC met at the start of line 0x30: the STAT line rises
+    ; once.  Over a frame: mode 2 of lines 0-143, and of line 144 with
+    ; VBlank, and nothing more.
+    ld a, #0x30
+    ldh (rLYC), a
+    ld a, #0x60
+    ldh (rSTAT), a
+    ld a, #150
+    call wait_line
+    xor a
+    ld (stat_count), a
+    ldh (rIF), a
+    ei
+    ld a, #149
+    call wait_line
+    di
+    ld a, (stat_count)
+    ld b, #145
+    ld hl, #text_two_sources
+    call expect
+    xor a
+    ldh (rSTAT), a
+    ldh (rIE), a
+    ld a, #0xFF
+    ldh (rLYC), a
+
+    ; The LCD switched on starts line 0 at that write: mode 0 (no OAM scan)
+    ; 15 cycles after it, mode 3 at 147, mode 0 at 327, LY 1 at 475 and
+    ; mode 2 of line 1 at 491 (each read sampled at the end of its M-cycle).
+    ld a, #144
+    call wait_line
+    xor a
+    ldh (rLCDC), a
+    ld a, #0x91
+    ldh (rLCDC), a
+    ldh a, (rSTAT)
+    ld b, a
+    ld a, #7
+20$: dec a
+    jr nz, 20$
+    ldh a, (rSTAT)
+    ld c, a
+    ld a, #10
+21$: dec a
+    jr nz, 21$
+    ldh a, (rSTAT)
+    ld d, a
+    ld a, #8
+22$: dec a
+    jr nz, 22$
+    ldh a, (rLY)
+    ld e, a
+    ldh a, (rSTAT)
+    ld h, a
+    ld a, b
+    ld (lcd_on_read), a
+    ld a, c
+    ld (lcd_on_read + 1), a
+    ld a, d
+    ld (lcd_on_read + 2), a
+    ld a, e
+    ld (lcd_on_read + 3), a
+    ld a, h
+    ld (lcd_on_read + 4), a
+    ld hl, #lcd_on_read
+    ld de, #lcd_on_want
+    ld c, #5
+23$: ld a, (de)
+    ld b, a
+    inc de
+    ld a, (hl+)
+    push hl
+    ld hl, #text_lcd_on
+    call expect
+    pop hl
+    dec c
+    jr nz, 23$
 
     ; VBlank, once per frame, at the start of line 144 in mode 1.
     ld a, #0x10
@@ -168,8 +276,8 @@ before_halt:
     ret
 
 ; HL: a sequence: the count of mode changes n, the line L, the text naming
-; it, then n pairs (mode, LY) as polling sees them from the start of line L.
-; Returns HL past the sequence.
+; it, then n pairs (mode, LY) as polling sees them from mode 0 of line L - 1
+; on.  Returns HL past the sequence.
 check_sequence:
     ld c, a
     ld a, (hl+)
@@ -185,8 +293,13 @@ check_sequence:
     ld a, b
     dec a
     call wait_line
-    ld a, b
-    call wait_line
+5$: ldh a, (rSTAT)
+    and #0x03
+    cp #0x03
+    jr nz, 5$
+6$: ldh a, (rSTAT)
+    and #0x03
+    jr nz, 6$
     ld b, c
     ld hl, #recorded
     ld e, #0
@@ -223,8 +336,8 @@ check_sequence:
     ld l, e
     ret
 
-; C: LYC, B: STAT bits 2-0 the handler should find.  Counts the LCD STAT
-; interrupts of three whole frames.
+; C: LYC, D: the LY and B: the STAT bits 2-0 the handler should find.
+; Counts the LCD STAT interrupts of three whole frames.
 check_lyc:
     push hl
     ld a, c
@@ -250,7 +363,7 @@ check_lyc:
     pop bc
     ld a, (stat_ly)
     push bc
-    ld b, c
+    ld b, d
     ld hl, #text_lyc_ly
     call expect
     pop bc
@@ -262,21 +375,27 @@ check_lyc:
     pop hl
     ret
 
+; Each line runs modes 2, 3, 0 with LY its own; the vertical blank is mode 1
+; from line 144 to the start of line 0, with no other mode in it.
 sequences:
     .db 6, 0x20
     .asciz "mode, LY from line 0x20"
-    .db 2, 0x20,  3, 0x20,  0, 0x21,  2, 0x21,  3, 0x21,  0, 0x22
+    .db 2, 0x20,  3, 0x20,  0, 0x20,  2, 0x21,  3, 0x21,  0, 0x21
     .db 6, 143
     .asciz "mode, LY from line 143"
-    .db 2, 143,  3, 143,  1, 144,  2, 144,  3, 144,  0, 145
-    .db 7, 151
-    .asciz "mode, LY from line 151"
-    .db 2, 151,  3, 151,  2, 152,  3, 152,  2, 153,  3, 153,  0, 0
+    .db 2, 143,  3, 143,  0, 143,  1, 144,  2, 0,  3, 0
     .db 0
 
-; LYC, STAT bits 2-0 in the handler; ending in 0xFF.
+; LYC, then LY and STAT bits 2-0 in the handler; ending in 0xFF.  The LYC
+; interrupt comes as its line begins, in mode 2; LYC 0 matches on line 153
+; after its first M-cycle, where LY reads 0 in mode 1, and LYC 153 only in
+; that first M-cycle: its handler finds LY 0 and no match.
 lyc_cases:
-    .db 0x42, 0x04,  0x00, 0x04,  153, 0x07,  0xFF
+    .db 0x42, 0x42, 0x06,  0x00, 0x00, 0x05,  153, 0x00, 0x01,  0xFF
+
+; STAT, STAT, STAT, LY, STAT after the LCD is switched on; ending in 0.
+lcd_on_want:
+    .db 0x80, 0x83, 0x80, 0x01, 0x82
 
 text_coincidence_off:  .asciz "STAT bit 2 on the LYC line with bit 6 clear"
 text_coincidence_on:   .asciz "STAT bit 2 on the LYC line with bit 6 set"
@@ -284,6 +403,10 @@ text_coincidence_next: .asciz "STAT bit 2 on the line after LYC"
 text_lyc_count:        .asciz "LYC interrupts in three frames"
 text_lyc_ly:           .asciz "LY in the LYC handler"
 text_lyc_stat:         .asciz "STAT bits 2-0 in the LYC handler"
+text_hblank_ly:        .asciz "LY in the HBlank handler"
+text_hblank_stat:      .asciz "STAT bits 2-0 in the HBlank handler"
+text_two_sources:      .asciz "STAT interrupts of a frame with mode 2 and LYC enabled"
+text_lcd_on:           .asciz "STAT, STAT, STAT, LY, STAT after the LCD is switched on"
 text_vblank_count:     .asciz "VBlank interrupts in ten frames"
 text_vblank_ly:        .asciz "LY in the VBlank handler"
 text_vblank_mode:      .asciz "STAT mode in the VBlank handler"
@@ -301,4 +424,5 @@ stat_count:   .ds 1
 stat_ly:      .ds 1
 stat_bits:    .ds 1
 recorded:     .ds 16
+lcd_on_read:  .ds 5
 sequence_text: .ds 2

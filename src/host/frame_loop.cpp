@@ -1,9 +1,9 @@
-// The main loop: one console scanline per pass, a frame presented when line 0
-// ends (the frame boundary, where the joypad lets go of the buttons released
-// within their frame), one input poll after every line.  Between two lines the requests the
-// input layer left (and a quit asked for by a signal) are taken: quit turns
-// into running = 0, quit = 1; pause flips running, so the frame loop hands
-// over to the pause wait and back.
+// The main loop: one console scanline per pass, a frame presented when line
+// 143 ends (the frame boundary, where the joypad lets go of the buttons
+// released within their frame), one input poll after every line.  Between
+// two lines the requests the input layer left (and a quit asked for by a
+// signal) are taken: quit turns into running = 0, quit = 1; pause flips
+// running, so the frame loop hands over to the pause wait and back.
 #include "host/frame_loop.h"
 
 #include "host/machine.h"
@@ -39,9 +39,10 @@ void frame_loop() {
     while (running) {
         scanline_run();
         ++frame_loop_lines;
-        // ly_counter changes only at the line's first step, so it is 0 for the
-        // whole of line 0: exactly one presentation per frame.
-        if (ly_counter == 0) {
+        // Each line is drawn within its own pass, so the frame is whole once
+        // line 143 has run: exactly one presentation per frame (line numbers
+        // are counted with the LCD off as well).
+        if (ly_counter == LCD_LAST_VISIBLE_LINE) {
             frame_hooks.present();
             joypad_frame_end();
         }

@@ -15,7 +15,7 @@ extern uint64_t frame_loop_lines;
 void host_ignore_requests(uint32_t taken);
 
 struct host_hooks {
-    void (*present)();      // once per frame, at the end of line 0
+    void (*present)();      // once per frame, at the end of line 143
     void (*poll)();         // after every line, and in the pause wait
     void (*idle)();         // the pause wait's 20 ms delay
     // The requests taken between two lines, after the loop has acted on

@@ -1,5 +1,5 @@
 // Machine reset, the scanline, and power-off: the order in which the
-// subsystems are brought up, and the three CPU slices of one line.
+// subsystems are brought up, and the CPU slices of one line.
 #include "host/machine.h"
 
 #include "cpu/cpu.h"
@@ -9,6 +9,7 @@
 #include "input/program_keys.h"
 #include "memory/high_page.h"
 #include "memory/mbc.h"
+#include "memory/oam_dma.h"
 #include "memory/rom.h"
 #include "memory/stores.h"
 #include "video/lcd.h"
@@ -22,17 +23,22 @@ void machine_reset() {
     palette_reset();
 }
 
-// Cycle targets of the line: end of mode 0, end of mode 2, end of the line.
-// speed_shift is read afresh for each, so a speed switch made by the CPU in
-// the middle of a line already applies to the next target.
+// The CPU runs to each of the line's boundaries (the ends of modes 2 and 3,
+// then the end of the line), the LCD making its change at each: three runs,
+// and more only on a line in which the LCD was switched on, whose
+// boundaries then move to follow that cycle.  The cycles an instruction ran
+// past the line's end belong to the next line, whose count starts with
+// them.  speed_shift is read afresh for each boundary, so a speed switch
+// made by the CPU in the middle of a line already applies to the next.
 void scanline_run() {
-    cpu_regs.cycle_counter = 0;
-    lcd_step(0);
-    cpu_run(204u << speed_shift);
-    lcd_step(2);
-    cpu_run(285u << speed_shift);
-    lcd_step(3);
-    cpu_run(456u << speed_shift);
+    lcd_line_begin();
+    uint32_t boundary;
+    do {
+        boundary = lcd_boundary();
+        if (cpu_regs.cycle_counter < boundary) cpu_run(boundary);
+    } while (lcd_boundary_reached());
+    cpu_regs.cycle_counter -= boundary;
+    oam_dma_line_ended(boundary);
 }
 
 void machine_power_off() {
@@ -42,6 +48,7 @@ void machine_power_off() {
     serial_clear_state();
     memory_clear_state();
     high_page_clear_state();
+    oam_dma_clear_state();
     mbc_clear_state();
     lcd_clear_state();
     palette_clear_state();

@@ -4,8 +4,9 @@
 
 // memory_reset, then cpu_reset, then lcd_reset, then palette_reset.
 void machine_reset();
-// One console scanline: the three LCD mode steps, each followed by a CPU run
-// to its cycle target (204, 285, 456, shifted left by speed_shift).
+// One console scanline: the LCD begins the line, and the CPU runs to each of
+// its boundaries (the ends of modes 2 and 3 and of the line, shifted left
+// by speed_shift), the LCD making its change at each.
 void scanline_run();
 // Every store, register, table and flag back to zero as at process start;
 // releases the cartridge image.

@@ -11,8 +11,10 @@
 #include "cpu/timer.h"
 #include "input/joypad.h"
 #include "memory/bus.h"
+#include "memory/oam_dma.h"
 #include "memory/rom.h"
 #include "memory/stores.h"
+#include "video/lcd.h"
 #include "video/palette.h"
 
 uint16_t hdma_source;
@@ -54,19 +56,25 @@ static uint8_t colour_register_read(uint16_t address) {
 }
 
 // 0xFF00-0xFF7F.  JOYP shows the selected button rows, DIV is brought up to
-// date first, and the unused bits of IF (7-5) and STAT (7) read 1; the rest
-// of the register file reads as stored.
+// date first, STAT and LY are the LCD's at the cycle of the read, and the
+// unused bits of IF (7-5) read 1; the rest of the register file reads as
+// stored.
 static uint8_t io_read(uint16_t address) {
     switch (address) {
     case 0xFF00: return joypad_read(io_regs[IO_JOYP]);
     case 0xFF04: return timer_div_read();
     case 0xFF0F: return static_cast<uint8_t>(io_regs[IO_IF] | 0xE0);
-    case 0xFF41: return static_cast<uint8_t>(io_regs[IO_STAT] | 0x80);
+    case 0xFF41: return lcd_stat_read();
+    case 0xFF44: return lcd_ly_read();
     default: break;
     }
     if (address <= 0xFF4B) return io_regs[address - 0xFF00];
     return colour_register_read(address);
 }
+
+// OAM is closed to the CPU while a DMA copy holds it, and while the LCD
+// scans or draws (for writes a little less long than for reads).
+static bool oam_open() { return !oam_dma_locks_oam() && !lcd_oam_locked(); }
 
 // The ranges are tested from the top: HRAM (often the stack) and the I/O
 // registers take most of the accesses to this page.
@@ -74,16 +82,8 @@ uint8_t read_high_page(uint16_t address) {
     if (address >= 0xFF80) return address == 0xFFFF ? ie_register : hram[address - 0xFF80];
     if (address >= 0xFF00) return io_read(address);
     if (address >= 0xFEA0) return 0xFF;  // unusable area
-    if (address >= 0xFE00) return oam[address - 0xFE00];
+    if (address >= 0xFE00) return oam_open() ? oam[address - 0xFE00] : 0xFF;
     return echo_read(address);
-}
-
-// OAM DMA: 160 bytes from v * 256 through the bus, so any page with its
-// current banking can be the source.  The copy is done inside the write; the
-// CPU is not held up and OAM stays open throughout.
-static void oam_dma(uint8_t page) {
-    auto source = static_cast<uint16_t>(page << 8);
-    for (unsigned i = 0; i < sizeof oam; ++i) oam[i] = bus_read8(static_cast<uint16_t>(source + i));
 }
 
 // VRAM DMA: the whole length at once, whatever bit 7 asks for.  The source
@@ -124,9 +124,11 @@ static void hdma_write(uint16_t address, uint8_t value) {
 // which only STOP changes, so the usual "write 1 to KEY1, then STOP" leads
 // back from double speed as well.  LY is the LCD's count and takes no write;
 // of STAT only the interrupt sources (bits 6-3) are written, its mode and
-// coincidence bits stay the LCD's.
+// coincidence bits stay the LCD's.  STAT and LYC change what holds the STAT
+// interrupt line, LCDC bit 7 stops or starts the LCD.
 static void register_file_write(uint16_t address, uint8_t value) {
     uint8_t& stored = io_regs[address - 0xFF00];
+    uint8_t before = stored;
     if (address == 0xFF4D) value = static_cast<uint8_t>((value & 0x01) | (stored & 0x80));
     if (address == 0xFF41) value = static_cast<uint8_t>((value & 0x78) | (stored & 0x07));
     if (address == 0xFF44) return;
@@ -136,15 +138,10 @@ static void register_file_write(uint16_t address, uint8_t value) {
     case 0xFF04: timer_div_write(); break;
     case 0xFF07: timer_tac_write(value); break;
     case 0xFF0F: cpu_interrupts_changed(); break;
-    case 0xFF40:
-        // Display off stops the LCD at once: LY reads 0 and the STAT mode
-        // is 0 from this write on (the LCD's next step does the rest).
-        if (!(value & 0x80)) {
-            io_regs[IO_LY] = 0;
-            io_regs[IO_STAT] &= 0xFC;
-        }
-        break;
-    case 0xFF46: oam_dma(value); break;
+    case 0xFF40: lcd_control_written(before); break;
+    case 0xFF41:
+    case 0xFF45: lcd_stat_changed(); break;
+    case 0xFF46: oam_dma_start(value); break;
     case 0xFF4F:
         if (cart_colour_mode()) vram_window_place(value & 1);
         break;
@@ -190,7 +187,7 @@ void write_high_page(uint16_t address, uint8_t value) {
     } else if (address >= 0xFEA0) {
         return;  // unusable area
     } else if (address >= 0xFE00) {
-        oam[address - 0xFE00] = value;
+        if (!oam_dma_locks_oam() && !lcd_oam_write_locked()) oam[address - 0xFE00] = value;
     } else {
         echo_write(address, value);
     }

@@ -8,6 +8,7 @@
 
 #include "memory/bus.h"
 #include "memory/rom.h"
+#include "video/lcd.h"
 
 bus_read_handler page_read_table[16];
 bus_write_handler page_write_table[16];
@@ -31,7 +32,8 @@ uint8_t* wram_bank_window;
 
 uint8_t read_rom0(uint16_t address) { return rom_image[address]; }
 uint8_t read_rom_bank(uint16_t address) { return rom_bank_window[address - 0x4000]; }
-uint8_t read_vram(uint16_t address) { return vram_bank_window[address - 0x8000]; }
+// The CPU reads 0xFF from VRAM while the LCD draws from it.
+uint8_t read_vram(uint16_t address) { return lcd_vram_locked() ? 0xFF : vram_bank_window[address - 0x8000]; }
 
 // With no bank placed the cartridge drives nothing and the bus reads 0xFF.
 uint8_t read_ext_ram(uint16_t address) {
@@ -44,7 +46,10 @@ uint8_t read_wram(uint16_t address) { return wram[address & 0x1FFF]; }
 uint8_t read_wram_bank(uint16_t address) { return wram_bank_window[address & 0x0FFF]; }
 
 void write_ignore(uint16_t, uint8_t) {}
-void write_vram(uint16_t address, uint8_t value) { vram_bank_window[address - 0x8000] = value; }
+// A write to VRAM while the LCD draws from it is lost.
+void write_vram(uint16_t address, uint8_t value) {
+    if (!lcd_vram_write_locked()) vram_bank_window[address - 0x8000] = value;
+}
 void write_ext_ram(uint16_t address, uint8_t value) {
     ext_ram_window[address - 0xA000] = value;
     ext_ram_written = 1;
@@ -60,12 +65,12 @@ static uintptr_t origin(const uint8_t* store, unsigned first) {
 
 // Each plain handler, read backwards: the store and the address of its first
 // byte.  read_wram serves address & 0x1FFF, so page 0xE starts wram again.
+// VRAM is not plain: the LCD locks it while it draws.
 static uintptr_t read_direct(unsigned page) {
     bus_read_handler read = page_read_table[page];
     unsigned start = page << 12;
     if (read == read_rom0) return origin(rom_image, 0x0000);
     if (read == read_rom_bank) return origin(rom_bank_window, 0x4000);
-    if (read == read_vram) return origin(vram_bank_window, 0x8000);
     if (read == read_ext_ram) return origin(ext_ram_window, 0xA000);
     if (read == read_wram) return origin(wram, start & ~0x1FFFu);
     if (read == read_wram_bank) return origin(wram_bank_window, start);
@@ -75,7 +80,6 @@ static uintptr_t read_direct(unsigned page) {
 static uintptr_t write_direct(unsigned page) {
     bus_write_handler write = page_write_table[page];
     unsigned start = page << 12;
-    if (write == write_vram) return origin(vram_bank_window, 0x8000);
     if (write == write_wram) return origin(wram, start & ~0x1FFFu);
     if (write == write_wram_bank) return origin(wram_bank_window, start);
     return 0;

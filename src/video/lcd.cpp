@@ -1,16 +1,35 @@
-// LCD timing.  The LCD has no clock of its own: the scanline loop calls
-// lcd_step at three fixed points of every line (cycles 0, 204 and 285), and
-// each call makes the mode change due there.  A line here runs mode 0, 2, 3
-// and the line counter advances when mode 0 begins; the first step of a line
-// also draws the line just finished.  STAT sources request on their own, with
-// no shared STAT line and no edge detection, so two sources met in one step
-// make two requests (the second stays pending if the first is serviced).
-// LCDC bit 7 clear stops the LCD as on the console: LY reads 0, the mode is
-// 0, nothing is requested and the screen is blank; set again, the LCD starts
-// a fresh frame at line 0 whose picture is not shown.
+// LCD timing.  The LCD has no clock of its own: the scanline loop begins
+// each line (lcd_line_begin) and runs the CPU to the line's boundaries one
+// after another, and at each the LCD makes the change due there.  Times
+// below are LCD cycles from the line's start; the CPU's are these shifted
+// left by speed_shift.
+//
+// Lines 0-143: mode 2 (OAM scan) for 80 cycles, mode 3 (drawing) for 172
+// plus the line's penalties (render_mode3_extra), mode 0 (horizontal blank)
+// to the end of the 456.  The line is drawn whole as mode 3 ends, from the
+// registers and memory as they stand then.  Lines 144-153 are mode 1 from
+// start to end; VBlank is requested as line 144 begins.  LY changes 4 cycles
+// before a line begins (the OAM scan starts there), during which the LY=LYC
+// flag reads 0; on line 153 LY reads 0 after the line's first M-cycle, and
+// LYC 0 matches there.
+//
+// STAT interrupts come from one line, the OR of the enabled sources (mode 0,
+// 1, 2 and LY = LYC), and LCD STAT is requested only when it rises: a source
+// that becomes true while another holds the line requests nothing.  On the
+// monochrome console the mode-2 source also counts at the start of line 144.
+//
+// LCDC bit 7 clear stops the LCD at once: LY reads 0, the mode 0, the screen
+// goes blank, and only the kept LY=LYC flag holds the STAT line.  Set again,
+// line 0 of a fresh frame starts at that very cycle: its first 80 cycles
+// read mode 0 (no OAM scan), it runs 2 cycles later than the lines after it,
+// and its frame is not shown.
 #include "video/lcd.h"
 
+#include <algorithm>
+
 #include "cpu/cpu.h"
+#include "memory/oam_dma.h"
+#include "memory/rom.h"
 #include "memory/stores.h"
 #include "video/render.h"
 
@@ -19,6 +38,12 @@ uint32_t lcd_last_mode;
 uint8_t lcd_off;
 uint8_t lcd_skip_frame;
 uint8_t window_line_counter;
+uint8_t window_y_reached;
+uint8_t lcd_stat_line;
+uint8_t lcd_first_line;
+uint32_t lcd_line_origin;
+uint16_t lcd_mode0_at;
+uint8_t lcd_next_boundary;
 
 namespace {
 
@@ -34,89 +59,158 @@ constexpr uint8_t STAT_MODE2_SOURCE = 0x20;
 constexpr uint8_t STAT_LYC_SOURCE = 0x40;
 
 constexpr uint8_t LCDC_DISPLAY_ON = 0x80;
-constexpr uint8_t LAST_VISIBLE_LINE = 143;
-constexpr uint8_t LINES_PER_FRAME = 154;
+constexpr uint8_t FIRST_VBLANK_LINE = 144;
+constexpr uint8_t LAST_LINE = 153;
 
-// A request may be serviced at once, and the service pushes PC through the
-// bus, which can reach the registers themselves: every test below reads
-// STAT afresh rather than keeping a copy across a request.
+// The line's times, in LCD cycles from its start.
+constexpr int32_t LINE_CYCLES = 456;
+constexpr int32_t OAM_SCAN_CYCLES = 80;
+constexpr int32_t DRAWING_CYCLES = 172;
+constexpr int32_t LY_AHEAD = 4;  // LY and the OAM scan (VRAM's lock) come this long before mode 2 (3) shows
+constexpr int32_t LINE_153_LY_ZERO = 4;   // line 153 reads LY 0 from here on
+constexpr int32_t FIRST_LINE_LATE = 2;    // line 0 after switching on runs late by this
+// A read sees the LCD as it stands at the end of the M-cycle of the access,
+// which cycle_counter gives the start of; a write, as it stands at its start.
+constexpr int32_t READ_SAMPLE = 3;
+
 inline bool stat_has(uint8_t bits) { return (io_regs[IO_STAT] & bits) != 0; }
-inline void request_stat() { request_interrupt(INT_STAT, STAT_VECTOR); }
 
-// The new line's own checks: the mode-0 source, LY, and the coincidence
-// flag, which follows LY = LYC whatever bit 6 says; bit 6 only decides
-// whether the match requests LCD STAT.
-void enter_line(bool mode0_source) {
-    if (mode0_source && stat_has(STAT_MODE0_SOURCE)) request_stat();
-    io_regs[IO_LY] = ly_counter;
-    if (io_regs[IO_LYC] == ly_counter) {
-        io_regs[IO_STAT] |= STAT_COINCIDENCE;
-        if (stat_has(STAT_LYC_SOURCE)) request_stat();
-    } else {
-        io_regs[IO_STAT] &= static_cast<uint8_t>(~STAT_COINCIDENCE);
+inline void set_mode(uint32_t mode, uint8_t shown) {
+    lcd_last_mode = mode;
+    io_regs[IO_STAT] = static_cast<uint8_t>((io_regs[IO_STAT] & ~STAT_MODE) | shown);
+}
+
+inline void set_coincidence(bool match) {
+    if (match) io_regs[IO_STAT] |= STAT_COINCIDENCE;
+    else io_regs[IO_STAT] &= static_cast<uint8_t>(~STAT_COINCIDENCE);
+}
+
+// The OR of the enabled sources.  Off, only the kept LY=LYC flag counts.
+bool stat_line_level() {
+    bool level = stat_has(STAT_LYC_SOURCE) && stat_has(STAT_COINCIDENCE);
+    if (lcd_off) return level;
+    switch (lcd_last_mode) {
+    case 0: return level || stat_has(STAT_MODE0_SOURCE);
+    case 1: return level || stat_has(STAT_MODE1_SOURCE);
+    case 2: return level || stat_has(STAT_MODE2_SOURCE);
+    default: return level;
     }
 }
 
-// A new frame: the window starts again from its first row, and the frame
-// after a restart, which was not shown, is over.
+// The line takes its new level and says whether it rose.  It is kept
+// before any request, which may be serviced at once and push PC through
+// the bus.  `also` is a source true for this moment only.
+bool stat_line_rises(bool also = false) {
+    bool level = stat_line_level() || also;
+    bool rose = level && !lcd_stat_line;
+    lcd_stat_line = level;
+    return rose;
+}
+
+// At a boundary, LCD STAT is requested as the line rises.
+void stat_line_update(bool also = false) {
+    if (stat_line_rises(also)) request_interrupt(INT_STAT, STAT_VECTOR);
+}
+
+// For a register written by an instruction, the request waits in IF for
+// the end of the instruction, where the CPU looks for it.
+void stat_line_update_by_write() {
+    if (!stat_line_rises()) return;
+    io_regs[IO_IF] |= INT_STAT;
+    cpu_interrupts_changed();
+}
+
+// A new frame: the window starts again from its first row and its Y
+// condition is false; the frame after a restart, which was not shown, is
+// over.
 void begin_frame() {
     ly_counter = 0;
     window_line_counter = 0;
+    window_y_reached = 0;
     lcd_skip_frame = 0;
 }
 
-// The line change made by the first step of a line: draw the finished line,
-// count on, and return the mode this step sets.  The vertical blank shows as
-// mode 1 only at the start of line 144; lines 152 and 153 begin with modes 2
-// and 3, and none of these three takes the mode-0 source.
-uint32_t change_line() {
-    if (ly_counter <= LAST_VISIBLE_LINE && !lcd_skip_frame) render_line_dmg();
-    ++ly_counter;
-    uint32_t mode = 0;
-    switch (ly_counter) {
-    case 144:
-        request_interrupt(INT_VBLANK, VBLANK_VECTOR);
-        mode = 1;
-        break;
-    case 152: mode = 2; break;
-    case 153: mode = 3; break;
-    case LINES_PER_FRAME: begin_frame(); break;
-    default: break;
+// A visible line's condition for the window and the length of its drawing,
+// both settled as the line begins.
+void plan_visible_line(int32_t late) {
+    if (ly_counter == io_regs[IO_WY]) window_y_reached = 1;
+    oam_dma_catch_up();
+    lcd_mode0_at = static_cast<uint16_t>(OAM_SCAN_CYCLES + DRAWING_CYCLES + late + render_mode3_extra());
+}
+
+// LCD cycles into the line at the start of the access's M-cycle, and where
+// a read samples the LCD.
+inline int32_t access_time() {
+    auto since = static_cast<int32_t>(cpu_regs.cycle_counter - lcd_line_origin);
+    return since >> speed_shift;
+}
+inline int32_t sample_time() { return access_time() + READ_SAMPLE; }
+
+// What LY, the mode bits and the LY=LYC flag read at LCD cycle t of the
+// line in progress (the LCD on).
+struct lcd_view {
+    uint8_t ly;
+    uint8_t mode;
+    bool coincidence;
+};
+
+lcd_view view_at(int32_t t) {
+    unsigned line = ly_counter;
+    bool vblank = line >= FIRST_VBLANK_LINE;
+    if (t >= LINE_CYCLES) {  // a read made just past the line's end
+        unsigned next = line == LAST_LINE ? 0 : line + 1;
+        uint8_t mode = (next >= FIRST_VBLANK_LINE) ? 1 : 2;
+        return {static_cast<uint8_t>(next), mode, next == io_regs[IO_LYC]};
     }
-    enter_line(mode == 0);
-    return mode;
+    uint8_t mode;
+    if (vblank) mode = 1;
+    else if (t < OAM_SCAN_CYCLES + (lcd_first_line ? FIRST_LINE_LATE : 0)) mode = lcd_first_line ? 0 : 2;
+    else if (t < lcd_mode0_at) mode = 3;
+    else mode = 0;
+    if (t >= LINE_CYCLES - LY_AHEAD && line != LAST_LINE) return {static_cast<uint8_t>(line + 1), mode, false};
+    uint8_t ly = (line == LAST_LINE && t >= LINE_153_LY_ZERO) ? 0 : static_cast<uint8_t>(line);
+    return {ly, mode, ly == io_regs[IO_LYC]};
 }
 
-// The mode's own sources, for a STAT with either of them enabled.
-void mode_sources(uint32_t mode) {
-    if (mode == 1 && stat_has(STAT_MODE1_SOURCE)) request_stat();
-    if (mode == 2 && stat_has(STAT_MODE2_SOURCE)) request_stat();
+// The line's boundaries: visible lines end mode 2 and mode 3; lines of the
+// vertical blank have LY 0 on line 153 and an empty one; an LCD that is off
+// keeps the pace of visible lines.
+uint32_t boundary_time(unsigned index) {
+    if (index >= 2) return LINE_CYCLES;
+    if (lcd_off) return index == 0 ? OAM_SCAN_CYCLES : OAM_SCAN_CYCLES + DRAWING_CYCLES;
+    if (ly_counter >= FIRST_VBLANK_LINE) return index == 0 ? LINE_153_LY_ZERO : OAM_SCAN_CYCLES;
+    if (index == 0) return OAM_SCAN_CYCLES + (lcd_first_line ? FIRST_LINE_LATE : 0);
+    return lcd_mode0_at;
 }
 
-// A step with the LCD stopped.  The screen goes blank at once.  The lines
-// are still counted, so that the frame loop goes on presenting (blank)
-// frames at its usual pace, but LY reads 0, the mode is 0 and nothing is
-// requested.
-void stopped_step(uint32_t mode) {
-    if (!lcd_off) {
-        lcd_off = 1;
-        lcd_skip_frame = 0;
-        render_blank_frame();
+// Mode 0 begins: the line is drawn as the registers stand now, and the
+// window's line counter counts it if the window was drawn on it.
+void end_drawing() {
+    if (!lcd_skip_frame) {
+        oam_dma_catch_up();
+        render_line_dmg();
     }
-    if (mode == 0 && ++ly_counter == LINES_PER_FRAME) ly_counter = 0;
-    io_regs[IO_LY] = 0;
-    io_regs[IO_STAT] &= static_cast<uint8_t>(~STAT_MODE);
+    set_mode(0, 0);
+    stat_line_update();
 }
 
-// LCDC bit 7 set again: the line beginning now is line 0 of a fresh frame,
-// which the console does not show, so the screen stays blank until the
-// frame after it.
-uint32_t restart() {
-    begin_frame();
-    lcd_off = 0;
-    lcd_skip_frame = 1;
-    enter_line(true);
-    return 0;
+void boundary_event(unsigned index) {
+    if (lcd_off) return;
+    if (ly_counter < FIRST_VBLANK_LINE) {
+        if (index == 0) {
+            set_mode(3, 3);
+            stat_line_update();
+        } else {
+            end_drawing();
+        }
+    } else if (index == 0) {
+        // The moment source of line 144 is over; line 153 compares LY 0.
+        if (ly_counter == LAST_LINE) {
+            io_regs[IO_LY] = 0;
+            set_coincidence(io_regs[IO_LYC] == 0);
+        }
+        stat_line_update();
+    }
 }
 
 }  // namespace
@@ -128,26 +222,151 @@ int lcd_reset() {
     return 1;
 }
 
-// Only the very first step after lcd_reset meets lcd_last_mode 0 with mode 0
-// (every line's third step leaves it at 3): that step neither draws nor
-// counts, so the first line after start-up is line 0.  lcd_last_mode takes
-// the step's mode before the sources request, which nothing can tell apart
-// (only this file reads it), and keeps it over their calls.  A stopped LCD
-// starts again only at the first step of a line.
-void lcd_step(uint32_t mode) {
-    if (!(io_regs[IO_LCDC] & LCDC_DISPLAY_ON) || (lcd_off && mode != 0)) {
-        stopped_step(mode);
+// A line begins: the LY change of 4 cycles before (LY=LYC false meanwhile,
+// which can only lower the STAT line), then the new mode and the LY=LYC
+// comparison.  Line 153 showed LY 0 already, so line 0 keeps its flag.
+void lcd_line_begin() {
+    lcd_line_origin = 0;
+    lcd_next_boundary = 0;
+    lcd_first_line = 0;
+    bool ly_kept = ly_counter == LAST_LINE;
+    if (++ly_counter > LAST_LINE) begin_frame();
+    if (lcd_off) return;
+    if (!ly_kept) {
+        set_coincidence(false);
+        stat_line_update();
+    }
+    io_regs[IO_LY] = ly_counter;
+    bool mode2_at_vblank = false;
+    if (ly_counter < FIRST_VBLANK_LINE) {
+        plan_visible_line(0);
+        set_mode(2, 2);
+    } else {
+        if (ly_counter == FIRST_VBLANK_LINE) {
+            request_interrupt(INT_VBLANK, VBLANK_VECTOR);
+            mode2_at_vblank = !cart_colour_mode() && stat_has(STAT_MODE2_SOURCE);
+        }
+        set_mode(1, 1);
+    }
+    set_coincidence(ly_counter == io_regs[IO_LYC]);
+    stat_line_update(mode2_at_vblank);
+}
+
+uint32_t lcd_boundary() { return lcd_line_origin + (boundary_time(lcd_next_boundary) << speed_shift); }
+
+bool lcd_boundary_reached() {
+    if (cpu_regs.cycle_counter < lcd_boundary()) return true;  // the LCD was switched on meanwhile
+    if (lcd_next_boundary >= 2) return false;
+    boundary_event(lcd_next_boundary++);
+    return true;
+}
+
+uint8_t lcd_stat_read() {
+    uint8_t stat = static_cast<uint8_t>(io_regs[IO_STAT] | 0x80);
+    if (lcd_off) return static_cast<uint8_t>(stat & ~STAT_MODE);
+    lcd_view view = view_at(sample_time());
+    return static_cast<uint8_t>((stat & ~(STAT_MODE | STAT_COINCIDENCE)) | view.mode |
+                                (view.coincidence ? STAT_COINCIDENCE : 0));
+}
+
+uint8_t lcd_ly_read() { return lcd_off ? 0 : view_at(sample_time()).ly; }
+
+// LYC is compared at once (not while the LCD is off, which keeps the flag).
+void lcd_stat_changed() {
+    if (!lcd_off) set_coincidence(view_at(sample_time()).coincidence);
+    stat_line_update_by_write();
+}
+
+void lcd_control_written(uint8_t before) {
+    bool on = io_regs[IO_LCDC] & LCDC_DISPLAY_ON;
+    if (on == ((before & LCDC_DISPLAY_ON) != 0)) return;
+    if (!on) {
+        lcd_off = 1;
+        lcd_skip_frame = 0;
+        io_regs[IO_LY] = 0;
+        io_regs[IO_STAT] &= static_cast<uint8_t>(~STAT_MODE);
+        render_blank_frame();
+        stat_line_update_by_write();
         return;
     }
-    if (lcd_off) lcd_last_mode = restart();
-    else lcd_last_mode = (mode == 0 && lcd_last_mode != 0) ? change_line() : mode;
-    if (stat_has(STAT_MODE1_SOURCE | STAT_MODE2_SOURCE)) mode_sources(lcd_last_mode);
-    io_regs[IO_STAT] = static_cast<uint8_t>((io_regs[IO_STAT] & ~STAT_MODE) | lcd_last_mode);
+    // Line 0 from this cycle on; the scanline loop takes its boundaries from
+    // here, so the line it runs lasts until this one's end.
+    lcd_off = 0;
+    begin_frame();
+    lcd_skip_frame = 1;
+    lcd_first_line = 1;
+    lcd_line_origin = cpu_regs.cycle_counter;
+    lcd_next_boundary = 0;
+    io_regs[IO_LY] = 0;
+    plan_visible_line(FIRST_LINE_LATE);
+    set_mode(3, 0);
+    set_coincidence(io_regs[IO_LYC] == 0);
+    stat_line_update_by_write();
+}
+
+// The OAM scan holds OAM from the LY change before a visible line, and
+// drawing until mode 0; line 0 after switching on has no scan.
+bool lcd_oam_locked() {
+    if (lcd_off) return false;
+    int32_t t = sample_time();
+    unsigned line = ly_counter;
+    if (t >= LINE_CYCLES - LY_AHEAD) return line < FIRST_VBLANK_LINE - 1 || line == LAST_LINE;
+    if (line >= FIRST_VBLANK_LINE) return false;
+    if (lcd_first_line && t < OAM_SCAN_CYCLES + FIRST_LINE_LATE) return false;
+    return t < lcd_mode0_at;
+}
+
+// Drawing holds VRAM from 4 cycles before mode 3 shows in STAT (on line 0
+// after switching on, from when it shows) until mode 0.
+bool lcd_vram_locked() {
+    if (lcd_off || ly_counter >= FIRST_VBLANK_LINE) return false;
+    int32_t t = sample_time();
+    int32_t from = lcd_first_line ? OAM_SCAN_CYCLES + FIRST_LINE_LATE : OAM_SCAN_CYCLES - LY_AHEAD;
+    return t >= from && t < lcd_mode0_at;
+}
+
+// Writes are locked for a shorter time than reads: OAM from the line's start
+// to mode 3 (but for the M-cycle before it) and through mode 3, VRAM through
+// mode 3 only.  On line 0 after switching on, which runs late, mode 3 locks
+// writes for as long as on the other lines.
+inline int32_t drawing_end_for_writes() { return lcd_mode0_at - (lcd_first_line ? FIRST_LINE_LATE : 0); }
+
+bool lcd_oam_write_locked() {
+    if (lcd_off) return false;
+    int32_t t = access_time();
+    unsigned line = ly_counter;
+    if (t >= LINE_CYCLES)  // a write made just past the line's end: the next line's OAM scan
+        return (line < FIRST_VBLANK_LINE - 1 || line == LAST_LINE) && t < LINE_CYCLES + OAM_SCAN_CYCLES - LY_AHEAD;
+    if (line >= FIRST_VBLANK_LINE) return false;
+    if (t >= OAM_SCAN_CYCLES) return t < drawing_end_for_writes();
+    return !lcd_first_line && t < OAM_SCAN_CYCLES - LY_AHEAD;
+}
+
+bool lcd_vram_write_locked() {
+    if (lcd_off || ly_counter >= FIRST_VBLANK_LINE) return false;
+    int32_t t = access_time();
+    return t >= OAM_SCAN_CYCLES && t < drawing_end_for_writes();
+}
+
+void lcd_state_loaded() {
+    ly_counter = static_cast<uint8_t>(ly_counter % (LAST_LINE + 1));
+    lcd_next_boundary = std::min<uint8_t>(lcd_next_boundary, 3);
+    lcd_mode0_at = static_cast<uint16_t>(std::clamp<int32_t>(lcd_mode0_at, OAM_SCAN_CYCLES + DRAWING_CYCLES, LINE_CYCLES - 1));
+    lcd_line_origin = std::min<uint32_t>(lcd_line_origin, LINE_CYCLES << 1);
 }
 
 void lcd_clear_state() {
-    ly_counter = 0;
+    // The first line after reset is line 0: the LCD stands in line 153 just
+    // after its first M-cycle (LY 0, mode 1), where the start-up program
+    // leaves it.
+    ly_counter = LAST_LINE;
     lcd_last_mode = 0;
     lcd_off = lcd_skip_frame = 0;
     window_line_counter = 0;
+    window_y_reached = 0;
+    lcd_stat_line = 0;
+    lcd_first_line = 0;
+    lcd_line_origin = static_cast<uint32_t>(-LINE_153_LY_ZERO);
+    lcd_mode0_at = OAM_SCAN_CYCLES + DRAWING_CYCLES;
+    lcd_next_boundary = 3;
 }

@@ -1,24 +1,74 @@
-// LCD timing: the line counter, LY, STAT and the VBlank / STAT interrupts,
-// the LCD stopped and restarted by LCDC bit 7, and the window's own line
-// counter.  lcd_step runs three times per scanline, at cycles 0, 204 and 285.
+// LCD timing: the line counter, the modes of a line and their lengths, LY,
+// STAT and the one STAT interrupt line, VBlank, the LCD stopped and started
+// by LCDC bit 7, and the window's Y condition and line counter.  The
+// scanline loop runs each line as CPU runs between the line's boundaries
+// (lcd_boundary, lcd_boundary_reached); between them the LCD answers LY,
+// STAT and the OAM lock from cpu_regs.cycle_counter.
 #pragma once
 #include <cstdint>
+
+// The last line of the picture: once it is over, the frame is drawn whole.
+constexpr uint8_t LCD_LAST_VISIBLE_LINE = 143;
 
 // The line the LCD is on, 0..153.  While the LCD is off it goes on counting
 // the lines of the frame loop (whose frames are still presented), but LY
 // reads 0.
 extern uint8_t ly_counter;
+// The mode whose STAT source counts, as the last boundary left it: 0, 1 or
+// 2, or 3 (mode 3, and the start of the first line after the LCD is
+// switched on, which reads mode 0 but is no horizontal blank).
 extern uint32_t lcd_last_mode;
-// 1 while the LCD is stopped (LCDC bit 7 found clear): LY 0, mode 0, no
+// 1 while the LCD is stopped (LCDC bit 7 clear): LY 0, mode 0, no
 // interrupts, a blank screen.
 extern uint8_t lcd_off;
 // 1 during the first frame after the LCD starts again, which the console
 // does not show: its lines are not drawn and the screen stays blank.
 extern uint8_t lcd_skip_frame;
 // The window's tile row counter: 0 at the start of each frame, one more
-// after each line on which the window was shown.
+// after each line on which the window was drawn.
 extern uint8_t window_line_counter;
+// The window's Y condition: 0 as each frame begins, 1 from the line that
+// begins with LY = WY on.
+extern uint8_t window_y_reached;
+// The level of the STAT interrupt line, which requests LCD STAT only when
+// it rises.
+extern uint8_t lcd_stat_line;
+// 1 on line 0 after the LCD is switched on, whose timing differs.
+extern uint8_t lcd_first_line;
+// The line in progress: the CPU cycle at which it began (0 except on the
+// line the LCD was switched on in), the LCD cycle at which its mode 0
+// begins, and which of its three boundaries comes next (3: none, the line
+// is over).
+extern uint32_t lcd_line_origin;
+extern uint16_t lcd_mode0_at;
+extern uint8_t lcd_next_boundary;
 
 int lcd_reset();
-void lcd_step(uint32_t mode);
 void lcd_clear_state();
+// After a save state is put back: the line and its times wrapped into what
+// a line can hold.
+void lcd_state_loaded();
+
+// The scanline loop: begin the next line, then run the CPU to each
+// boundary and report it reached, until that says the line is over.
+void lcd_line_begin();
+// The CPU cycle of the line's next boundary (its end last).
+uint32_t lcd_boundary();
+// Makes the change due at the boundary once cycle_counter has reached it;
+// false when that was the end of the line.
+bool lcd_boundary_reached();
+
+// Register accesses of the CPU, at cpu_regs.cycle_counter.
+uint8_t lcd_stat_read();
+uint8_t lcd_ly_read();
+// STAT's sources or LYC written: the line is looked at again.
+void lcd_stat_changed();
+// LCDC written with bit 7 going from `before` to the stored value.
+void lcd_control_written(uint8_t before);
+// Whether the LCD holds OAM (OAM scan and drawing), or VRAM (drawing), at
+// this cycle.
+bool lcd_oam_locked();
+bool lcd_vram_locked();
+// The same for CPU writes.
+bool lcd_oam_write_locked();
+bool lcd_vram_write_locked();

@@ -15,6 +15,9 @@ void render_line_cgb();
 void render_sprites(uint8_t priority, uint8_t force);
 void render_bg_cgb(uint8_t priority, uint8_t force);
 void render_window_cgb(uint8_t priority, uint8_t force);
+// How much longer than its 172 cycles drawing line LY takes: the fine
+// scroll, the window's start and the sprites.
+unsigned render_mode3_extra();
 // Every pixel of the frame blank (the display off).
 void render_blank_frame();
 void render_clear_state();

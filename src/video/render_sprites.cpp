@@ -28,15 +28,17 @@ namespace {
 
 inline unsigned sprite_height() { return (io_regs[IO_LCDC] & LCDC_TALL_SPRITES) ? 16 : 8; }
 
-// An entry's top line and left column on screen, each modulo 256: an entry
-// with Y < 16 or X < 8 lands at 240..255 or 248..255 and is never drawn.
-inline unsigned sprite_top(const uint8_t* entry) { return (entry[0] - 16u) & 0xFF; }
-inline unsigned sprite_left(const uint8_t* entry) { return (entry[1] - 8u) & 0xFF; }
+// An entry's top line and left column on screen: an entry with Y of 1-15
+// or X of 1-7 starts above or left of the screen and shows the part of it
+// that is on it; Y = 0 and X = 0 put it wholly off.
+inline int sprite_top(const uint8_t* entry) { return entry[0] - 16; }
+inline int sprite_left(const uint8_t* entry) { return entry[1] - 8; }
+constexpr unsigned SPRITE_X_PAST_RIGHT = SCREEN_WIDTH + 8;
 
 // The entry's decoded row on line LY.
 uint16_t entry_row(const uint8_t* entry, unsigned height, bool colour) {
     uint8_t attributes = entry[3];
-    unsigned row = ly_counter - sprite_top(entry);
+    auto row = static_cast<unsigned>(ly_counter - sprite_top(entry));
     if (attributes & ATTR_Y_FLIP) row ^= height - 1;
     unsigned tile = height == 16 ? entry[2] & 0xFEu : entry[2];
     unsigned bank = colour && (attributes & ATTR_BANK) ? VRAM_BANK_SIZE : 0;
@@ -68,9 +70,9 @@ uint16_t hidden_by_behind(const line_sprites& found, unsigned at, unsigned heigh
 void draw_entry(uint16_t* line, const uint8_t* entry, uint16_t pixels, bool colour) {
     uint8_t attributes = entry[3];
     const opaque_palette& palette = colour ? cgb_obj_opaque[attributes & 7] : dmg_obj_opaque[(attributes & ATTR_OBP1) >> 4];
-    int left = static_cast<int>(sprite_left(entry));
+    int left = sprite_left(entry);
     paint_masked(line, left, pixels, palette);
-    line_mark_painted(left, std::min(left + 8, SCREEN_WIDTH));
+    line_mark_painted(std::max(left, 0), std::min(left + 8, SCREEN_WIDTH));
 }
 
 // Which entries cross each line, as a bit per entry, and which start on
@@ -86,10 +88,9 @@ struct line_table {
 };
 line_table sprite_lines;
 
-// Rows y..y+H-1 computed without wrapping, so a sprite that starts above the
-// screen shows none of its rows.  One that starts right of column 159 is
-// never drawn (but counts among the line's ten), while one at column 159
-// shows its leftmost column there.
+// Rows y..y+H-1 from the first that is on screen.  An entry with no column
+// on screen (X = 0 or X >= 168) is never drawn, but counts among the line's
+// ten; one at column 159 shows its leftmost column there.
 void sprite_lines_build(unsigned height) {
     line_table& table = sprite_lines;
     table.valid = true;
@@ -99,9 +100,9 @@ void sprite_lines_build(unsigned height) {
     std::fill(std::begin(table.entries_on_line), std::end(table.entries_on_line), 0);
     for (unsigned index = 0; index < 40; ++index) {
         const uint8_t* entry = oam + 4 * index;
-        if (sprite_left(entry) < SCREEN_WIDTH) table.on_screen |= uint64_t{1} << index;
-        unsigned top = sprite_top(entry);
-        for (unsigned line = top; line < top + height && line < 256; ++line)
+        if (entry[1] != 0 && entry[1] < SPRITE_X_PAST_RIGHT) table.on_screen |= uint64_t{1} << index;
+        int top = sprite_top(entry);
+        for (int line = std::max(top, 0); line < top + static_cast<int>(height) && line < 256; ++line)
             table.entries_on_line[line] |= uint64_t{1} << index;
     }
 }
@@ -126,15 +127,46 @@ void order_by_x(line_sprites& found) {
     }
 }
 
-}  // namespace
-
-void sprites_find() {
+// The OAM scan of line LY: the first ten entries whose rows cross it.
+uint64_t scanned_entries() {
     unsigned height = sprite_height();
     const line_table& table = sprite_lines;
     if (!table.valid || table.height != height || std::memcmp(table.oam_seen, oam, sizeof table.oam_seen) != 0)
         sprite_lines_build(height);
     uint64_t entries = table.entries_on_line[ly_counter];
     if (std::popcount(entries) > static_cast<int>(SPRITES_PER_LINE)) entries = first_entries(entries, SPRITES_PER_LINE);
+    return entries;
+}
+
+}  // namespace
+
+// Each scanned entry with a column left of 168 (X = 0 included) holds the
+// drawing up for 6 cycles, and the first whose leftmost pixel falls in a
+// given background or window tile for that tile's pixels right of it,
+// less 2: 5 for a pixel at the tile's left edge, as X = 0 always counts.
+unsigned sprites_fetch_cycles(int window_start) {
+    if (!(io_regs[IO_LCDC] & LCDC_SPRITES_ON)) return 0;
+    unsigned cycles = 0;
+    uint64_t tiles_seen = 0;
+    unsigned scx_fine = io_regs[IO_SCX] & 7u;
+    for (uint64_t entries = scanned_entries(); entries; entries &= entries - 1) {
+        const uint8_t* entry = oam + 4 * std::countr_zero(entries);
+        if (entry[1] >= SPRITE_X_PAST_RIGHT) continue;
+        int left = sprite_left(entry);
+        // Tiles counted from 8 columns left of the screen; window tiles after
+        // the background's.
+        int column = entry[1] == 0 ? 0 : left >= window_start ? left - window_start + 256 : left + 8 + static_cast<int>(scx_fine);
+        uint64_t tile = uint64_t{1} << (column >> 3);
+        cycles += 6;
+        if (!(tiles_seen & tile)) cycles += static_cast<unsigned>(std::max(5 - (column & 7), 0));
+        tiles_seen |= tile;
+    }
+    return cycles;
+}
+
+void sprites_find() {
+    const line_table& table = sprite_lines;
+    uint64_t entries = scanned_entries();
     line_sprites& found = render_sprites_found;
     found.count = found.behind = 0;
     // From the highest OAM index down, which is the painting order of colour

@@ -302,9 +302,10 @@ void draw_background(const map_line& map, tile_pass pass, int limit);
 void draw_window(const map_line& map, tile_pass pass, int start);
 
 // The window's first screen column on this line, or SCREEN_WIDTH when the
-// window is not shown (off, below LY, or WX above 166).
+// window is not shown (off, its Y condition not met this frame, or WX
+// above 166).
 inline int window_start_column(uint8_t lcdc) {
-    if (!(lcdc & LCDC_WINDOW_ON) || ly_counter < io_regs[IO_WY] || io_regs[IO_WX] > 166) return SCREEN_WIDTH;
+    if (!(lcdc & LCDC_WINDOW_ON) || !window_y_reached || io_regs[IO_WX] > 166) return SCREEN_WIDTH;
     return io_regs[IO_WX] - 7;
 }
 // After a whole line: the window's line counter counts the line if the
@@ -331,6 +332,9 @@ struct line_sprites {
 extern line_sprites render_sprites_found;
 
 void sprites_find();
+// What the line's sprites add to its drawing time, in cycles; the window
+// starts at window_start (SCREEN_WIDTH: not on this line).
+unsigned sprites_fetch_cycles(int window_start);
 void sprites_draw(uint8_t priority, uint8_t force);
 void sprites_clear();
 

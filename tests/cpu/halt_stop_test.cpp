@@ -4,6 +4,8 @@
 // speed switch through KEY1.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "cpu/cpu.h"
 #include "cpu/cpu_harness.h"
 #include "cpu/timer.h"
@@ -11,6 +13,7 @@
 #include "input/joypad.h"
 #include "memory/bus.h"
 #include "memory/stores.h"
+#include "video/lcd.h"
 
 namespace {
 
@@ -180,14 +183,19 @@ TEST(CpuStop, SpeedSwitchThroughKey1) {
 }
 
 // A switch made in the first slice of a line already lengthens the line's
-// later targets: the line ends at 912 cycles.
+// boundaries, that slice's own included: mode 3 from CPU cycle 160 (the run
+// to 80 is followed by one to 160), mode 0 from 504, the end at 912.
 TEST(CpuStop, SpeedSwitchAppliesToTheRestOfTheLine) {
     cpu_boot({0x10, 0x18, 0xFE}, true);  // STOP, then JR to itself
     io_regs[IO_KEY1] = 0x01;
-    scanline_run();
+    lcd_line_begin();
+    std::vector<uint32_t> boundaries;
+    do {
+        boundaries.push_back(lcd_boundary());
+        cpu_run(boundaries.back());
+    } while (lcd_boundary_reached());
     EXPECT_EQ(speed_shift, 1u);
-    EXPECT_GE(cpu_regs.cycle_counter, 912u);
-    EXPECT_LT(cpu_regs.cycle_counter, 912u + 12);
+    EXPECT_EQ(boundaries, (std::vector<uint32_t>{80, 160, 504, 912}));
 }
 
 }  // namespace

@@ -1,11 +1,16 @@
 // The two DMA copies through the bus: OAM DMA from any page with its
-// current banking, and the colour model's VRAM DMA with its lengths, its
+// current banking, a byte per M-cycle with OAM locked meanwhile, and the colour model's VRAM DMA with its lengths, its
 // address rules and a run past the end of VRAM.
 #include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "cpu/cpu.h"
 
 #include "memory/bank_fixture.h"
 #include "memory/bus.h"
 #include "memory/high_page.h"
+#include "memory/oam_dma.h"
 #include "memory/stores.h"
 #include "support/machine_fixture.h"
 
@@ -27,31 +32,107 @@ void boot_patterned(bool colour) {
         bus_write8(static_cast<uint16_t>(address), pattern(address));
 }
 
-// The whole copy is done inside the write: OAM holds it at once.
-TEST(OamDma, CopiesOnePageStartAtOnce) {
+// The copy of a write at cycle w: a byte per M-cycle from M-cycle 2, so
+// byte i lands in OAM as the M-cycle at w + 8 + 4i ends and the copy is over
+// at w + 648.  Meanwhile the CPU reads 0xFF from OAM and its writes there
+// are lost; in M-cycle 1 OAM is still open.
+constexpr uint32_t WRITE_AT = 100;
+
+// The LCD off, so that only the copy locks OAM.
+void boot_for_dma() {
+    boot_blank();
+    bus_write8(0xFF40, 0x00);
+}
+
+void dma_write_at(uint32_t cycle, uint8_t page) {
+    cpu_regs.cycle_counter = cycle;
+    bus_write8(0xFF46, page);
+}
+
+// OAM as the copy has left it at `cycle` (read directly, as the renderer
+// does, after the bytes due are brought in).
+const uint8_t* oam_at(uint32_t cycle) {
+    cpu_regs.cycle_counter = cycle;
+    oam_dma_catch_up();
+    return oam;
+}
+
+TEST(OamDma, CopiesOnePageAByteAnMCycleFromTheSecondMCycle) {
     for (uint8_t page : {0xC1, 0xDE, 0x80, 0x9F}) {
-        boot_blank();
+        boot_for_dma();
         for (unsigned i = 0; i < 0x100; ++i) bus_write8(static_cast<uint16_t>(page << 8 | i), pattern(i + page));
-        bus_write8(0xFF46, page);
-        for (unsigned i = 0; i < 160; ++i) ASSERT_EQ(oam[i], pattern(i + page)) << "page 0x" << std::hex << int(page) << " byte " << i;
+        std::memset(oam, 0, sizeof oam);
+        oam[0] = 0x5A;
+        dma_write_at(WRITE_AT, page);
         EXPECT_EQ(io_regs[IO_DMA], page);
+        cpu_regs.cycle_counter = WRITE_AT + 4;
+        EXPECT_EQ(bus_read8(0xFE00), 0x5A) << "M-cycle 1: OAM still open";
+        cpu_regs.cycle_counter = WRITE_AT + 8;
+        EXPECT_EQ(bus_read8(0xFE00), 0xFF) << "M-cycle 2: locked";
+        EXPECT_EQ(oam_at(WRITE_AT + 8 + 4 * 80)[80], 0) << "byte 80 not yet in";
+        EXPECT_EQ(oam_at(WRITE_AT + 8 + 4 * 81)[80], pattern(80 + page));
+        cpu_regs.cycle_counter = WRITE_AT + 644;
+        bus_write8(0xFE10, 0x77);
+        EXPECT_EQ(bus_read8(0xFE10), 0xFF) << "the last M-cycle of the copy";
+        cpu_regs.cycle_counter = WRITE_AT + 648;
+        for (unsigned i = 0; i < 160; ++i)
+            ASSERT_EQ(bus_read8(static_cast<uint16_t>(0xFE00 + i)), pattern(i + page))
+                << "page 0x" << std::hex << int(page) << " byte " << i;
     }
 }
 
+// A second write while a copy runs: the first goes on (OAM locked) until
+// the new one begins two M-cycles later, which copies from its byte 0.
+TEST(OamDma, ANewWriteStartsANewCopy) {
+    boot_for_dma();
+    for (unsigned i = 0; i < 0x100; ++i) {
+        bus_write8(static_cast<uint16_t>(0xC000 | i), 0x11);
+        bus_write8(static_cast<uint16_t>(0xC100 | i), 0x22);
+    }
+    dma_write_at(0, 0xC0);
+    dma_write_at(400, 0xC1);
+    cpu_regs.cycle_counter = 404;
+    EXPECT_EQ(bus_read8(0xFE00), 0xFF) << "the first copy still holds OAM";
+    const uint8_t* bytes = oam_at(408 + 4 * 10);
+    EXPECT_EQ(bytes[0], 0x22);
+    EXPECT_EQ(bytes[9], 0x22);
+    EXPECT_EQ(bytes[10], 0x11) << "left from the first copy";
+    EXPECT_EQ(bytes[99], 0x11);
+    EXPECT_EQ(bytes[100], 0x00) << "the first copy did not reach it";
+    cpu_regs.cycle_counter = 408 + 640;
+    EXPECT_EQ(bus_read8(0xFE9F), 0x22);
+}
+
+// A copy carries on over the end of the scanline loop's line: its times
+// move with the counter into the next line.
+TEST(OamDma, GoesOnIntoTheNextLine) {
+    boot_for_dma();
+    for (unsigned i = 0; i < 0x100; ++i) bus_write8(static_cast<uint16_t>(0xC000 | i), 0x33);
+    dma_write_at(400, 0xC0);
+    cpu_regs.cycle_counter = 456;
+    oam_dma_line_ended(456);
+    EXPECT_EQ(oam_at(0)[12], 0x00) << "12 M-cycles of the copy in the line it began in";
+    EXPECT_EQ(oam_at(0)[11], 0x33);
+    cpu_regs.cycle_counter = 400 + 648 - 456 - 4;
+    EXPECT_EQ(bus_read8(0xFE00), 0xFF);
+    cpu_regs.cycle_counter += 4;
+    EXPECT_EQ(bus_read8(0xFE9F), 0x33);
+}
+
 // The source is read through the bus: a banked ROM page shows the bank in
-// view, and the echo area shows work RAM.
+// view; 0xE000 and up are read as the echo of work RAM.
 TEST(OamDma, SourceFollowsTheBanks) {
     boot_marked(8, 0x01);
     bus_write8(0x2000, 0x05);
-    bus_write8(0xFF46, 0x40);
-    EXPECT_EQ(oam[ROM_BANK_MARK], 5);
+    dma_write_at(0, 0x40);
+    EXPECT_EQ(oam_at(700)[ROM_BANK_MARK], 5);
 
-    bus_write8(0xD0A0, 0x3E);
-    bus_write8(0xFF46, 0xF0);
-    EXPECT_EQ(oam[0x9F], 0x00);
     bus_write8(0xD09F, 0x3F);
-    bus_write8(0xFF46, 0xF0);
-    EXPECT_EQ(oam[0x9F], 0x3F);
+    dma_write_at(0, 0xF0);
+    EXPECT_EQ(oam_at(700)[0x9F], 0x3F);
+    bus_write8(0xDE05, 0x4E);
+    dma_write_at(0, 0xFE);
+    EXPECT_EQ(oam_at(700)[0x05], 0x4E);
 }
 
 void hdma_set(uint16_t source, uint16_t dest) {

@@ -82,11 +82,13 @@ protected:
     void SetUp() override { boot_blank(0x00, GetParam()); }
 };
 
-// Each write changes its own byte, if any, and no other byte of the page.
+// Each write changes its own byte, if any, and no other byte of the page,
+// but for LYC, which the LCD compares with LY (0 after reset) at once.
 TEST_P(HighPageMode, RegisterTable) {
     for (const auto& c : register_table) {
         high_stores expected = high_stores::now();
         if (c.kept) *expected.backing(c.address) = c.value;
+        if (c.address == 0xFF45) expected.io_regs[IO_STAT] = static_cast<uint8_t>(expected.io_regs[IO_STAT] & ~0x04);
         bus_write8(c.address, c.value);
         EXPECT_EQ(bus_read8(c.address), GetParam() ? c.read_colour : c.read_monochrome) << std::hex << c.address;
         EXPECT_TRUE(high_stores::now() == expected) << "other bytes changed by a write to " << std::hex << c.address;
@@ -108,17 +110,16 @@ TEST_P(HighPageMode, ResetAndSideEffectReads) {
 
 // The mode and coincidence bits of STAT and the line in LY are the LCD's: a
 // write leaves them, and of STAT changes only the interrupt sources.  Bit 7
-// of STAT reads 1.
+// of STAT reads 1.  After reset the LCD is at the end of the vertical blank:
+// mode 1, LY 0 = LYC.
 TEST_P(HighPageMode, LcdOwnedBitsTakeNoWrite) {
-    io_regs[IO_STAT] = 0x06;  // mode 2, coincidence
-    io_regs[IO_LY] = 0x33;
     bus_write8(0xFF41, 0xF9);
-    EXPECT_EQ(io_regs[IO_STAT], 0x7E);
-    EXPECT_EQ(bus_read8(0xFF41), 0xFE);
+    EXPECT_EQ(io_regs[IO_STAT] & 0x78, 0x78);
+    EXPECT_EQ(bus_read8(0xFF41), 0xFD);
     bus_write8(0xFF41, 0x00);
-    EXPECT_EQ(bus_read8(0xFF41), 0x86);
+    EXPECT_EQ(bus_read8(0xFF41), 0x85);
     bus_write8(0xFF44, 0x23);
-    EXPECT_EQ(bus_read8(0xFF44), 0x33);
+    EXPECT_EQ(bus_read8(0xFF44), 0x00);
 }
 
 struct echo_case {

@@ -8,6 +8,7 @@
 #include <ostream>
 #include <vector>
 
+#include "cpu/cpu.h"
 #include "video/palette.h"
 #include "video/video_fixture.h"
 
@@ -224,14 +225,14 @@ TEST_F(DmgWindow, CounterStartsAgainAtEachFrame) {
     io_regs[IO_WX] = 7;
     io_regs[IO_WY] = 0;
     window_line_counter = 77;
-    for (unsigned line = 0; line <= 154; ++line) {  // line 0 after reset, then a whole frame
-        lcd_step(0);
-        lcd_step(2);
-        lcd_step(3);
-    }
+    for (unsigned line = 0; line < 154; ++line) lcd_line_alone();  // line 0 after reset, then the frame
+    lcd_line_begin();
     EXPECT_EQ(ly_counter, 0);
     EXPECT_EQ(window_line_counter, 0);
-    lcd_step(0);  // draws line 0 with window row 0
+    cpu_regs.cycle_counter = lcd_boundary();
+    lcd_boundary_reached();
+    cpu_regs.cycle_counter = lcd_boundary();
+    lcd_boundary_reached();  // mode 0: draws line 0 with window row 0
     EXPECT_EQ(window_line_counter, 1);
 }
 
@@ -272,9 +273,11 @@ protected:
     }
 };
 
+constexpr int NOWHERE = -99;
+
 struct position_case {
     uint8_t y, x, ly;
-    int column;  // where the sprite's left column shows, or -1
+    int column;  // the screen column of the sprite's left column (left of 0 for one cut by the edge), or NOWHERE
 };
 
 class DmgSpritePosition : public DmgSprites, public ::testing::WithParamInterface<position_case> {};
@@ -283,7 +286,8 @@ TEST_P(DmgSpritePosition, IsPlacedAtYMinus16AndXMinus8) {
     const position_case& c = GetParam();
     put_sprite(0, c.y, c.x, 1);
     std::string expected(160, '0');
-    for (int p = 0; c.column >= 0 && p < 8 && c.column + p < 160; ++p) expected[c.column + p] = SPRITE_ROW[p];
+    for (int p = 0; c.column != NOWHERE && p < 8; ++p)
+        if (c.column + p >= 0 && c.column + p < 160) expected[c.column + p] = SPRITE_ROW[p];
     EXPECT_EQ(draw_line(c.ly), expected);
 }
 
@@ -291,17 +295,21 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, DmgSpritePosition,
     ::testing::Values(position_case{16, 8, 0, 0},      // top row on line 0
                       position_case{16, 8, 7, 0},      // last row
-                      position_case{16, 8, 8, -1},     // below it
-                      position_case{15, 8, 0, -1},     // Y < 16: never drawn, not even row 1
-                      position_case{10, 8, 1, -1},
-                      position_case{8, 60, 0, -1},
+                      position_case{16, 8, 8, NOWHERE},  // below it
+                      position_case{15, 8, 0, 0},        // Y < 16: the rows that are on screen
+                      position_case{10, 8, 1, 0},
+                      position_case{9, 8, 0, 0},         // only its last row, on line 0
+                      position_case{9, 8, 1, NOWHERE},
+                      position_case{8, 60, 0, NOWHERE},  // wholly above
+                      position_case{0, 8, 0, NOWHERE},
                       position_case{7 + 16, 8, 7, 0},
-                      position_case{16, 7, 0, -1},     // X < 8: never drawn, not even column 1
-                      position_case{16, 1, 0, -1},
-                      position_case{16, 167, 0, 159},  // only its left column
-                      position_case{16, 168, 0, -1},
+                      position_case{16, 7, 0, -1},       // X < 8: the columns that are on screen
+                      position_case{16, 1, 0, -7},       // only its right column
+                      position_case{16, 0, 0, NOWHERE},
+                      position_case{16, 167, 0, 159},    // only its left column
+                      position_case{16, 168, 0, NOWHERE},
                       position_case{159, 50, 143, 42},
-                      position_case{160, 50, 143, -1}));
+                      position_case{160, 50, 143, NOWHERE}));
 
 TEST_F(DmgSprites, ColourZeroIsTransparentAndAttributesFlipAndPickThePalette) {
     put_tile_rows(tile_at(0), "22222222");
@@ -339,6 +347,23 @@ TEST_F(DmgSprites, TallSpritesTakeTwoTilesAndFlipAcrossBoth) {
     lcdc(0x93);  // 8x8 again: tile 3 itself
     EXPECT_EQ(draw_line(0).substr(0, 8), "30000000");
     EXPECT_EQ(draw_line(8).substr(0, 8), "00000000");
+}
+
+// A tall sprite above the top edge shows its lower rows from line 0: Y = 3
+// puts row 13 there; cut by the left edge (X = 5) it shows its columns 3-7.
+TEST_F(DmgSprites, TallSpritesCutByTheTopAndLeftEdges) {
+    put_tile(tile_at(2), std::string(64, '1'));
+    std::string rows;
+    for (int r = 0; r < 8; ++r) rows += std::to_string(r % 4) + "2302312";
+    put_tile(tile_at(3), rows);
+    lcdc(0x97);
+    put_sprite(0, 3, 8, 0x02);
+    EXPECT_EQ(draw_line(0).substr(0, 8), "12302312");  // tile 3, row 5
+    EXPECT_EQ(draw_line(2).substr(0, 8), "32302312");  // row 7
+    EXPECT_EQ(draw_line(3), std::string(160, '0'));
+    put_sprite(0, 16, 5, 0x02);
+    EXPECT_EQ(draw_line(4).substr(0, 8), "11111000");
+    EXPECT_EQ(draw_line(9).substr(0, 8), "02312000");  // tile 3, row 1, columns 3-7
 }
 
 struct overlap_case {

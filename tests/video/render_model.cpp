@@ -23,7 +23,7 @@ unsigned tile_address(unsigned n) {
 
 uint16_t shade(uint8_t palette_register, unsigned colour) { return dmg_shades[(palette_register >> (2 * colour)) & 3]; }
 
-bool window_shown() { return (io_regs[IO_LCDC] & 0x20) && ly_counter >= io_regs[IO_WY] && io_regs[IO_WX] <= 166; }
+bool window_shown() { return (io_regs[IO_LCDC] & 0x20) && window_y_reached && io_regs[IO_WX] <= 166; }
 bool in_window(int x) { return window_shown() && x >= io_regs[IO_WX] - 7; }
 
 // The background or window pixel at screen column x: its colour number and
@@ -69,8 +69,8 @@ line_entries entries_on_line() {
     unsigned height = (io_regs[IO_LCDC] & 0x04) ? 16 : 8;
     line_entries found;
     for (unsigned entry = 0; entry < 40 && found.count < 10; ++entry) {
-        unsigned y = (oam[4 * entry] - 16u) & 0xFF;
-        if (ly_counter >= y && ly_counter <= y + height - 1) found.entry[found.count++] = entry;
+        int y = oam[4 * entry] - 16;
+        if (ly_counter >= y && ly_counter <= y + static_cast<int>(height) - 1) found.entry[found.count++] = entry;
     }
     return found;
 }
@@ -79,10 +79,10 @@ line_entries entries_on_line() {
 unsigned sprite_pixel(unsigned entry, int x) {
     const uint8_t* e = oam + 4 * entry;
     unsigned height = (io_regs[IO_LCDC] & 0x04) ? 16 : 8;
-    int left = (e[1] - 8) & 0xFF;
-    if (left > 159 || x < left || x >= left + 8) return 0;
+    int left = e[1] - 8;
+    if (x < left || x >= left + 8) return 0;
     unsigned p = static_cast<unsigned>(x - left);
-    unsigned row = ly_counter - ((e[0] - 16u) & 0xFF);
+    auto row = static_cast<unsigned>(ly_counter - (e[0] - 16));
     if (e[3] & 0x40) row ^= height - 1;
     unsigned tile = height == 16 ? e[2] & 0xFE : e[2];
     unsigned bank = cart_colour_mode() && (e[3] & 0x08) ? 1 : 0;

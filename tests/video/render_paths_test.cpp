@@ -27,7 +27,7 @@ constexpr unsigned MAP_9C00 = 0x1C00;
 
 // Where line ly of the frame buffer first differs from the model, or "".
 std::string compare_with_model(uint8_t ly) {
-    ly_counter = ly;
+    at_line(ly);
     model_line expected = model_draw_line();
     render_line_dmg();
     const uint16_t* drawn = frame_buffer + ly * SCREEN_WIDTH;
@@ -296,7 +296,7 @@ TEST(RandomRenderScenes, PassesOnTheirOwnPaintAsTheModel) {
         s.palettes();
         s.registers();
         for (unsigned ly = 0; ly < SCREEN_HEIGHT; ly += 5) {
-            ly_counter = static_cast<uint8_t>(ly);
+            at_line(static_cast<uint8_t>(ly));
             render_line_dmg();
             s.palettes();
             uint8_t priority = static_cast<uint8_t>(s.below(3) == 0 ? 0x81 : s.below(2) * 0x80);

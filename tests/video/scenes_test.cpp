@@ -3,7 +3,8 @@
 // own descriptions: the ten sprites of a line, sprite priority by X and by
 // OAM index, the window's own line counter and its colour 0 under a sprite
 // behind the background (monochrome); colour 0 of each tile's own palette,
-// the white start-up palettes and the priorities over colour 0 (colour).
+// the white start-up palettes and the priorities over colour 0 (colour);
+// sprites cut by the left and top edges and the window's Y condition (both).
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -38,6 +39,19 @@ int line_rules_shade(int x, int y) {
     unsigned colour = row < 24 ? half_tile(x) * static_cast<unsigned>(row / 8 + 1) : 1;
     if (colour == 0 && y < 72 && x >= 16 && x < 24) return 3;  // the sprite behind
     return static_cast<int>(colour);
+}
+
+// The colour number of edges at (x, y), for sprites `height` tall: sprites
+// of colour 3 cut by the top edge (entries 0-7) and the left edge (8-14)
+// over the window's colour 1 from line 96, colour 0 elsewhere.
+unsigned edges_colour_number(int x, int y, int height) {
+    for (int i = 0; i < 8; ++i) {
+        int top = 1 + 2 * i - 16;
+        if (x >= 8 + 16 * i && x < 16 + 16 * i && y >= top && y < top + height) return 3;
+    }
+    for (int j = 0; j < 7; ++j)
+        if (x < 1 + j && y >= 24 + 16 * j && y < 24 + 16 * j + height) return 3;
+    return y >= 96 ? 1 : 0;
 }
 
 // A colour as the console stores it, red in bits 0-4.
@@ -88,6 +102,27 @@ std::string differences(const rgb_image& image, const std::function<bool(rgb_col
 TEST(SceneCartridges, MonochromeSpriteLimitPriorityAndWindowLineCounter) {
     rgb_image image = headless_screenshot("cartridges/line_rules/line_rules.gb", 30);
     EXPECT_EQ(differences(image, [](rgb_colour p, int x, int y) { return same_in_565(p, shade_colour(line_rules_shade(x, y))); }),
+              "");
+}
+
+TEST(SceneCartridges, MonochromeSpritesCutByTheEdgesAndTheWindowsYCondition) {
+    rgb_image image = headless_screenshot("cartridges/edges/edges.gb", 30);
+    EXPECT_EQ(differences(image,
+                          [](rgb_colour p, int x, int y) {
+                              return same_in_565(p, shade_colour(static_cast<int>(edges_colour_number(x, y, 8))));
+                          }),
+              "");
+}
+
+TEST(SceneCartridges, ColourTallSpritesCutByTheEdgesAndTheWindowsYCondition) {
+    static constexpr unsigned palette[4] = {0x7FFF, 0x56B5, 0x294A, 0x0000};
+    rgb_image image = headless_screenshot("cartridges/edges_colour/edges_colour.gbc", 30);
+    EXPECT_EQ(differences(image,
+                          [](rgb_colour p, int x, int y) {
+                              rgb_colour want = console_colour(palette[edges_colour_number(x, y, 16)]);
+                              return p.red >> 3 == want.red >> 3 && p.green >> 3 == want.green >> 3 &&
+                                     p.blue >> 3 == want.blue >> 3;
+                          }),
               "");
 }
 

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "cpu/cpu.h"
 #include "memory/rom.h"
 #include "support/machine_fixture.h"
 #include "video/palette.h"
@@ -77,8 +78,28 @@ std::string line_text(uint8_t ly) {
     return text;
 }
 
-std::string draw_line(uint8_t ly) {
+void lcd_line_alone(void (*at)(unsigned index)) {
+    lcd_line_begin();
+    if (at) at(0);
+    uint32_t boundary;
+    unsigned index = 0;
+    for (;;) {
+        boundary = lcd_boundary();
+        if (cpu_regs.cycle_counter < boundary) cpu_regs.cycle_counter = boundary;
+        if (!lcd_boundary_reached()) break;
+        if (at) at(++index);
+    }
+    if (at) at(3);
+    cpu_regs.cycle_counter -= boundary;
+}
+
+void at_line(uint8_t ly) {
     ly_counter = ly;
+    window_y_reached = ly >= io_regs[IO_WY];
+}
+
+std::string draw_line(uint8_t ly) {
+    at_line(ly);
     render_line_dmg();
     return line_text(ly);
 }

@@ -31,6 +31,13 @@ inline unsigned tile_at(unsigned n) { return n * 16; }
 void put_map(unsigned map_offset, unsigned row, unsigned column, uint8_t tile, uint8_t attributes = 0);
 void put_sprite(unsigned entry, uint8_t y, uint8_t x, uint8_t tile, uint8_t attributes = 0);
 
+// One scanline of the LCD with no CPU: the counter jumps from boundary to
+// boundary.  Calls `at` after each boundary's change (the line's start
+// first, with index 0; its boundaries with 1, 2, 3), with the counter on it.
+void lcd_line_alone(void (*at)(unsigned index) = nullptr);
+// The LCD on line ly of a frame drawn from its top with WY as it stands
+// (the window's Y condition met from line WY on).
+void at_line(uint8_t ly);
 // Draws line ly with render_line_dmg and returns it as text.
 std::string draw_line(uint8_t ly);
 std::string line_text(uint8_t ly);

@@ -172,7 +172,7 @@ bool recorder_finish() {
         do {
             scanline_run();
             ++frame_loop_lines;
-        } while (ly_counter != 0);
+        } while (ly_counter != LCD_LAST_VISIBLE_LINE);
         rtc_emulated_cycles += RTC_FRAME_CYCLES;
         recorder_frame_presented();
     }

@@ -46,6 +46,7 @@
 #include "memory/bus.h"
 #include "memory/high_page.h"
 #include "memory/mbc.h"
+#include "memory/oam_dma.h"
 #include "memory/rom.h"
 #include "memory/rtc.h"
 #include "memory/stores.h"
@@ -183,13 +184,26 @@ constexpr state_piece state_pieces[] = {
     piece("rtc_synced_at", rtc_synced_at),
     piece("rtc_latch_armed", rtc_latch_armed),
     piece("rtc_emulated_cycles", rtc_emulated_cycles),
-    // LCD timing, the LCD stopped by LCDC bit 7 and the unshown frame after
-    // its restart, the window's line counter.
+    // LCD timing: the line, its start, its mode 0 and next boundary, the
+    // STAT line, the LCD stopped by LCDC bit 7, the first line and the
+    // unshown frame after its restart, the window's Y condition and line
+    // counter.
     piece("ly_counter", ly_counter),
     piece("lcd_last_mode", lcd_last_mode),
     piece("lcd_off", lcd_off),
     piece("lcd_skip_frame", lcd_skip_frame),
+    piece("lcd_line_origin", lcd_line_origin),
+    piece("lcd_mode0_at", lcd_mode0_at),
+    piece("lcd_next_boundary", lcd_next_boundary),
+    piece("lcd_stat_line", lcd_stat_line),
+    piece("lcd_first_line", lcd_first_line),
+    piece("window_y_reached", window_y_reached),
     piece("window_line_counter", window_line_counter),
+    // OAM DMA: the copy in progress, its times within the line.
+    piece("oam_dma_page", oam_dma_page),
+    piece("oam_dma_copied", oam_dma_copied),
+    piece("oam_dma_first_at", oam_dma_first_at),
+    piece("oam_dma_locked_from", oam_dma_locked_from),
     // Colour palettes: the two palette memories and their index registers.
     piece("cgb_bg_palette_ram", cgb_bg_palette_ram),
     piece("cgb_obj_palette_ram", cgb_obj_palette_ram),
@@ -217,8 +231,11 @@ static_assert(pieces_size() <= STATE_PIECES_CAPACITY, "raise STATE_PIECES_CAPACI
 
 void state_pieces_loaded() {
     // CPU: the speed is a shift count; a trace is one instruction long.
+    // Between lines the counter holds the cycles the last instruction ran
+    // past the line's end, far less than a line.
     speed_shift &= 1;
     trace_countdown = std::clamp(trace_countdown, 0, 1);
+    cpu_regs.cycle_counter = std::min<uint32_t>(cpu_regs.cycle_counter, 456u << 1);
     // Timer.
     timer_period_from_tac();
     timer_countdown = std::clamp(timer_countdown, -TIMER_COUNTDOWN_BOUND, TIMER_COUNTDOWN_BOUND);
@@ -231,8 +248,11 @@ void state_pieces_loaded() {
     rtc_drop_missing_bits();
     if (mbc_map_ram_for_registers) mbc_map_ram_for_registers();
     bus_pages_changed(0x0, 0xF);
-    // LCD: the mode is two bits of STAT.
+    // LCD: the mode is two bits of STAT; the line and its times within a
+    // line.  OAM DMA: its count and times likewise.
     lcd_last_mode &= 3;
+    lcd_state_loaded();
+    oam_dma_state_loaded();
     // Palettes in the screen's format.
     palette_convert_all();
     decode_dmg_palettes();

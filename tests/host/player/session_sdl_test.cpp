@@ -67,7 +67,7 @@ protected:
         for (unsigned done = 0; done < frames;) {
             scanline_run();
             ++frame_loop_lines;
-            if (ly_counter == 0) {
+            if (ly_counter == LCD_LAST_VISIBLE_LINE) {
                 frame_hooks.present();
                 ++done;
             }

@@ -23,8 +23,9 @@ std::vector<uint8_t> image_with_undefined_opcode() {
 
 const char* const register_line = "PC=4BE3: A=42, B=00, D=00, E=D8, H=01, L=4D, F=B0, SP=FFFE, opcode=DB\n";
 
-// The run ends in its first frame rather than waiting out its frames for
-// a text that can no longer come, and says so in the report too.
+// The run ends in its first frame, before that frame is whole, rather than
+// waiting out its frames for a text that can no longer come, and says so
+// in the report too.
 TEST(HeadlessUndefinedOpcode, FailsTheRunAtOnce) {
     scratch_folder dir;
     std::string rom = dir.put("game.gb", image_with_undefined_opcode());
@@ -34,7 +35,7 @@ TEST(HeadlessUndefinedOpcode, FailsTheRunAtOnce) {
     EXPECT_EQ(result.err, std::string("ROM type: 0, ROM size: 32768 bytes\n"
                                       "velkarn-headless: undefined opcode 0xDB at 0x4BE3\n") +
                               register_line);
-    EXPECT_EQ(result.out.rfind("frames 1,", 0), 0u) << result.out;
+    EXPECT_EQ(result.out.rfind("frames 0,", 0), 0u) << result.out;
     EXPECT_NE(headless_test::read_text(dir.path("report.xml")).find("undefined opcode 0xDB at 0x4BE3"),
               std::string::npos);
 }

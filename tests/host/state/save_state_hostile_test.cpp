@@ -11,6 +11,7 @@
 #include "host/state/save_state.h"
 #include "host/state/state_fixture.h"
 #include "memory/mbc.h"
+#include "memory/oam_dma.h"
 #include "memory/rom.h"
 #include "memory/rtc.h"
 #include "memory/stores.h"
@@ -52,6 +53,12 @@ TEST_P(HostileState, LoadsIntoRangeAndRuns) {
     EXPECT_LE(trace_countdown, 1);
     EXPECT_TRUE(timer_period == 16 || timer_period == 64 || timer_period == 256 || timer_period == 1024);
     EXPECT_LE(lcd_last_mode, 3u);
+    EXPECT_LE(cpu_regs.cycle_counter, 912u) << "the cycles past a line's end, within a line";
+    EXPECT_LE(ly_counter, 153);
+    EXPECT_LE(lcd_next_boundary, 3);
+    EXPECT_LE(lcd_line_origin, 912u);
+    EXPECT_TRUE(lcd_mode0_at >= 252 && lcd_mode0_at < 456);
+    EXPECT_LE(oam_dma_copied, 160);
     EXPECT_LT(bg_palette_index, 64);
     EXPECT_LT(obj_palette_index, 64);
     EXPECT_TRUE(mbc3_clock_selected == 0 || (mbc3_has_clock && mbc3_clock_selected >= 0x08 && mbc3_clock_selected <= 0x0C));

@@ -12,9 +12,15 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "cpu/cpu.h"
+#include "host/machine.h"
 #include "host/state/save_state.h"
 #include "host/state/state_fixture.h"
+#include "memory/bus.h"
+#include "memory/oam_dma.h"
+#include "memory/stores.h"
 #include "support/machine_fixture.h"
+#include "video/lcd.h"
 
 namespace {
 
@@ -61,6 +67,51 @@ void expect_same_run_from_states(const std::string& path) {
     }
     // The run did something: the machine moved on from the last state.
     EXPECT_FALSE(last.end_state == points.back().state);
+}
+
+// A state taken while an OAM DMA copy runs on into the next line, with the
+// window's Y condition met and the STAT line held high: the copy goes on
+// where it was and the LCD with it.
+TEST(LcdAndDmaState, ACopyRunningIntoTheNextLineAndTheStatLineComeBack) {
+    auto set_up = [] {
+        boot_blank();
+        for (unsigned i = 0; i < 0x100; ++i) bus_write8(static_cast<uint16_t>(0xC000 | i), static_cast<uint8_t>(i + 1));
+        io_regs[IO_WY] = 3;
+        io_regs[IO_STAT] = 0x08;  // mode 0 holds the STAT line at the line's end
+        for (unsigned line = 0; line < 6; ++line) scanline_run();
+    };
+    set_up();
+    lcd_line_begin();
+    uint32_t boundary;
+    do {
+        boundary = lcd_boundary();
+        if (lcd_next_boundary == 2) {  // in mode 0, 36 cycles before the line ends
+            cpu_run(420);
+            bus_write8(0xFF46, 0xC0);
+        }
+        cpu_run(boundary);
+    } while (lcd_boundary_reached());
+    cpu_regs.cycle_counter -= boundary;
+    oam_dma_line_ended(boundary);
+    ASSERT_LT(oam_dma_copied, 160u);
+    ASSERT_EQ(window_y_reached, 1);
+    ASSERT_EQ(lcd_stat_line, 1);
+    int32_t first_at = oam_dma_first_at;
+    std::vector<uint8_t> state(state_size());
+    state_save_bytes(state.data());
+    scanline_run();
+    scanline_run();
+    std::vector<uint8_t> after = machine_state();
+
+    boot_blank();  // the same cartridge, none of that state
+    ASSERT_EQ(state_load_bytes(state.data(), state.size()), nullptr);
+    EXPECT_EQ(oam_dma_first_at, first_at);
+    EXPECT_EQ(window_y_reached, 1);
+    EXPECT_EQ(lcd_stat_line, 1);
+    scanline_run();
+    scanline_run();
+    EXPECT_TRUE(machine_state() == after);
+    EXPECT_EQ(oam[159], 160) << "the copy went on to its end";
 }
 
 std::vector<std::string> project_cartridges() {

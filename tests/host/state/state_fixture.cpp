@@ -49,7 +49,7 @@ state_recording record_lines(unsigned lines, size_t first_frame) {
     joypad_set_state(buttons_of_frame(first_frame));
     for (unsigned line = 0; line < lines; ++line) {
         scanline_run();
-        if (ly_counter != 0) continue;
+        if (ly_counter != LCD_LAST_VISIBLE_LINE) continue;
         recording.frames.push_back(crc32_of(frame_buffer, sizeof frame_buffer));
         joypad_set_state(buttons_of_frame(first_frame + recording.frames.size()));
     }

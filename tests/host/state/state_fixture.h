@@ -17,7 +17,7 @@ struct state_recording {
     std::vector<uint8_t> end_state;   // the machine after the last line
 };
 // Runs the scanlines, presenting as the programs do (after a line that
-// leaves ly_counter at 0); the buttons follow a fixed pattern of the
+// leaves ly_counter at 143); the buttons follow a fixed pattern of the
 // frame's number since boot, first_frame being the number of frames
 // presented before these lines.
 state_recording record_lines(unsigned lines, size_t first_frame);

@@ -12,16 +12,17 @@
 
 namespace {
 
-// The signature of the layout of format version 1 as velkarn has written it
-// since save states came in.
-constexpr uint32_t LAYOUT_OF_SAVED_STATES = 0x84490b42u;
+// The signature of the layout of format version 2, the one velkarn writes
+// since the LCD's timing and the OAM DMA copy joined the state.
+constexpr uint32_t STATE_VERSION_SAVED = 2;
+constexpr uint32_t LAYOUT_OF_SAVED_STATES = 0xf58b5404u;
 constexpr size_t LAYOUT_OFFSET = 12;
 
 TEST(StateLayout, StaysThatOfTheStatesAlreadySaved) {
     boot_blank();
     std::vector<uint8_t> state(state_size());
     state_save_bytes(state.data());
-    EXPECT_EQ(state_get_le32(state.data() + STATE_VERSION_OFFSET), 1u);
+    EXPECT_EQ(state_get_le32(state.data() + STATE_VERSION_OFFSET), STATE_VERSION_SAVED);
     EXPECT_EQ(state_get_le32(state.data() + LAYOUT_OFFSET), LAYOUT_OF_SAVED_STATES) << std::hex
         << "0x" << state_get_le32(state.data() + LAYOUT_OFFSET);
 }

@@ -1,0 +1,79 @@
+// OAM DMA.  M-cycle 0 is the write to 0xFF46; nothing happens in M-cycle 1;
+// from M-cycle 2 one byte per M-cycle (4 CPU cycles at either speed) is
+// copied, so 160 M-cycles in all, during which the CPU reads 0xFF from OAM
+// and its writes there are lost.  A write while a copy runs starts a new
+// one the same way, the old one going on (OAM locked) until the new one
+// begins.  The source is read through the bus when the bytes are caught
+// up, with the banking of that moment; 0xE000-0xFFFF, which the copy sees
+// as the echo of work RAM, are read there.
+#include "memory/oam_dma.h"
+
+#include <algorithm>
+
+#include "cpu/cpu.h"
+#include "memory/bus.h"
+#include "memory/stores.h"
+
+uint8_t oam_dma_page;
+uint8_t oam_dma_copied = sizeof oam;
+int32_t oam_dma_first_at;
+int32_t oam_dma_locked_from;
+
+namespace {
+
+constexpr int32_t M_CYCLE = 4;
+constexpr int32_t START_DELAY = 2 * M_CYCLE;
+constexpr uint8_t OAM_BYTES = sizeof oam;
+
+inline bool copy_running() { return oam_dma_copied < OAM_BYTES; }
+
+// Copies the bytes whose M-cycles have ended by CPU cycle `at`.
+void copy_until(int32_t at) {
+    if (!copy_running() || at <= oam_dma_first_at) return;
+    auto due = static_cast<unsigned>(std::min<int32_t>((at - oam_dma_first_at) / M_CYCLE, OAM_BYTES));
+    unsigned page = oam_dma_page >= 0xE0 ? oam_dma_page - 0x20u : oam_dma_page;
+    for (unsigned i = oam_dma_copied; i < due; ++i) oam[i] = bus_read8(static_cast<uint16_t>(page << 8 | i));
+    oam_dma_copied = static_cast<uint8_t>(due);
+}
+
+inline int32_t now() { return static_cast<int32_t>(cpu_regs.cycle_counter); }
+
+}  // namespace
+
+void oam_dma_start(uint8_t page) {
+    int32_t first = now() + START_DELAY;
+    copy_until(first);  // the old copy runs on until the new one begins
+    oam_dma_locked_from = copy_running() ? oam_dma_locked_from : first;
+    oam_dma_page = page;
+    oam_dma_copied = 0;
+    oam_dma_first_at = first;
+}
+
+void oam_dma_catch_up() { copy_until(now()); }
+
+bool oam_dma_locks_oam() {
+    if (!copy_running()) return false;
+    oam_dma_catch_up();
+    return copy_running() && now() >= oam_dma_locked_from;
+}
+
+void oam_dma_line_ended(uint32_t line_cycles) {
+    if (!copy_running()) return;
+    oam_dma_first_at -= static_cast<int32_t>(line_cycles);
+    oam_dma_locked_from -= static_cast<int32_t>(line_cycles);
+}
+
+void oam_dma_clear_state() {
+    oam_dma_page = 0;
+    oam_dma_copied = OAM_BYTES;
+    oam_dma_first_at = oam_dma_locked_from = 0;
+}
+
+// Times far beyond a line either side keep the arithmetic on them from
+// overflowing, whatever a file holds.
+void oam_dma_state_loaded() {
+    constexpr int32_t bound = 1 << 20;
+    oam_dma_copied = std::min(oam_dma_copied, OAM_BYTES);
+    oam_dma_first_at = std::clamp(oam_dma_first_at, -bound, bound);
+    oam_dma_locked_from = std::clamp(oam_dma_locked_from, -bound, bound);
+}
