@@ -126,11 +126,24 @@ void order_by_x(line_sprites& found) {
     }
 }
 
+// Whether OAM holds what the table was built from, compared eight bytes at
+// a time without a call: this is looked at twice on every line.
+bool oam_as_seen(const line_table& table) {
+    uint64_t differ = 0;
+    for (unsigned i = 0; i < sizeof table.oam_seen; i += 8) {
+        uint64_t seen, now;
+        std::memcpy(&seen, table.oam_seen + i, sizeof seen);
+        std::memcpy(&now, oam + i, sizeof now);
+        differ |= seen ^ now;
+    }
+    return differ == 0;
+}
+
 // The OAM scan of line LY: the first ten entries whose rows cross it.
 uint64_t scanned_entries() {
     unsigned height = sprite_height();
     const line_table& table = sprite_lines;
-    if (!table.valid || table.height != height || std::memcmp(table.oam_seen, oam, sizeof table.oam_seen) != 0)
+    if (!table.valid || table.height != height || !oam_as_seen(table))
         sprite_lines_build(height);
     return table.entries_on_line[ly_counter];
 }
