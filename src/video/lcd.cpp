@@ -120,6 +120,12 @@ void stat_line_update_by_write() {
     cpu_interrupts_changed();
 }
 
+// OAM as a running OAM DMA copy has left it by now, before the LCD reads it;
+// most lines have no copy running and need no call.
+inline void oam_catch_up() {
+    if (oam_dma_copied < sizeof oam) oam_dma_catch_up();
+}
+
 // A new frame: the window starts again from its first row and its Y
 // condition is false; the frame after a restart, which was not shown, is
 // over.
@@ -134,7 +140,7 @@ void begin_frame() {
 // both settled as the line begins.
 void plan_visible_line(int32_t late) {
     if (ly_counter == io_regs[IO_WY]) window_y_reached = 1;
-    oam_dma_catch_up();
+    oam_catch_up();
     lcd_mode0_at = static_cast<uint16_t>(OAM_SCAN_CYCLES + DRAWING_CYCLES + late + render_mode3_extra());
 }
 
@@ -187,7 +193,7 @@ uint32_t boundary_time(unsigned index) {
 // window's line counter counts it if the window was drawn on it.
 void end_drawing() {
     if (!lcd_skip_frame) {
-        oam_dma_catch_up();
+        oam_catch_up();
         render_line_dmg();
     }
     set_mode(0, 0);
