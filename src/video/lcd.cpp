@@ -86,15 +86,14 @@ inline void set_coincidence(bool match) {
 }
 
 // The OR of the enabled sources.  Off, only the kept LY=LYC flag counts.
+// Each mode's own source bit, looked up rather than branched on: this is
+// worked out at every boundary of every line.
 bool stat_line_level() {
-    bool level = stat_has(STAT_LYC_SOURCE) && stat_has(STAT_COINCIDENCE);
+    static constexpr uint8_t MODE_SOURCE[4] = {STAT_MODE0_SOURCE, STAT_MODE1_SOURCE, STAT_MODE2_SOURCE, 0};
+    uint8_t stat = io_regs[IO_STAT];
+    bool level = (stat & STAT_LYC_SOURCE) && (stat & STAT_COINCIDENCE);
     if (lcd_off) return level;
-    switch (lcd_last_mode) {
-    case 0: return level || stat_has(STAT_MODE0_SOURCE);
-    case 1: return level || stat_has(STAT_MODE1_SOURCE);
-    case 2: return level || stat_has(STAT_MODE2_SOURCE);
-    default: return level;
-    }
+    return level || (stat & MODE_SOURCE[lcd_last_mode & 3]);
 }
 
 // The line takes its new level and says whether it rose.  It is kept
