@@ -86,15 +86,14 @@ inline void set_coincidence(bool match) {
 }
 
 // The OR of the enabled sources.  Off, only the kept LY=LYC flag counts.
+// Each mode's own source bit, looked up rather than branched on: this is
+// worked out at every boundary of every line.
 bool stat_line_level() {
-    bool level = stat_has(STAT_LYC_SOURCE) && stat_has(STAT_COINCIDENCE);
+    static constexpr uint8_t MODE_SOURCE[4] = {STAT_MODE0_SOURCE, STAT_MODE1_SOURCE, STAT_MODE2_SOURCE, 0};
+    uint8_t stat = io_regs[IO_STAT];
+    bool level = (stat & STAT_LYC_SOURCE) && (stat & STAT_COINCIDENCE);
     if (lcd_off) return level;
-    switch (lcd_last_mode) {
-    case 0: return level || stat_has(STAT_MODE0_SOURCE);
-    case 1: return level || stat_has(STAT_MODE1_SOURCE);
-    case 2: return level || stat_has(STAT_MODE2_SOURCE);
-    default: return level;
-    }
+    return level || (stat & MODE_SOURCE[lcd_last_mode & 3]);
 }
 
 // The line takes its new level and says whether it rose.  It is kept
@@ -120,6 +119,12 @@ void stat_line_update_by_write() {
     cpu_interrupts_changed();
 }
 
+// OAM as a running OAM DMA copy has left it by now, before the LCD reads it;
+// most lines have no copy running and need no call.
+inline void oam_catch_up() {
+    if (oam_dma_copied < sizeof oam) oam_dma_catch_up();
+}
+
 // A new frame: the window starts again from its first row and its Y
 // condition is false; the frame after a restart, which was not shown, is
 // over.
@@ -134,7 +139,7 @@ void begin_frame() {
 // both settled as the line begins.
 void plan_visible_line(int32_t late) {
     if (ly_counter == io_regs[IO_WY]) window_y_reached = 1;
-    oam_dma_catch_up();
+    oam_catch_up();
     lcd_mode0_at = static_cast<uint16_t>(OAM_SCAN_CYCLES + DRAWING_CYCLES + late + render_mode3_extra());
 }
 
@@ -187,7 +192,7 @@ uint32_t boundary_time(unsigned index) {
 // window's line counter counts it if the window was drawn on it.
 void end_drawing() {
     if (!lcd_skip_frame) {
-        oam_dma_catch_up();
+        oam_catch_up();
         render_line_dmg();
     }
     set_mode(0, 0);

@@ -47,6 +47,12 @@ void decode_register(uint8_t value, uint16_t table[4]) {
     for (int i = 0; i < 4; ++i) table[i] = dmg_shades[(value >> (2 * i)) & 3];
 }
 
+// What the three monochrome palettes were last decoded from: BGP, OBP0 and
+// OBP1 side by side, and the shades.  NOT_DECODED matches no registers.
+constexpr uint32_t NOT_DECODED = 1u << 24;
+uint32_t dmg_decoded_registers = NOT_DECODED;
+uint16_t dmg_decoded_shades[4];
+
 // One of the two palette memories with its colour table, index and
 // auto-increment flag: BCPS/BCPD drive the background one, OCPS/OCPD the
 // object one.
@@ -98,8 +104,15 @@ void palette_reset() {
 uint16_t blank_colour() { return cart_colour_mode() ? rgb_to_native(0xF8, 0xF8, 0xF8) : dmg_shades[0]; }
 
 // Called once per drawn monochrome line, so a palette written in the middle
-// of a frame takes effect from the next line drawn.
+// of a frame takes effect from the next line drawn.  Games write their
+// palettes far less often than that: the three are decoded again only when
+// a register or the shades differ from what they were decoded from.
 void decode_dmg_palettes() {
+    uint32_t registers = io_regs[IO_BGP] | io_regs[IO_OBP0] << 8 | io_regs[IO_OBP1] << 16;
+    if (registers == dmg_decoded_registers && std::memcmp(dmg_shades, dmg_decoded_shades, sizeof dmg_shades) == 0)
+        return;
+    dmg_decoded_registers = registers;
+    std::memcpy(dmg_decoded_shades, dmg_shades, sizeof dmg_shades);
     decode_register(io_regs[IO_BGP], dmg_bg_palette);
     decode_register(io_regs[IO_OBP0], dmg_obj0_palette);
     decode_register(io_regs[IO_OBP1], dmg_obj1_palette);
@@ -148,6 +161,7 @@ void palette_clear_state() {
     std::memset(dmg_bg_palette, 0, sizeof dmg_bg_palette);
     std::memset(dmg_obj0_palette, 0, sizeof dmg_obj0_palette);
     std::memset(dmg_obj1_palette, 0, sizeof dmg_obj1_palette);
+    dmg_decoded_registers = NOT_DECODED;
     std::memset(cgb_bg_palette_ram, 0, sizeof cgb_bg_palette_ram);
     std::memset(cgb_obj_palette_ram, 0, sizeof cgb_obj_palette_ram);
     std::memset(cgb_bg_colours, 0, sizeof cgb_bg_colours);

@@ -75,7 +75,8 @@ void draw_entry(uint16_t* line, const uint8_t* entry, uint16_t pixels, bool colo
     line_mark_painted(std::max(left, 0), std::min(left + 8, SCREEN_WIDTH));
 }
 
-// Which entries cross each line, as a bit per entry, and which start on
+// Which entries the OAM scan of each line takes, as a bit per entry (the
+// first ten in OAM order whose rows cross the line), and which start on
 // screen, worked out from a copy of OAM and the sprite height and used for
 // as long as both are unchanged (most games move their sprites once a
 // frame, not once a line).
@@ -88,9 +89,10 @@ struct line_table {
 };
 line_table sprite_lines;
 
-// Rows y..y+H-1 from the first that is on screen.  An entry with no column
-// on screen (X = 0 or X >= 168) is never drawn, but counts among the line's
-// ten; one at column 159 shows its leftmost column there.
+// Rows y..y+H-1 from the first that is on screen, the entries taken in OAM
+// order so that a line already holding ten takes no more.  An entry with no
+// column on screen (X = 0 or X >= 168) is never drawn, but counts among the
+// line's ten; one at column 159 shows its leftmost column there.
 void sprite_lines_build(unsigned height) {
     line_table& table = sprite_lines;
     table.valid = true;
@@ -98,20 +100,17 @@ void sprite_lines_build(unsigned height) {
     table.on_screen = 0;
     std::memcpy(table.oam_seen, oam, sizeof table.oam_seen);
     std::fill(std::begin(table.entries_on_line), std::end(table.entries_on_line), 0);
+    uint8_t taken[256] = {};
     for (unsigned index = 0; index < 40; ++index) {
         const uint8_t* entry = oam + 4 * index;
         if (entry[1] != 0 && entry[1] < SPRITE_X_PAST_RIGHT) table.on_screen |= uint64_t{1} << index;
         int top = sprite_top(entry);
         for (int line = std::max(top, 0); line < top + static_cast<int>(height) && line < 256; ++line)
-            table.entries_on_line[line] |= uint64_t{1} << index;
+            if (taken[line] < SPRITES_PER_LINE) {
+                ++taken[line];
+                table.entries_on_line[line] |= uint64_t{1} << index;
+            }
     }
-}
-
-// The first `most` entries of a set, in OAM order.
-uint64_t first_entries(uint64_t entries, unsigned most) {
-    uint64_t first = 0;
-    for (unsigned n = 0; n < most && entries; ++n, entries &= entries - 1) first |= entries & (~entries + 1);
-    return first;
 }
 
 // Monochrome painting order, from entries in descending OAM order: by X
@@ -127,15 +126,26 @@ void order_by_x(line_sprites& found) {
     }
 }
 
+// Whether OAM holds what the table was built from, compared eight bytes at
+// a time without a call: this is looked at twice on every line.
+bool oam_as_seen(const line_table& table) {
+    uint64_t differ = 0;
+    for (unsigned i = 0; i < sizeof table.oam_seen; i += 8) {
+        uint64_t seen, now;
+        std::memcpy(&seen, table.oam_seen + i, sizeof seen);
+        std::memcpy(&now, oam + i, sizeof now);
+        differ |= seen ^ now;
+    }
+    return differ == 0;
+}
+
 // The OAM scan of line LY: the first ten entries whose rows cross it.
 uint64_t scanned_entries() {
     unsigned height = sprite_height();
     const line_table& table = sprite_lines;
-    if (!table.valid || table.height != height || std::memcmp(table.oam_seen, oam, sizeof table.oam_seen) != 0)
+    if (!table.valid || table.height != height || !oam_as_seen(table))
         sprite_lines_build(height);
-    uint64_t entries = table.entries_on_line[ly_counter];
-    if (std::popcount(entries) > static_cast<int>(SPRITES_PER_LINE)) entries = first_entries(entries, SPRITES_PER_LINE);
-    return entries;
+    return table.entries_on_line[ly_counter];
 }
 
 }  // namespace

@@ -254,21 +254,19 @@ int background_whole(const map_line& row_given, tile_pass, uint8_t attributes, t
     }
     unsigned seen = 0x10000;  // no tile number and attributes
     uint64_t left = 0, right = 0;
-    while (col <= SCREEN_WIDTH - 8) {
+    for (; col <= SCREEN_WIDTH - 8; col += 8, ++tile) {
         unsigned key = uniform ? numbers[tile] : numbers[tile] | attribute_row[tile] << 8;
-        unsigned run = 1;
         if (key != seen) {
             seen = key;
             uint16_t row = row_of(tile);
             left = palette->quads[row & 0xFF];
             right = palette->quads[row >> 8];
         } else if (numbers[tile + 1] == numbers[tile] && (uniform || attribute_row[tile + 1] == attribute_row[tile])) {
-            run += repeats<uniform>(numbers + tile, attribute_row + tile, (SCREEN_WIDTH - 8 - col) / 8);
-            for (unsigned k = 1; k < run; ++k, col += 8) paint_quads(line, col, left, right);
+            unsigned more = repeats<uniform>(numbers + tile, attribute_row + tile, (SCREEN_WIDTH - 8 - col) / 8);
+            for (unsigned k = 0; k < more; ++k, col += 8) paint_quads(line, col, left, right);
+            tile += more;
         }
-        paint_quads(line, col, left, right);  // the last tile of the run, or the only one
-        col += 8;
-        tile += run;
+        paint_quads(line, col, left, right);  // the last tile of a run, or the only one
     }
     if (col < SCREEN_WIDTH) {
         uint16_t row = row_of(tile);

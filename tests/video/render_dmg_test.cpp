@@ -5,7 +5,9 @@
 // one shade digit per pixel (video_fixture.h).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ostream>
+#include <string>
 #include <vector>
 
 #include "cpu/cpu.h"
@@ -51,6 +53,54 @@ TEST_F(DmgRender, BgpIsDecodedWhenTheLineIsDrawn) {
     io_regs[IO_BGP] = 0xE4;
     EXPECT_EQ(draw_line(1), repeat("01230123", 160));
     EXPECT_EQ(line_text(0), repeat("32103210", 160));
+}
+
+// Each of the three palettes written between two lines, alone, shows from
+// the next line on: background tile "01230123" under a sprite of each
+// palette, its colours 1-3 at columns 8-10 (OBP0) and 24-26 (OBP1).
+struct palette_write_case {
+    const char* name;
+    uint16_t address;
+    uint8_t value;
+    const char* after;  // columns 0-31 of line 1
+};
+
+class DmgPaletteWrites : public DmgRender, public ::testing::WithParamInterface<palette_write_case> {};
+
+TEST_P(DmgPaletteWrites, TakeEffectFromTheNextLine) {
+    const palette_write_case& c = GetParam();
+    const std::string before = "01230123" "12330123" "01230123" "21030123";
+    put_tile_rows(tile_at(0), "01230123");
+    put_tile_rows(tile_at(1), "12300000");
+    put_sprite(0, 16, 16, 1, 0x00);
+    put_sprite(1, 16, 32, 1, 0x10);
+    lcdc(0x93);
+    EXPECT_EQ(draw_line(0).substr(0, 32), before);
+    io_regs[c.address] = c.value;
+    EXPECT_EQ(draw_line(1).substr(0, 32), c.after);
+    EXPECT_EQ(line_text(0).substr(0, 32), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Registers, DmgPaletteWrites,
+    ::testing::Values(palette_write_case{"BGP", IO_BGP, 0x1B, "32103210" "12303210" "32103210" "21003210"},
+                      palette_write_case{"OBP0", IO_OBP0, 0x1B, "01230123" "21030123" "01230123" "21030123"},
+                      palette_write_case{"OBP1", IO_OBP1, 0xE4, "01230123" "12330123" "01230123" "12330123"}),
+    [](const ::testing::TestParamInfo<palette_write_case>& info) { return std::string(info.param.name); });
+
+// A new screen format gives new shades, with the palette registers as they
+// were: the next line is drawn in the new shades.
+TEST_F(DmgRender, NewShadesShowFromTheNextLine) {
+    put_tile_rows(tile_at(0), "01230123");
+    lcdc(0x91);
+    draw_line(0);
+    uint16_t old_shades[4];
+    std::copy(dmg_shades, dmg_shades + 4, old_shades);
+    screen_pixel_format = {3, 3, 3, 10, 5, 0};  // 5-5-5
+    palette_compute_shades();
+    ASSERT_NE(dmg_shades[0], old_shades[0]);
+    EXPECT_EQ(draw_line(1), repeat("01230123", 160));
+    EXPECT_EQ(frame_buffer[0], old_shades[0]);
 }
 
 struct addressing_case {

@@ -21,6 +21,8 @@
 #include "memory/stores.h"
 #include "support/machine_fixture.h"
 #include "video/lcd.h"
+#include "video/palette.h"
+#include "video/render.h"
 
 namespace {
 
@@ -130,6 +132,37 @@ std::string test_name(const ::testing::TestParamInfo<std::string>& info) {
     std::replace_if(name.begin(), name.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
     return name;
 }
+
+// A state put back into a machine that has gone on drawing with other
+// palettes and sprites (BGP, OBP0, OBP1, both colour palette memories and
+// OAM written, and a line drawn with them): the frames after it are those
+// of the run that made the state, whatever the renderers prepared from what
+// they drew last.
+class StateIntoARunningMachine : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(StateIntoARunningMachine, DrawsWithTheStatesPalettesAndSprites) {
+    const std::string path = build_path("cartridges/" + GetParam());
+    if (!boot_state_cartridge(path)) return;
+    state_recording before = record_lines(40 * LINES_PER_FRAME + 60, 0);
+    size_t frames = before.frames.size();
+    state_recording expected = record_lines(3 * LINES_PER_FRAME, frames);
+
+    for (uint16_t address : {IO_BGP, IO_OBP0, IO_OBP1}) io_regs[address] = static_cast<uint8_t>(~io_regs[address]);
+    for (palette_which which : {PALETTE_BG, PALETTE_OBJ}) {
+        palette_index_write(which, 0x80);
+        for (unsigned n = 0; n < 64; ++n) palette_data_write(which, static_cast<uint8_t>(n * 37 + 11));
+    }
+    for (unsigned i = 0; i < sizeof oam; ++i) oam[i] = static_cast<uint8_t>(i * 13 + 5);
+    ASSERT_LT(ly_counter, SCREEN_HEIGHT);
+    render_line_dmg();
+
+    ASSERT_EQ(state_load_bytes(before.end_state.data(), before.end_state.size()), nullptr);
+    state_recording resumed = record_lines(3 * LINES_PER_FRAME, frames);
+    EXPECT_EQ(resumed.frames, expected.frames);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cartridges, StateIntoARunningMachine,
+                         ::testing::Values("picture/picture.gb", "demo/demo.gbc"), test_name);
 
 class ProjectCartridgeState : public ::testing::TestWithParam<std::string> {};
 
