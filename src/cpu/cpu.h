@@ -34,8 +34,7 @@ struct cpu_registers {
 
 extern cpu_registers cpu_regs;
 extern uint8_t ime;
-extern uint8_t ei_pending;
-extern uint8_t di_pending;
+extern uint8_t ei_pending;        // EI's change of IME, waiting (cpu_run.cpp)
 extern uint32_t speed_shift;      // 1 in the colour model's double speed
 extern int32_t trace_countdown;   // instructions still to trace
 extern FILE* trace_file;          // "./gbz80.txt", created at reset, never written
@@ -53,10 +52,13 @@ void cpu_run(uint32_t target);
 // devices keep against it move back by that length (scanline_run calls it
 // after the line's last slice).
 void cpu_line_end(uint32_t line_length);
-void cpu_enter_interrupt(uint16_t vector);
+// Sets the bit in IF.  The CPU looks at it at the end of the instruction in
+// progress (or, made between slices, as the next slice starts), where it is
+// dispatched to its source's vector if IME and IE allow, and where it ends
+// HALT if IE allows.
 void request_interrupt(uint8_t bit, uint16_t vector);
-// IF or IE was written: an interrupt that this makes due is serviced at the
-// end of the instruction in progress, as after any instruction.
+// IF or IE was written: an interrupt that this makes due is dispatched at
+// the end of the instruction in progress, as after any instruction.
 void cpu_interrupts_changed();
 // Closes the trace file if it was opened.
 void cpu_close_trace();

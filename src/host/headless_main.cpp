@@ -33,7 +33,6 @@
 #include "video/render.h"
 
 constexpr double CONSOLE_FPS = 59.73;
-constexpr uint64_t FRAME_CYCLES = 70224;  // 154 lines of 456 cycles at normal speed
 
 static unsigned long frames_done;
 
@@ -68,7 +67,6 @@ static void save_state_after(unsigned long frame) {
 static void hook_present() {
     ++frames_done;
     if (settings.expect || settings.screenshot) std::memcpy(last_frame, frame_buffer, sizeof last_frame);
-    rtc_emulated_cycles += FRAME_CYCLES;
     save_frame_tick(save_clock_ms());
     if (frames_done >= settings.frame_limit || (presents_to_stop && --presents_to_stop == 0)) host_request_quit();
     apply_press_script();
@@ -105,7 +103,7 @@ static void on_quit_signal(int) { host_request_quit(); }
 // clock ran), so that the clock never stands still.
 static void choose_clock() {
     rtc_time_source = rtc_emulated_time;
-    rtc_emulated_epoch = settings.save || settings.save_file ? rtc_host_time() : 0;
+    rtc_emulated_epoch = settings.save || settings.save_file ? rtc_host_time() / RTC_TICKS_PER_SECOND : 0;
 }
 
 // The battery save only when asked for.
@@ -113,7 +111,8 @@ static void open_save() {
     if (!settings.save && !settings.save_file) return;
     if (settings.save_file) save_open_at(settings.rom, settings.save_file);
     else save_open(settings.rom);
-    if (rtc_synced_at > rtc_emulated_epoch) rtc_emulated_epoch = rtc_synced_at;
+    int64_t saved_at = rtc_synced_at / RTC_TICKS_PER_SECOND;
+    if (saved_at > rtc_emulated_epoch) rtc_emulated_epoch = saved_at;
 }
 
 static void write_outputs() {

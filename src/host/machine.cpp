@@ -24,15 +24,18 @@ void machine_reset() {
 
 // Cycle targets of the line: end of mode 0, end of mode 2, end of the line.
 // speed_shift is read afresh for each, so a speed switch made by the CPU in
-// the middle of a line already applies to the next target.
+// the middle of a line already applies to the next target.  The line's end
+// takes its length off the counter, which keeps what the last instruction
+// ran past it.
 void scanline_run() {
-    cpu_regs.cycle_counter = 0;
     lcd_step(0);
     cpu_run(204u << speed_shift);
     lcd_step(2);
     cpu_run(285u << speed_shift);
     lcd_step(3);
-    cpu_run(456u << speed_shift);
+    uint32_t line_end = 456u << speed_shift;
+    cpu_run(line_end);
+    cpu_line_end(line_end);
 }
 
 void machine_power_off() {

@@ -7,16 +7,19 @@
 // that every state carries, so states of an older table are refused.
 //
 // Not held, with the reason:
-//   cpu_attention, cpu_run_target, timer_deadline and the timer's slice
-//     bookkeeping (settled_at, slice_target, in_slice, settled_counting):
-//     set at the start of every cpu_run and meaningless between scanlines,
-//     where states are taken and put back
+//   cpu_attention, cpu_run_target, cpu_deadline: set at the start of every
+//     cpu_run and meaningless between scanlines, where states are taken and
+//     put back
+//   timer_event_due, timer_event_at, serial_event_at: the devices' next
+//     requests, worked out again from their state (timer_plan_event,
+//     serial_plan_event)
+//   tima_synced_at, serial_synced_at: the line's end brings both devices
+//     up to the counter, so between lines they are the counter
 //   the opcode tables, and pages 0x0-0x9 and 0xC-0xF of the handler tables:
 //     chosen at reset from the cartridge, the same for every state of it
 //   pages 0xA-0xB of the handler tables and the direct pages: rebuilt from
 //     the controller's registers and the windows (mbc_map_ram_for_registers,
 //     itself chosen at reset)
-//   timer_period: follows from TAC (timer_period_from_tac)
 //   mbc3_has_clock: follows from the cartridge type
 //   dmg_bg_palette, dmg_obj0_palette, dmg_obj1_palette, cgb_bg_colours,
 //     cgb_obj_colours, cgb_colours_changed: converted again from BGP/OBP0/
@@ -95,10 +98,9 @@ void frame_load(const uint8_t* in) {
     }
 }
 
-// The real range of the TIMA countdown is within a period and a slice of
-// either side of 0; a bound far beyond it keeps the arithmetic on it from
-// overflowing, whatever a file holds.
-constexpr int32_t TIMER_COUNTDOWN_BOUND = 1 << 20;
+// An instruction ends at most 20 cycles past a slice's target, a dispatch
+// after it 20 more: far below this.
+constexpr uint32_t MAX_LINE_SURPLUS = 64;
 
 }  // namespace
 
@@ -120,12 +122,13 @@ constexpr state_piece state_pieces[] = {
     STATE_BYTES(cpu_regs.E), STATE_BYTES(cpu_regs.D), STATE_BYTES(cpu_regs.L), STATE_BYTES(cpu_regs.H),
     STATE_BYTES(cpu_regs.SP), STATE_BYTES(cpu_regs.PC), STATE_BYTES(cpu_regs.cycle_counter),
     STATE_BYTES(cpu_regs.halted), STATE_BYTES(cpu_regs.stopped),
-    STATE_BYTES(ime), STATE_BYTES(ei_pending), STATE_BYTES(di_pending),
+    STATE_BYTES(ime), STATE_BYTES(ei_pending),
     STATE_BYTES(speed_shift), STATE_BYTES(trace_countdown), STATE_BYTES(cpu_dead),
-    // Timer and divider (DIV, TIMA, TMA and TAC are in io_regs).
-    STATE_BYTES(div_counter), STATE_BYTES(timer_countdown),
-    // Serial port: the transfer in progress (SB and SC are in io_regs).
-    STATE_BYTES(serial_cycles_left),
+    // Timer and divider: the system counter, an overflow's reload (TIMA,
+    // TMA and TAC are in io_regs).
+    STATE_BYTES(system_counter_base), STATE_BYTES(tima_reload_state), STATE_BYTES(tima_reload_at),
+    // Serial port: the bits still to shift (SB and SC are in io_regs).
+    STATE_BYTES(serial_bits_left),
     // Memory stores; the I/O registers include JOYP, serial SB/SC, the
     // timer, IF, the LCD registers, DMA and KEY1.
     STATE_BYTES(vram), STATE_BYTES(ext_ram), STATE_BYTES(wram), STATE_BYTES(wram_banks),
@@ -139,11 +142,11 @@ constexpr state_piece state_pieces[] = {
     STATE_BYTES(rom_bank), STATE_BYTES(ext_ram_bank), STATE_BYTES(mbc_ram_enabled),
     STATE_BYTES(mbc1_mode), STATE_BYTES(mbc1_upper), STATE_BYTES(mbc1_saved_upper),
     STATE_BYTES(mbc1_saved_ram_bank), STATE_BYTES(mbc5_rom_bank_high), STATE_BYTES(mbc3_clock_selected),
-    // The MBC3 clock: counter, latched copy, the time the counter was last
-    // brought up to, the latch's first write, and the emulated time that a
-    // program counting it has run.
-    STATE_BYTES(rtc_current), STATE_BYTES(rtc_latched), STATE_BYTES(rtc_synced_at), STATE_BYTES(rtc_latch_armed),
-    STATE_BYTES(rtc_emulated_cycles),
+    // The MBC3 clock: counter, latched copy, the tick the counter was last
+    // brought up to and the ticks towards its next second, the latch's first
+    // write, and the emulated time that a program counting it has run.
+    STATE_BYTES(rtc_current), STATE_BYTES(rtc_latched), STATE_BYTES(rtc_synced_at), STATE_BYTES(rtc_subsecond),
+    STATE_BYTES(rtc_latch_armed), STATE_BYTES(rtc_emulated_cycles),
     // LCD timing, the LCD stopped by LCDC bit 7 and the unshown frame after
     // its restart, the window's line counter.
     STATE_BYTES(ly_counter), STATE_BYTES(lcd_last_mode), STATE_BYTES(lcd_off), STATE_BYTES(lcd_skip_frame),
@@ -175,9 +178,19 @@ void state_pieces_loaded() {
     // CPU: the speed is a shift count; a trace is one instruction long.
     speed_shift &= 1;
     trace_countdown = std::clamp(trace_countdown, 0, 1);
-    // Timer.
-    timer_period_from_tac();
-    timer_countdown = std::clamp(timer_countdown, -TIMER_COUNTDOWN_BOUND, TIMER_COUNTDOWN_BOUND);
+    // Between lines the counter holds only what the last instruction ran
+    // past the line's end, and EI's change is one of three stages.
+    cpu_regs.cycle_counter = std::min(cpu_regs.cycle_counter, MAX_LINE_SURPLUS);
+    ei_pending = std::min<uint8_t>(ei_pending, 2);
+    // Timer and serial port: counted up to the counter, an overflow's
+    // reload one of three stages within two M-cycles of it, a transfer of
+    // at most eight bits; then their next requests.
+    tima_synced_at = serial_synced_at = cpu_regs.cycle_counter;
+    tima_reload_state = std::min<uint8_t>(tima_reload_state, TIMA_RELOAD_DONE);
+    if (tima_reload_at - cpu_regs.cycle_counter + 8 > 12) tima_reload_state = TIMA_RELOAD_NONE;
+    serial_bits_left = std::min<uint8_t>(serial_bits_left, 8);
+    timer_plan_event();
+    serial_plan_event();
     // SVBK holds three bits.
     svbk_register &= 7;
     // Bank controllers: a clock register only where there is a clock, then
@@ -185,6 +198,7 @@ void state_pieces_loaded() {
     mbc5_rom_bank_high &= 1;
     if (!mbc3_has_clock || mbc3_clock_selected < 0x08 || mbc3_clock_selected > 0x0C) mbc3_clock_selected = 0;
     rtc_drop_missing_bits();
+    rtc_subsecond = static_cast<uint16_t>(rtc_subsecond % RTC_TICKS_PER_SECOND);
     if (mbc_map_ram_for_registers) mbc_map_ram_for_registers();
     bus_pages_changed(0x0, 0xF);
     // LCD: the mode is two bits of STAT.

@@ -53,14 +53,27 @@ static uint8_t colour_register_read(uint16_t address) {
     }
 }
 
-// 0xFF00-0xFF7F.  JOYP shows the selected button rows, DIV is brought up to
-// date first, and the unused bits of IF (7-5) and STAT (7) read 1; the rest
-// of the register file reads as stored.
+// The timer and the serial port brought up to the cycle of the access, so
+// that IF holds the requests they have made by then.
+static void sync_requests(uint32_t now) {
+    timer_sync(now);
+    serial_sync(now);
+}
+
+// 0xFF00-0xFF7F.  JOYP shows the selected button rows, DIV and TIMA are
+// worked out for the cycle of the read, SB, SC and IF hold what the serial
+// port and the timer have done by then,
+// and the unused bits of IF (7-5) and STAT (7) read 1; the rest of the
+// register file reads as stored.
 static uint8_t io_read(uint16_t address) {
+    uint32_t now = cpu_regs.cycle_counter;
     switch (address) {
     case 0xFF00: return joypad_read(io_regs[IO_JOYP]);
-    case 0xFF04: return timer_div_read();
-    case 0xFF0F: return static_cast<uint8_t>(io_regs[IO_IF] | 0xE0);
+    case 0xFF01:
+    case 0xFF02: serial_sync(now); break;
+    case 0xFF04: return timer_div_read(now);
+    case 0xFF05: return timer_tima_read(now);
+    case 0xFF0F: sync_requests(now); return static_cast<uint8_t>(io_regs[IO_IF] | 0xE0);
     case 0xFF41: return static_cast<uint8_t>(io_regs[IO_STAT] | 0x80);
     default: break;
     }
@@ -118,6 +131,24 @@ static void hdma_write(uint16_t address, uint8_t value) {
     }
 }
 
+// The serial control and the timer's registers, written at the cycle of the
+// access: each brings its device up to that cycle before the byte acts, and
+// the device stores what it keeps.  IF is brought up to it as well, so that
+// a request made before the write is cleared by it.  True when the write is
+// done.
+static bool timed_register_write(uint16_t address, uint8_t value) {
+    uint32_t now = cpu_regs.cycle_counter;
+    switch (address) {
+    case 0xFF02: serial_control_write(now, value); return true;
+    case 0xFF04: timer_counter_reset(now); return true;
+    case 0xFF05: timer_tima_write(now, value); return true;
+    case 0xFF06: timer_tma_write(now, value); return true;
+    case 0xFF07: timer_tac_write(now, value); return true;
+    case 0xFF0F: sync_requests(now); return false;
+    default: return false;
+    }
+}
+
 // 0xFF00-0xFF4F: every byte is stored, then the few with side effects act.
 // VBK switches the VRAM bank only on the colour model.  A write to KEY1
 // changes only its bit 0, the prepared switch: bit 7 is the current speed,
@@ -126,15 +157,13 @@ static void hdma_write(uint16_t address, uint8_t value) {
 // of STAT only the interrupt sources (bits 6-3) are written, its mode and
 // coincidence bits stay the LCD's.
 static void register_file_write(uint16_t address, uint8_t value) {
+    if (timed_register_write(address, value)) return;
     uint8_t& stored = io_regs[address - 0xFF00];
     if (address == 0xFF4D) value = static_cast<uint8_t>((value & 0x01) | (stored & 0x80));
     if (address == 0xFF41) value = static_cast<uint8_t>((value & 0x78) | (stored & 0x07));
     if (address == 0xFF44) return;
     stored = value;
     switch (address) {
-    case 0xFF02: serial_control_write(value); break;
-    case 0xFF04: timer_div_write(); break;
-    case 0xFF07: timer_tac_write(value); break;
     case 0xFF0F: cpu_interrupts_changed(); break;
     case 0xFF40:
         // Display off stops the LCD at once: LY reads 0 and the STAT mode

@@ -1,26 +1,37 @@
-// The MBC3 real-time clock.  The console's clock counts by itself, one
-// second at a time; here the counter is brought up to date from real time
-// whenever the game touches it (a latch or a register write) and when it is
-// saved, so nothing runs while the game does not look.  A halted clock
-// skips the time that passes while it is halted.
+// The MBC3 real-time clock.  The console's clock counts the ticks of its
+// crystal by itself, a second every 32768; here the counter is brought up to
+// date from the time source whenever the game touches it (a latch or a
+// register write) and when it is saved, so nothing runs while the game does
+// not look.  A halted clock skips the time that passes while it is halted,
+// the ticks towards its next second kept as they were.
 #include "memory/rtc.h"
 
 #include <cstring>
 #include <ctime>
 
+#include "cpu/cpu.h"
 #include "memory/stores.h"
 
 uint8_t rtc_current[RTC_REGISTERS];
 uint8_t rtc_latched[RTC_REGISTERS];
 int64_t rtc_synced_at;
+uint16_t rtc_subsecond;
 uint8_t rtc_written;
 
 uint64_t rtc_emulated_cycles;
 int64_t rtc_emulated_epoch;
 
-int64_t rtc_host_time() { return static_cast<int64_t>(std::time(nullptr)); }
+constexpr uint64_t CYCLES_PER_TICK = RTC_CYCLES_PER_SECOND / RTC_TICKS_PER_SECOND;
+
+int64_t rtc_host_time() {
+    timespec now;
+    clock_gettime(CLOCK_REALTIME, &now);
+    return static_cast<int64_t>(now.tv_sec) * RTC_TICKS_PER_SECOND +
+           static_cast<int64_t>(now.tv_nsec) * RTC_TICKS_PER_SECOND / 1000000000;
+}
 int64_t rtc_emulated_time() {
-    return rtc_emulated_epoch + static_cast<int64_t>(rtc_emulated_cycles / RTC_CYCLES_PER_SECOND);
+    uint64_t cycles = rtc_emulated_cycles + (cpu_regs.cycle_counter >> speed_shift);
+    return rtc_emulated_epoch * RTC_TICKS_PER_SECOND + static_cast<int64_t>(cycles / CYCLES_PER_TICK);
 }
 rtc_clock_source rtc_time_source = rtc_host_time;
 
@@ -81,7 +92,9 @@ static void sync() {
     int64_t now = rtc_time_source();
     if (!(rtc_current[RTC_DH] & RTC_DH_HALT) && now > rtc_synced_at) {
         uint64_t elapsed = static_cast<uint64_t>(now) - static_cast<uint64_t>(rtc_synced_at);
-        advance(elapsed < (uint64_t{1} << 62) ? elapsed : uint64_t{1} << 62);
+        uint64_t ticks = rtc_subsecond + (elapsed < (uint64_t{1} << 62) ? elapsed : uint64_t{1} << 62);
+        rtc_subsecond = static_cast<uint16_t>(ticks % RTC_TICKS_PER_SECOND);
+        advance(ticks / RTC_TICKS_PER_SECOND);
     }
     rtc_synced_at = now;
 }
@@ -95,6 +108,7 @@ uint8_t rtc_read(unsigned reg) { return rtc_latched[reg]; }
 
 void rtc_write(unsigned reg, uint8_t value) {
     sync();
+    if (reg == RTC_S) rtc_subsecond = 0;
     rtc_current[reg] = rtc_latched[reg] = value & register_bits[reg];
     // Setting the clock changes what the save file holds, as a RAM write does.
     rtc_written = 1;
@@ -125,7 +139,9 @@ void rtc_trailer_store(uint8_t out[RTC_TRAILER_SIZE]) {
         put_le(out + 4 * reg, rtc_current[reg], 4);
         put_le(out + 20 + 4 * reg, rtc_latched[reg], 4);
     }
-    put_le(out + 40, static_cast<uint64_t>(rtc_synced_at), 8);
+    int64_t second_began = rtc_synced_at - rtc_subsecond;
+    int64_t seconds_at = second_began / RTC_TICKS_PER_SECOND - (second_began % RTC_TICKS_PER_SECOND < 0);
+    put_le(out + 40, static_cast<uint64_t>(seconds_at), 8);
 }
 
 void rtc_drop_missing_bits() {
@@ -141,8 +157,10 @@ void rtc_trailer_load(const uint8_t* in, size_t size) {
         rtc_latched[reg] = in[20 + 4 * reg];
     }
     rtc_drop_missing_bits();
-    rtc_synced_at = size >= RTC_TRAILER_SIZE ? static_cast<int64_t>(get_le(in + 40, 8))
-                                             : static_cast<int64_t>(get_le(in + 40, 4));
+    uint64_t seconds_at = size >= RTC_TRAILER_SIZE ? get_le(in + 40, 8) : get_le(in + 40, 4);
+    // Bounded so that the ticks stay in range, far beyond any real time.
+    rtc_synced_at = static_cast<int64_t>(seconds_at & ((uint64_t{1} << 47) - 1)) * RTC_TICKS_PER_SECOND;
+    rtc_subsecond = 0;
     rtc_latch_armed = 0;
 }
 
@@ -150,6 +168,7 @@ void rtc_clear_state() {
     std::memset(rtc_current, 0, sizeof rtc_current);
     std::memset(rtc_latched, 0, sizeof rtc_latched);
     rtc_synced_at = 0;
+    rtc_subsecond = 0;
     rtc_emulated_cycles = 0;
     rtc_written = 0;
     rtc_latch_armed = 0;

@@ -254,8 +254,9 @@ TEST_F(Lcd, WritesToLyLastUntilTheNextLine) {
     EXPECT_EQ(io_regs[IO_LY], 5);
 }
 
-// With IME set and the source enabled the request redirects the CPU at once:
-// PC is pushed, becomes the vector, IME drops and the IF bit is cleared.
+// With IME set and the source enabled the request redirects the CPU as its
+// next slice starts: PC is pushed, becomes the vector, IME drops and the IF
+// bit is cleared.
 TEST_F(Lcd, VBlankIsServicedAtTheFirstStepOfLine144) {
     walk(144);
     cpu_regs.PC = 0x1234;
@@ -263,6 +264,7 @@ TEST_F(Lcd, VBlankIsServicedAtTheFirstStepOfLine144) {
     ime = 1;
     ie_register = INT_VBLANK;
     lcd_step(0);
+    cpu_run(cpu_regs.cycle_counter + 1);
     EXPECT_EQ(cpu_regs.PC, 0x0040);
     EXPECT_EQ(cpu_regs.SP, 0xDFEE);
     EXPECT_EQ(bus_read8(0xDFEE), 0x34);
@@ -280,10 +282,10 @@ TEST_F(Lcd, ASecondRequestOfTheSameStepStaysPending) {
     ime = 1;
     ie_register = INT_VBLANK | INT_STAT;
     lcd_step(0);
+    cpu_run(cpu_regs.cycle_counter + 1);
     EXPECT_EQ(cpu_regs.PC, 0x0040);
     EXPECT_EQ(io_regs[IO_IF] & (INT_VBLANK | INT_STAT), INT_STAT);
-    // Two STAT sources met in one step: the first is serviced, the second
-    // sets IF again.
+    // Two STAT sources met in one step set the one IF bit: one dispatch.
     walk(9);
     EXPECT_EQ(ly_counter, 153);
     cpu_regs.PC = 0x1234;
@@ -292,9 +294,10 @@ TEST_F(Lcd, ASecondRequestOfTheSameStepStaysPending) {
     io_regs[IO_LYC] = 0;
     ime = 1;
     lcd_step(0);
+    cpu_run(cpu_regs.cycle_counter + 1);
     EXPECT_EQ(ly_counter, 0);
     EXPECT_EQ(cpu_regs.PC, 0x0048);
-    EXPECT_EQ(io_regs[IO_IF] & INT_STAT, INT_STAT);
+    EXPECT_EQ(io_regs[IO_IF] & INT_STAT, 0);
 }
 
 TEST_F(Lcd, RequestsWaitInIfWithInterruptsDisabled) {
@@ -308,7 +311,8 @@ TEST_F(Lcd, RequestsWaitInIfWithInterruptsDisabled) {
     EXPECT_EQ(io_regs[IO_IF] & INT_VBLANK, INT_VBLANK);
 }
 
-// A halted CPU with IME set wakes in the VBlank handler at line 144.
+// A halted CPU with IME set wakes in the VBlank handler at line 144, as
+// the slice after the request starts.
 TEST_F(Lcd, HaltedCpuResumesAtTheVBlankVector) {
     rom_image[0x100] = 0x76;  // HALT
     ime = 1;
@@ -319,8 +323,8 @@ TEST_F(Lcd, HaltedCpuResumesAtTheVBlankVector) {
     for (int line = 1; line < 144; ++line) scanline_run();
     EXPECT_EQ(cpu_regs.halted, 1);
     EXPECT_EQ(ly_counter, 143);
-    cpu_regs.cycle_counter = 0;
     lcd_step(0);
+    cpu_run(cpu_regs.cycle_counter + 20);
     EXPECT_EQ(cpu_regs.halted, 0);
     EXPECT_EQ(cpu_regs.PC, 0x0040);
 }
