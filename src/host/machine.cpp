@@ -10,6 +10,7 @@
 #include "memory/high_page.h"
 #include "memory/mbc.h"
 #include "memory/rom.h"
+#include "memory/sound_length.h"
 #include "memory/stores.h"
 #include "video/lcd.h"
 #include "video/palette.h"
@@ -46,6 +47,7 @@ void machine_power_off() {
     memory_clear_state();
     high_page_clear_state();
     mbc_clear_state();
+    sound_clear_state();
     lcd_clear_state();
     palette_clear_state();
     render_clear_state();

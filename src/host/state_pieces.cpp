@@ -48,6 +48,7 @@
 #include "memory/mbc.h"
 #include "memory/rom.h"
 #include "memory/rtc.h"
+#include "memory/sound_length.h"
 #include "memory/stores.h"
 #include "video/lcd.h"
 #include "video/palette.h"
@@ -157,6 +158,8 @@ constexpr state_piece state_pieces[] = {
     STATE_BYTES(obj_palette_index), STATE_BYTES(obj_palette_autoinc),
     // The picture so far.
     {"frame_buffer", FRAME_SIZE, nullptr, frame_store, frame_load},
+    // The sound channels' flags and length counters.
+    STATE_BYTES(sound_channels_on), STATE_BYTES(sound_length), STATE_BYTES(sound_counted_at),
     // Joypad: the buttons, and the presses the CPU has not taken yet (for
     // STOP and the joypad interrupt).
     STATE_BYTES(joypad_state), STATE_BYTES(joypad_new_presses),
@@ -191,6 +194,9 @@ void state_pieces_loaded() {
     serial_bits_left = std::min<uint8_t>(serial_bits_left, 8);
     timer_plan_event();
     serial_plan_event();
+    // Four channel flags, lengths of at most 256 steps.
+    sound_channels_on &= 0x0F;
+    for (uint16_t& length : sound_length) length = std::min<uint16_t>(length, 256);
     // SVBK holds three bits.
     svbk_register &= 7;
     // Bank controllers: a clock register only where there is a clock, then

@@ -12,6 +12,7 @@
 #include "input/joypad.h"
 #include "memory/bus.h"
 #include "memory/rom.h"
+#include "memory/sound_length.h"
 #include "memory/stores.h"
 #include "video/palette.h"
 
@@ -62,7 +63,7 @@ static void sync_requests(uint32_t now) {
 
 // 0xFF00-0xFF7F.  JOYP shows the selected button rows, DIV and TIMA are
 // worked out for the cycle of the read, SB, SC and IF hold what the serial
-// port and the timer have done by then,
+// port and the timer have done by then, NR52 shows the channels' flags,
 // and the unused bits of IF (7-5) and STAT (7) read 1; the rest of the
 // register file reads as stored.
 static uint8_t io_read(uint16_t address) {
@@ -74,6 +75,7 @@ static uint8_t io_read(uint16_t address) {
     case 0xFF04: return timer_div_read(now);
     case 0xFF05: return timer_tima_read(now);
     case 0xFF0F: sync_requests(now); return static_cast<uint8_t>(io_regs[IO_IF] | 0xE0);
+    case 0xFF26: return sound_status_read();
     case 0xFF41: return static_cast<uint8_t>(io_regs[IO_STAT] | 0x80);
     default: break;
     }
@@ -163,6 +165,7 @@ static void register_file_write(uint16_t address, uint8_t value) {
     if (address == 0xFF41) value = static_cast<uint8_t>((value & 0x78) | (stored & 0x07));
     if (address == 0xFF44) return;
     stored = value;
+    if (address >= 0xFF10 && address <= 0xFF26) sound_register_written(address, value);
     switch (address) {
     case 0xFF0F: cpu_interrupts_changed(); break;
     case 0xFF40:

@@ -8,6 +8,7 @@
 #include "memory/high_page.h"
 #include "memory/mbc.h"
 #include "memory/rom.h"
+#include "memory/sound_length.h"
 #include "memory/stores.h"
 #include "video/palette.h"
 
@@ -70,6 +71,7 @@ int memory_reset() {
     bg_palette_index = bg_palette_autoinc = 0;
     obj_palette_index = obj_palette_autoinc = 0;
     set_start_values();
+    sound_reset();
     install_plain_map();
     mbc_install(cart_type());
     if (cart_colour_mode()) {
