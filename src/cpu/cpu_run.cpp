@@ -45,10 +45,13 @@ void plan_deadline(uint32_t target) {
     cpu_deadline = ei_pending == EI_AFTER_NEXT ? cpu_regs.cycle_counter + 1 : next_event(target);
 }
 
+inline bool timer_due(uint32_t now) { return timer_event_due && reached(now, timer_event_at); }
+inline bool serial_due(uint32_t now) { return serial_bits_left && reached(now, serial_event_at); }
+
 // The devices whose next request has come by now make it.
 void sync_due_devices(uint32_t now) {
-    if (timer_event_due && reached(now, timer_event_at)) timer_sync(now);
-    if (serial_bits_left && reached(now, serial_event_at)) serial_sync(now);
+    if (timer_due(now)) timer_sync(now);
+    if (serial_due(now)) serial_sync(now);
 }
 
 // 5 M-cycles: two idle, PC's high byte pushed, its low byte pushed, the jump.
@@ -120,6 +123,26 @@ bool between_instructions(uint32_t target, bool after_instruction) {
     return true;
 }
 
+// The common end of a slice: its target reached by a plain instruction,
+// with no device's request due and no EI waiting for this instruction's
+// end.  Nothing is left to do between instructions that the next slice's
+// start would not do at the same cycle.
+inline bool slice_simply_over(uint32_t target) {
+    uint32_t now = cpu_regs.cycle_counter;
+    return !cpu_attention && ei_pending == EI_NONE && reached(now, target) && !timer_due(now) && !serial_due(now);
+}
+
+// The common start of a slice: a running CPU, no request it would take, no
+// device's due, the target ahead.  Only the deadline is to be planned.
+inline bool slice_starts_plainly(uint32_t target) {
+    uint32_t now = cpu_regs.cycle_counter;
+    if (cpu_regs.halted | cpu_regs.stopped | cpu_dead) return false;
+    if ((ime && requested_interrupts()) || timer_due(now) || serial_due(now) || reached(now, target)) return false;
+    cpu_attention = 0;
+    plan_deadline(target);
+    return true;
+}
+
 // The opcode at PC, as bus_read8 reads it, but with the handler call out of
 // line, where it takes PC itself: the loop sets up nothing for it.
 [[gnu::noinline]] uint8_t fetch_through_handler() { return page_read_table[cpu_regs.PC >> 12](cpu_regs.PC); }
@@ -142,14 +165,14 @@ inline uint8_t fetch_opcode() {
 // its foot, which spares a jump per instruction.
 template <bool traced>
 [[gnu::noinline]] void run_instructions(uint32_t target) {
-    if (!between_instructions(target, false)) return;
+    if (!slice_starts_plainly(target) && !between_instructions(target, false)) return;
     do {
         do {
             uint8_t opcode = fetch_opcode();
             if (traced && trace_countdown > 0) cpu_trace_line(opcode);
             base_opcode_table[opcode]();
         } while (cpu_regs.cycle_counter < cpu_deadline);
-    } while (between_instructions(target, true));
+    } while (!slice_simply_over(target) && between_instructions(target, true));
 }
 
 // The presses the input noted since the last slice.  Any press ends STOP; a

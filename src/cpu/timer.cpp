@@ -169,8 +169,10 @@ void timer_tac_write(uint32_t now, uint8_t value) {
     timer_written();
 }
 
+// A timer that neither counts nor reloads has nothing to count up to now.
 void timer_line_end(uint32_t now, uint32_t line_length) {
-    timer_sync(now);
+    if (timer_event_due || tima_reload_state != TIMA_RELOAD_NONE) timer_sync(now);
+    else tima_synced_at = now;
     system_counter_base = static_cast<uint16_t>(system_counter_base + line_length);
     tima_synced_at -= line_length;
     tima_reload_at -= line_length;
