@@ -65,9 +65,9 @@ constexpr size_t FUZZ_TRAILER_BYTES = RTC_TRAILER_SIZE + 2 * FUZZ_STEPS + FUZZ_S
 constexpr unsigned FUZZ_FRAMES_PER_STEP = 1;
 constexpr unsigned LINES_PER_FRAME = 154;
 
-// Real time as the clock sees it: moved only by the script.
+// Real time as the clock sees it, in seconds: moved only by the script.
 static int64_t fuzz_clock_now;
-static int64_t fuzz_clock() { return fuzz_clock_now; }
+static int64_t fuzz_clock() { return fuzz_clock_now * RTC_TICKS_PER_SECOND; }
 
 static uint8_t fuzz_state[STATE_CAPACITY];
 
@@ -90,7 +90,6 @@ static void replay_line(unsigned& frames) {
     scanline_run();
     ++frame_loop_lines;
     if (ly_counter == LCD_LAST_VISIBLE_LINE) {
-        rtc_emulated_cycles += RTC_FRAME_CYCLES;
         replay_frame_presented();
         ++frames;
     }

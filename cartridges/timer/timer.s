@@ -68,15 +68,17 @@ main::
     ld hl, #text_tac_bits
     call expect
 
-    ; The write that enables the timer makes its first step.
+    ; Enabling the timer resets nothing: with the counter just cleared, its
+    ; bit 9 is far from falling, and TIMA has not stepped.
     xor a
     ldh (rTAC), a
     ld a, #0x10
     ldh (rTIMA), a
+    ldh (rDIV), a
     ld a, #0x04
     ldh (rTAC), a
     ldh a, (rTIMA)
-    ld b, #0x11
+    ld b, #0x10
     ld hl, #text_first_step
     call expect
 

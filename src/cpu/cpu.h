@@ -8,15 +8,33 @@
 struct cpu_registers {
     uint8_t F, A, C, B, E, D, L, H;
     uint16_t SP, PC;
-    uint32_t cycle_counter;  // CPU clock cycles since the start of the scanline
+    // CPU clock cycles since the start of the scanline: the one time of the
+    // machine, which every device reads when one of its registers is touched.
+    //
+    // Within an instruction the counter moves one M-cycle (4 cycles) at a
+    // time, before each memory access: an instruction that starts at c
+    // fetches its opcode at c, makes its next access at c + 4, the one after
+    // at c + 8, internal M-cycles counted like the others, and ends at
+    // c + 4 x its M-cycles.  So a read or write handler that looks at the
+    // counter sees the cycle of its own access.  The interrupt dispatch is
+    // the same: starting at d, it pushes PC's high byte at d + 8, the low
+    // byte at d + 12, and ends at d + 20.  A device may add a constant of
+    // its own (0-3) for where in the M-cycle it samples; it says so where
+    // it does.
+    //
+    // An instruction that crosses a slice's target ends past it; at the end
+    // of the line (cpu_line_end) the line's length is taken off, so such a
+    // surplus carries into the next line and the counter at a line's start
+    // is 0 or those few cycles.  A halted CPU keeps to the M-cycle grid of
+    // the instructions around it.
+    uint32_t cycle_counter;
     uint8_t halted;
     uint8_t stopped;
 };
 
 extern cpu_registers cpu_regs;
 extern uint8_t ime;
-extern uint8_t ei_pending;
-extern uint8_t di_pending;
+extern uint8_t ei_pending;        // EI's change of IME, waiting (cpu_run.cpp)
 extern uint32_t speed_shift;      // 1 in the colour model's double speed
 extern int32_t trace_countdown;   // instructions still to trace
 extern FILE* trace_file;          // "./gbz80.txt", created at reset, never written
@@ -40,10 +58,17 @@ enum : uint8_t {
 
 void cpu_reset();
 void cpu_run(uint32_t target);
-void cpu_enter_interrupt(uint16_t vector);
+// The scanline of line_length cycles is over: the counter and every time the
+// devices keep against it move back by that length (scanline_run calls it
+// after the line's last slice).
+void cpu_line_end(uint32_t line_length);
+// Sets the bit in IF.  The CPU looks at it at the end of the instruction in
+// progress (or, made between slices, as the next slice starts), where it is
+// dispatched to its source's vector if IME and IE allow, and where it ends
+// HALT if IE allows.
 void request_interrupt(uint8_t bit, uint16_t vector);
-// IF or IE was written: an interrupt that this makes due is serviced at the
-// end of the instruction in progress, as after any instruction.
+// IF or IE was written: an interrupt that this makes due is dispatched at
+// the end of the instruction in progress, as after any instruction.
 void cpu_interrupts_changed();
 // Closes the trace file if it was opened.
 void cpu_close_trace();

@@ -6,7 +6,6 @@
 #include <cstdint>
 
 #include "cpu/cpu.h"
-#include "cpu/timer.h"
 #include "memory/bus.h"
 
 using cpu_handler = void (*)();
@@ -15,18 +14,25 @@ using cpu_handler = void (*)();
 extern cpu_handler base_opcode_table[256];
 extern cpu_handler cb_opcode_table[256];
 
-// Raised by EI, DI, RETI, HALT, STOP, an undefined opcode and an interrupt
-// made due by a write to IF or IE: the end of that instruction takes the full
-// path (interrupt check, pending IME changes, leaving cpu_run).  Raising it
-// drops the timer's deadline to 0, which is what ends the loop's run of plain
-// instructions; the timer keeps it there until the full path has run.
+// The cycle at which the loop's run of plain instructions stops: the
+// slice's target, or the earlier cycle at which a device (timer, serial
+// port) requests an interrupt.  The loop's one test per instruction is the
+// counter against it.
+extern uint32_t cpu_deadline;
+// Raised by EI, RETI, HALT, STOP, an undefined opcode, a write to IF or IE
+// and any interrupt request: the end of that instruction takes the full
+// path (interrupt check, the delayed IME change of EI, HALT's sleep, leaving
+// cpu_run).  Raising it drops the deadline to 0, which is what ends the
+// loop's run of plain instructions.
 extern uint8_t cpu_attention;
 inline void cpu_raise_attention() {
     cpu_attention = 1;
-    timer_deadline = 0;
+    cpu_deadline = 0;
 }
-// The target of the cpu_run call in progress; HALT uses up the slice to it.
+// The target of the cpu_run call in progress.
 extern uint32_t cpu_run_target;
+// A device's next request moved (a register write): the deadline follows.
+void cpu_events_changed();
 
 // The opcodes that change the CPU's own state (cpu_special_ops.cpp).
 void op_halt();
@@ -44,9 +50,47 @@ inline void cpu_set_hl(uint16_t value) {
 }
 inline void cpu_add_cycles(uint32_t cycles) { cpu_regs.cycle_counter += cycles; }
 inline void cpu_advance_pc(uint16_t length) { cpu_regs.PC = static_cast<uint16_t>(cpu_regs.PC + length); }
-// The byte after the opcode, and the little-endian word after it.
-inline uint8_t cpu_operand8() { return bus_read8(static_cast<uint16_t>(cpu_regs.PC + 1)); }
-inline uint16_t cpu_operand16() { return bus_read16(static_cast<uint16_t>(cpu_regs.PC + 1)); }
+
+// The accesses of an instruction after its opcode fetch, each in an M-cycle
+// of its own: the counter moves past the M-cycle before it first (cpu.h), so
+// the handler that serves it sees its cycle.  A handler makes its accesses
+// through these in program order, adds 4 before an access for each internal
+// M-cycle that comes first, and ends by adding the M-cycles after its last
+// access (at least the one that access is made in).
+inline uint8_t cpu_read_cycle(uint16_t address) {
+    cpu_add_cycles(4);
+    return bus_read8(address);
+}
+inline void cpu_write_cycle(uint16_t address, uint8_t value) {
+    cpu_add_cycles(4);
+    bus_write8(address, value);
+}
+// Two reads, low byte first.  On a direct page both bytes are plain memory
+// that no device times, where the two M-cycles are one addition.
+inline uint16_t cpu_read16_cycles(uint16_t address) {
+    uintptr_t wide = address, page = wide >> 12;
+    if (uintptr_t direct = page_read_direct[page]; direct && (wide & 0x0FFF) != 0x0FFF) [[likely]] {
+        const auto* bytes = reinterpret_cast<const uint8_t*>(direct + wide);
+        cpu_add_cycles(8);
+        return static_cast<uint16_t>(bytes[0] | bytes[1] << 8);
+    }
+    uint8_t low = cpu_read_cycle(address);
+    uint8_t high = cpu_read_cycle(static_cast<uint16_t>(address + 1));
+    return static_cast<uint16_t>(low | (high << 8));
+}
+// A push: an internal M-cycle, then the high byte at SP - 1 and the low byte
+// at SP - 2, as the console writes them.
+inline void cpu_push_cycles(uint16_t value) {
+    cpu_add_cycles(4);
+    cpu_regs.SP = static_cast<uint16_t>(cpu_regs.SP - 1);
+    cpu_write_cycle(cpu_regs.SP, static_cast<uint8_t>(value >> 8));
+    cpu_regs.SP = static_cast<uint16_t>(cpu_regs.SP - 1);
+    cpu_write_cycle(cpu_regs.SP, static_cast<uint8_t>(value));
+}
+// The byte after the opcode, and the little-endian word after it, read in
+// the M-cycles right after the fetch.
+inline uint8_t cpu_operand8() { return cpu_read_cycle(static_cast<uint16_t>(cpu_regs.PC + 1)); }
+inline uint16_t cpu_operand16() { return cpu_read16_cycles(static_cast<uint16_t>(cpu_regs.PC + 1)); }
 
 // The 8-bit operand codes of the encoding: 0 B, 1 C, 2 D, 3 E, 4 H, 5 L,
 // 6 the byte at HL, 7 A.
@@ -66,13 +110,13 @@ inline uint8_t& cpu_reg8() {
 
 template <int code>
 inline uint8_t cpu_read_operand() {
-    if constexpr (code == OPERAND_HL) return bus_read8(cpu_hl());
+    if constexpr (code == OPERAND_HL) return cpu_read_cycle(cpu_hl());
     else return cpu_reg8<code>();
 }
 
 template <int code>
 inline void cpu_write_operand(uint8_t value) {
-    if constexpr (code == OPERAND_HL) bus_write8(cpu_hl(), value);
+    if constexpr (code == OPERAND_HL) cpu_write_cycle(cpu_hl(), value);
     else cpu_reg8<code>() = value;
 }
 

@@ -1,105 +1,146 @@
-// The execution loop: fetch, optional trace line, dispatch, and the steps
-// that end an instruction (interrupt check, timer tick, the delayed IME
-// change of EI, DI and RETI, leaving on HALT or STOP); interrupt request,
-// service and entry; the sleep of a halted or stopped CPU; the joypad
-// presses the input notes, taken as each slice starts.
+// The execution loop: fetch, optional trace line, dispatch, and what happens
+// between instructions when the loop stops at its deadline (devices brought
+// up to the cycle, the delayed IME change of EI, HALT's sleep to the cycle
+// of the request that ends it, the interrupt dispatch, leaving at the
+// slice's target); the end of a line; the joypad presses the input notes,
+// taken as each slice starts.
 #include <bit>
 
 #include "cpu/cpu_ops.h"
+#include "cpu/serial.h"
 #include "cpu/timer.h"
 #include "input/joypad.h"
+#include "memory/rtc.h"
 #include "memory/stores.h"
 
 uint8_t cpu_attention;
 uint32_t cpu_run_target;
+uint32_t cpu_deadline;
 
 namespace {
 
 // The five sources; bits 5..7 of IF and IE take no part.
 constexpr uint8_t INTERRUPT_SOURCES = INT_VBLANK | INT_STAT | INT_TIMER | INT_SERIAL | INT_JOYPAD;
 
-void service_interrupt(uint8_t bit, uint16_t vector) {
-    cpu_regs.halted = 0;
-    io_regs[IO_IF] = static_cast<uint8_t>(io_regs[IO_IF] & ~bit);
-    cpu_enter_interrupt(vector);
+// EI's change: armed by EI, then (after the next instruction) made.
+enum : uint8_t { EI_NONE, EI_ARMED, EI_AFTER_NEXT };
+
+inline uint8_t requested_interrupts() {
+    return static_cast<uint8_t>(io_regs[IO_IF] & ie_register & INTERRUPT_SOURCES);
+}
+
+inline bool reached(uint32_t now, uint32_t at) { return static_cast<int32_t>(now - at) >= 0; }
+
+// The earliest of limit and the devices' next requests.
+uint32_t next_event(uint32_t limit) {
+    uint32_t at = limit;
+    if (timer_event_due && !reached(timer_event_at, at)) at = timer_event_at;
+    if (serial_bits_left && !reached(serial_event_at, at)) at = serial_event_at;
+    return at;
+}
+
+// The deadline: the next request, or the end of the next instruction while
+// EI's change waits for it.
+void plan_deadline(uint32_t target) {
+    cpu_deadline = ei_pending == EI_AFTER_NEXT ? cpu_regs.cycle_counter + 1 : next_event(target);
+}
+
+inline bool timer_due(uint32_t now) { return timer_event_due && reached(now, timer_event_at); }
+inline bool serial_due(uint32_t now) { return serial_bits_left && reached(now, serial_event_at); }
+
+// The devices whose next request has come by now make it.
+void sync_due_devices(uint32_t now) {
+    if (timer_due(now)) timer_sync(now);
+    if (serial_due(now)) serial_sync(now);
+}
+
+// 5 M-cycles: two idle, PC's high byte pushed, its low byte pushed, the jump.
+// IME is cleared as it starts; the interrupt is chosen only after the high
+// byte is pushed, so a push that clears its IE bit (SP 0x0000, the byte
+// landing on IE) leaves none to take, and the CPU goes to 0x0000 instead.
+void dispatch_interrupt() {
     ime = 0;
-}
-
-// The lowest pending bit wins: VBlank 0x40, STAT 0x48, Timer 0x50, Serial
-// 0x58, Joypad 0x60.
-void service_first(uint8_t pending) {
-    int index = std::countr_zero(pending);
-    service_interrupt(static_cast<uint8_t>(1 << index), static_cast<uint16_t>(0x40 + 8 * index));
-}
-
-// The requests the interrupt check would service now.
-inline uint8_t due_interrupts() {
-    return ime ? static_cast<uint8_t>(io_regs[IO_IF] & ie_register & INTERRUPT_SOURCES) : 0;
-}
-
-inline void check_interrupts() {
-    if (uint8_t pending = due_interrupts()) service_first(pending);
-}
-
-// An interrupt due now is serviced at the end of the next instruction, as
-// after any instruction: attention, with the deadline at the end of that
-// instruction (no later than the timer's own, which is at least a cycle
-// away, and the target).  Past the target the next instruction is the next
-// slice's, whose start looks again.
-void check_after_next_instruction() {
-    if (cpu_regs.cycle_counter < cpu_run_target && due_interrupts()) {
-        cpu_attention = 1;
-        timer_deadline = cpu_regs.cycle_counter + 1;
+    ei_pending = EI_NONE;
+    cpu_add_cycles(8);
+    cpu_regs.SP = static_cast<uint16_t>(cpu_regs.SP - 1);
+    bus_write8(cpu_regs.SP, static_cast<uint8_t>(cpu_regs.PC >> 8));
+    sync_due_devices(cpu_regs.cycle_counter);
+    uint16_t vector = 0x0000;
+    if (uint8_t pending = requested_interrupts()) {
+        int index = std::countr_zero(pending);
+        io_regs[IO_IF] = static_cast<uint8_t>(io_regs[IO_IF] & ~(1u << index));
+        vector = static_cast<uint16_t>(0x40 + 8 * index);
     }
+    cpu_write_cycle(static_cast<uint16_t>(cpu_regs.SP - 1), static_cast<uint8_t>(cpu_regs.PC));
+    cpu_regs.SP = static_cast<uint16_t>(cpu_regs.SP - 1);
+    cpu_add_cycles(8);
+    cpu_regs.PC = vector;
 }
 
-// The end of an instruction that raised cpu_attention, with every step in
-// its place.  DI clears IME only now, after its own interrupt check; EI and
-// RETI set it only now, so the earliest interrupt comes after the next
-// instruction.  An undefined opcode has no end-of-instruction steps.
-bool finish_special_instruction() {
-    if (cpu_dead) return true;
+// The counter moved on by whole M-cycles to the first at or after at, as a
+// run of NOPs would meet it.
+inline void advance_to(uint32_t at) {
+    if (!reached(cpu_regs.cycle_counter, at)) cpu_regs.cycle_counter += (at - cpu_regs.cycle_counter + 3) & ~3u;
+}
+
+// HALT: the CPU sleeps from request to request until one is enabled in IE
+// (whatever IME holds) or the slice ends.  It wakes in the M-cycle of the
+// request, with nothing added, as after NOPs.  True when it woke.
+bool sleep_until_request(uint32_t target) {
+    while (!requested_interrupts()) {
+        if (reached(cpu_regs.cycle_counter, target)) return false;
+        advance_to(next_event(target));
+        sync_due_devices(cpu_regs.cycle_counter);
+    }
+    cpu_regs.halted = 0;
+    return true;
+}
+
+// Between two instructions, when the counter has reached the deadline (or
+// at a slice's start, after_instruction false): the devices due make their
+// requests, EI's change comes after the instruction that follows it, a
+// halted CPU sleeps, an interrupt due is dispatched.  True when instructions
+// are to run, with the deadline planned.
+bool between_instructions(uint32_t target, bool after_instruction) {
+    if (cpu_dead) {
+        // The undefined opcode itself adds nothing; the slices after it pass.
+        if (!after_instruction) advance_to(target);
+        return false;
+    }
+    sync_due_devices(cpu_regs.cycle_counter);
+    if (after_instruction && ei_pending) {
+        if (ei_pending == EI_AFTER_NEXT) ime = 1;
+        ei_pending = ei_pending == EI_ARMED ? EI_AFTER_NEXT : EI_NONE;
+    }
+    if (cpu_regs.stopped || (cpu_regs.halted && !sleep_until_request(target))) {
+        advance_to(target);
+        return false;
+    }
+    if (ime && requested_interrupts()) dispatch_interrupt();
     cpu_attention = 0;
-    bool halting = cpu_regs.halted;  // the instruction was HALT: its count is one tick
-    check_interrupts();
-    if (halting) timer_settle_one(cpu_regs.cycle_counter);
-    else timer_settle(cpu_regs.cycle_counter);
-    if (di_pending) {
-        di_pending = 0;
-        ime = 0;
-    }
-    if (ei_pending) {
-        ime = 1;
-        ei_pending = 0;
-        check_after_next_instruction();
-    }
-    return cpu_regs.halted || cpu_regs.stopped;
+    if (reached(cpu_regs.cycle_counter, target)) return false;
+    plan_deadline(target);
+    return true;
 }
 
-// HALT ends when an interrupt is both requested and enabled, whatever IME
-// holds, as on the console: with IME 1 it is serviced as usual, with IME 0
-// the CPU goes on after HALT.
-void wake_on_request() {
-    if (cpu_regs.halted && (io_regs[IO_IF] & ie_register & INTERRUPT_SOURCES)) {
-        cpu_regs.halted = 0;
-        check_interrupts();
-    }
+// The common end of a slice: its target reached by a plain instruction,
+// with no device's request due and no EI waiting for this instruction's
+// end.  Nothing is left to do between instructions that the next slice's
+// start would not do at the same cycle.
+inline bool slice_simply_over(uint32_t target) {
+    uint32_t now = cpu_regs.cycle_counter;
+    return !cpu_attention && ei_pending == EI_NONE && reached(now, target) && !timer_due(now) && !serial_due(now);
 }
 
-// A halted or stopped CPU sleeps through the slice: the timer catches up and
-// the counter jumps to the target.  A request made meanwhile ends HALT, so
-// the CPU resumes in this slice (request found on entry) or the next one
-// (request made by the catch-up).  A dead CPU does nothing at all.
-// True when instructions are to run in this slice after all.
-bool sleep_slice(uint32_t target) {
-    if (!cpu_dead) {
-        wake_on_request();
-        if (!cpu_regs.halted && !cpu_regs.stopped) return true;
-        timer_catch_up(static_cast<int32_t>(target - cpu_regs.cycle_counter));
-    }
-    cpu_regs.cycle_counter = target;
-    if (!cpu_dead) wake_on_request();
-    return false;
+// The common start of a slice: a running CPU, no request it would take, no
+// device's due, the target ahead.  Only the deadline is to be planned.
+inline bool slice_starts_plainly(uint32_t target) {
+    uint32_t now = cpu_regs.cycle_counter;
+    if (cpu_regs.halted | cpu_regs.stopped | cpu_dead) return false;
+    if ((ime && requested_interrupts()) || timer_due(now) || serial_due(now) || reached(now, target)) return false;
+    cpu_attention = 0;
+    plan_deadline(target);
+    return true;
 }
 
 // The opcode at PC, as bus_read8 reads it, but with the handler call out of
@@ -112,43 +153,26 @@ inline uint8_t fetch_opcode() {
     return fetch_through_handler();
 }
 
-// One instruction after another until the target, with a single test per
-// instruction: the counter against timer_deadline.  The timer is settled when
-// the counter reaches its deadline (timer.h), and an instruction that needs
-// the full end-of-instruction steps raises cpu_attention, which drops the
-// deadline to 0.  The others need no interrupt check of their own: with IME
-// 1 a request whose IE bit is set is serviced the moment it is made
-// (request_interrupt), so an interrupt becomes due between two checks only
-// when IME, IF or IE change.  EI and RETI look again after the next
-// instruction, a write to IF or IE raises attention (cpu_interrupts_changed),
-// and one made due between slices is looked for at the end of the slice's
-// first instruction.  Only the input poll (between slices) and the trace
+// One instruction after another until the deadline, with a single test per
+// instruction: the counter against cpu_deadline.  The others need no
+// interrupt check of their own: an interrupt becomes due only by a request
+// (a device's at its event, which is the deadline, or any other, which
+// raises attention), an IF or IE write, or EI and RETI, which raise
+// attention as well.  Only the input poll (between slices) and the trace
 // itself change trace_countdown, so a slice that starts with it at 0 runs
 // without the trace test.  The loop is kept out of cpu_run, so that a
 // sleeping CPU's slice does not pay for the registers it holds, and tests at
-// its foot (if, then do-while), which spares a jump per instruction.
+// its foot, which spares a jump per instruction.
 template <bool traced>
 [[gnu::noinline]] void run_instructions(uint32_t target) {
-    cpu_attention = 0;  // raised between slices: the entry check covers it
-    timer_slice_begin(cpu_regs.cycle_counter, target);
-    check_after_next_instruction();
-    for (;;) {
-        if (cpu_regs.cycle_counter < timer_deadline) {
-            do {
-                uint8_t opcode = fetch_opcode();
-                if (traced && trace_countdown > 0) cpu_trace_line(opcode);
-                base_opcode_table[opcode]();
-            } while (cpu_regs.cycle_counter < timer_deadline);
-        }
-        if (cpu_attention) {
-            if (finish_special_instruction()) break;
-        } else if (cpu_regs.cycle_counter < target) {
-            timer_settle(cpu_regs.cycle_counter);
-        } else {
-            break;
-        }
-    }
-    timer_slice_end(cpu_regs.cycle_counter);
+    if (!slice_starts_plainly(target) && !between_instructions(target, false)) return;
+    do {
+        do {
+            uint8_t opcode = fetch_opcode();
+            if (traced && trace_countdown > 0) cpu_trace_line(opcode);
+            base_opcode_table[opcode]();
+        } while (cpu_regs.cycle_counter < cpu_deadline);
+    } while (!slice_simply_over(target) && between_instructions(target, true));
 }
 
 // The presses the input noted since the last slice.  Any press ends STOP; a
@@ -170,7 +194,6 @@ template <bool traced>
 void cpu_run(uint32_t target) {
     if (joypad_new_presses) [[unlikely]]
         take_joypad_presses();
-    if ((cpu_regs.halted | cpu_regs.stopped | cpu_dead) && !sleep_slice(target)) return;
     cpu_run_target = target;
     if (trace_countdown > 0) [[unlikely]]
         run_instructions<true>(target);
@@ -178,21 +201,26 @@ void cpu_run(uint32_t target) {
         run_instructions<false>(target);
 }
 
-void cpu_enter_interrupt(uint16_t vector) {
-    cpu_regs.SP = static_cast<uint16_t>(cpu_regs.SP - 2);
-    cpu_regs.halted = 0;
-    bus_write16(cpu_regs.SP, cpu_regs.PC);
-    cpu_regs.PC = vector;
+// The serial port counts on the timer's counter, so it is brought up to now
+// before the timer moves the counter's base.
+void cpu_line_end(uint32_t line_length) {
+    uint32_t now = cpu_regs.cycle_counter;
+    serial_line_end(now, line_length);
+    timer_line_end(now, line_length);
+    rtc_emulated_cycles += line_length >> speed_shift;
+    cpu_regs.cycle_counter = now - line_length;
 }
 
-// With IME 1 and the source enabled the CPU is redirected at the moment of
-// the request; otherwise the request waits in IF.  A dead CPU takes no
-// interrupt: entering one would push into memory every frame.
-void request_interrupt(uint8_t bit, uint16_t vector) {
+// The request waits in IF; the loop looks at it at the end of the
+// instruction in progress, or as the next slice starts.  The vector is the
+// loop's to choose.
+void request_interrupt(uint8_t bit, uint16_t) {
     io_regs[IO_IF] = static_cast<uint8_t>(io_regs[IO_IF] | bit);
-    if (ime && (ie_register & bit) && !cpu_dead) service_interrupt(bit, vector);
+    cpu_raise_attention();
 }
 
-void cpu_interrupts_changed() {
-    if (due_interrupts()) cpu_raise_attention();
+void cpu_interrupts_changed() { cpu_raise_attention(); }
+
+void cpu_events_changed() {
+    if (!cpu_attention) plan_deadline(cpu_run_target);
 }

@@ -4,27 +4,27 @@
 #include <cstdio>
 
 #include "cpu/cpu_ops.h"
+#include "cpu/timer.h"
 #include "memory/rom.h"
 #include "memory/stores.h"
 
-// HALT uses up the rest of the slice at once and adds no count of its own;
-// its end-of-instruction steps still run, so an interrupt pending and
-// enabled with IME 1 is entered at once and the timer covers the slice in
-// one tick.  The instructions before HALT are ticked first, on their own.
+// HALT takes its one M-cycle; the sleep that follows is the loop's
+// (cpu_run.cpp), which wakes it in the M-cycle of the request that ends it.
 void op_halt() {
     cpu_advance_pc(1);
-    timer_settle(cpu_regs.cycle_counter);
+    cpu_add_cycles(4);
     cpu_regs.halted = 1;
-    cpu_regs.cycle_counter = cpu_run_target;
     cpu_raise_attention();
 }
 
 // On a colour cartridge with a switch prepared in KEY1 bit 0, STOP toggles
 // the speed (KEY1 bit 7) and the CPU goes on; otherwise it stops until a
-// joypad press.  One byte, 4 cycles: the byte after STOP is executed next.
+// joypad press.  Either way the system counter is cleared.  One byte, 4
+// cycles: the byte after STOP is executed next.
 void op_stop() {
     cpu_advance_pc(1);
     cpu_add_cycles(4);
+    timer_counter_reset(cpu_regs.cycle_counter);
     uint8_t& key1 = io_regs[IO_KEY1];
     if (cart_colour_mode() && (key1 & 0x01)) {
         key1 = static_cast<uint8_t>(~key1 & 0x80);

@@ -8,12 +8,13 @@
 #include "cpu/cpu.h"
 #include "cpu/cpu_ops.h"
 #include "cpu/ops_install.h"
+#include "cpu/serial.h"
+#include "cpu/timer.h"
 #include "memory/rom.h"
 
 cpu_registers cpu_regs;
 uint8_t ime;
 uint8_t ei_pending;
-uint8_t di_pending;
 uint32_t speed_shift;
 int32_t trace_countdown;
 FILE* trace_file;
@@ -50,7 +51,9 @@ static FILE* open_trace_file() {
 }
 
 // The values the boot ROM leaves; A tells a game which console it runs on.
-// cycle_counter, IME, IF, IE and KEY1 belong to others and are left alone.
+// The system counter stands where the boot ROM leaves it, and no serial
+// transfer runs.  cycle_counter, IME, IF, IE and KEY1 belong to others and
+// are left alone.
 void cpu_reset() {
     cpu_install_opcodes();
     cpu_regs.A = cart_colour_mode() ? 0x11 : 0x01;
@@ -66,12 +69,13 @@ void cpu_reset() {
     cpu_regs.SP = 0xFFFE;
     cpu_close_trace();
     trace_file = open_trace_file();
-    di_pending = 0;
     cpu_regs.halted = 0;
     ei_pending = 0;
     cpu_regs.stopped = 0;
     cpu_dead = 0;
     cpu_attention = 0;
+    timer_start(cpu_regs.cycle_counter, cart_colour_mode());
+    serial_clear_state();
 }
 
 void cpu_close_trace() {
@@ -83,9 +87,10 @@ void cpu_close_trace() {
 void cpu_clear_state() {
     cpu_close_trace();
     cpu_regs = {};
-    ime = ei_pending = di_pending = cpu_dead = 0;
+    ime = ei_pending = cpu_dead = 0;
     speed_shift = 0;
     trace_countdown = 0;
     cpu_attention = 0;
     cpu_run_target = 0;
+    cpu_deadline = 0;
 }

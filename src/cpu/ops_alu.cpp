@@ -43,7 +43,7 @@ template <int operation, int code>
 void alu_operand() {
     alu<operation>(cpu_read_operand<code>(), 0);
     cpu_advance_pc(1);
-    cpu_add_cycles(code == OPERAND_HL ? 8 : 4);
+    cpu_add_cycles(4);
 }
 
 template <int operation>
@@ -51,7 +51,7 @@ void alu_immediate() {
     constexpr bool keeps_low_bits = operation == ALU_SUB || operation == ALU_XOR || operation == ALU_OR;
     alu<operation>(cpu_operand8(), keeps_low_bits ? (cpu_regs.F & 0x0F) : 0);
     cpu_advance_pc(2);
-    cpu_add_cycles(8);
+    cpu_add_cycles(4);
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // The CB page: the prefix 0xCB reads a second byte ggxxxsss and dispatches
 // on it.  gg = 00 rotates and shifts (xxx chooses which), 01 BIT xxx,
 // 10 RES xxx, 11 SET xxx, each on operand sss.  All 256 second bytes are
-// defined.  The counts below are for the whole two-byte instruction.
+// defined.  The M-cycles: prefix, second byte, and for an (HL) operand its
+// read and, but for BIT, its write.
 #include "cpu/cpu_ops.h"
 #include "cpu/ops_install.h"
 
@@ -51,14 +52,15 @@ void cb_op() {
         cpu_write_operand<code>(modify<group, bit>(value));
     }
     cpu_advance_pc(1);
-    cpu_add_cycles(code != OPERAND_HL ? 8 : group == 1 ? 12 : 16);
+    cpu_add_cycles(4);
 }
 
-// The prefix adds no cycles of its own.  A traced CB instruction uses up two
-// counts of the trace but prints one line, with opcode CB.
+// The second byte is fetched in the M-cycle after the prefix.  A traced CB
+// instruction uses up two counts of the trace but prints one line, with
+// opcode CB.
 void prefix_cb() {
     cpu_advance_pc(1);
-    uint8_t second = bus_read8(cpu_regs.PC);
+    uint8_t second = cpu_read_cycle(cpu_regs.PC);
     if (trace_countdown > 0) --trace_countdown;
     cb_opcode_table[second]();
 }

@@ -8,41 +8,40 @@
 
 namespace {
 
-void push(uint16_t value) {
-    cpu_regs.SP = static_cast<uint16_t>(cpu_regs.SP - 2);
-    bus_write16(cpu_regs.SP, value);
-}
-
 uint16_t pop() {
-    uint16_t value = bus_read16(cpu_regs.SP);
+    uint16_t value = cpu_read16_cycles(cpu_regs.SP);
     cpu_regs.SP = static_cast<uint16_t>(cpu_regs.SP + 2);
     return value;
 }
 
+// RET: the two reads, then an internal M-cycle; the conditional form tests
+// its condition in an internal M-cycle of its own before them.
 template <int condition, bool always>
 void ret() {
     if (always || cpu_condition<condition>()) {
+        if (!always) cpu_add_cycles(4);
         cpu_regs.PC = pop();
-        cpu_add_cycles(always ? 16 : 20);
+        cpu_add_cycles(8);
     } else {
         cpu_advance_pc(1);
         cpu_add_cycles(8);
     }
 }
 
-// RETI enables interrupts as EI does, at the end of its own instruction.
+// RETI enables interrupts at once: the interrupt check at its end may
+// already take one.
 void reti() {
     cpu_regs.PC = pop();
-    ei_pending = 1;
+    ime = 1;
     cpu_raise_attention();
-    cpu_add_cycles(16);
+    cpu_add_cycles(8);
 }
 
 template <int condition, bool always>
 void jp() {
     if (always || cpu_condition<condition>()) {
         cpu_regs.PC = cpu_operand16();
-        cpu_add_cycles(16);
+        cpu_add_cycles(8);  // the internal M-cycle and the last
     } else {
         cpu_advance_pc(3);
         cpu_add_cycles(12);
@@ -54,14 +53,14 @@ void jp_hl() {
     cpu_add_cycles(4);
 }
 
-// The return address is written before the target is read.
+// The target is read, then the return address pushed.
 template <int condition, bool always>
 void call() {
     if (always || cpu_condition<condition>()) {
-        uint16_t at = cpu_regs.PC;
-        push(static_cast<uint16_t>(at + 3));
-        cpu_regs.PC = bus_read16(static_cast<uint16_t>(at + 1));
-        cpu_add_cycles(24);
+        uint16_t target = cpu_operand16();
+        cpu_push_cycles(static_cast<uint16_t>(cpu_regs.PC + 3));
+        cpu_regs.PC = target;
+        cpu_add_cycles(4);
     } else {
         cpu_advance_pc(3);
         cpu_add_cycles(12);
@@ -70,9 +69,9 @@ void call() {
 
 template <int vector>
 void rst() {
-    cpu_advance_pc(1);
-    cpu_enter_interrupt(vector);
-    cpu_add_cycles(16);
+    cpu_push_cycles(static_cast<uint16_t>(cpu_regs.PC + 1));
+    cpu_regs.PC = vector;
+    cpu_add_cycles(4);
 }
 
 // POP AF loads all eight bits of F; PUSH AF stores F with bits 3..0 clear.
@@ -86,15 +85,15 @@ void pop_pair() {
         cpu_write_pair<pair>(value);
     }
     cpu_advance_pc(1);
-    cpu_add_cycles(12);
+    cpu_add_cycles(4);
 }
 
 template <int pair>
 void push_pair() {
-    if constexpr (pair == 3) push(cpu_pair(cpu_regs.A, cpu_regs.F & 0xF0));
-    else push(cpu_read_pair<pair>());
+    if constexpr (pair == 3) cpu_push_cycles(cpu_pair(cpu_regs.A, cpu_regs.F & 0xF0));
+    else cpu_push_cycles(cpu_read_pair<pair>());
     cpu_advance_pc(1);
-    cpu_add_cycles(16);
+    cpu_add_cycles(4);
 }
 
 // The loads between A and memory: LDH with n, the (C) forms, and (nn).
@@ -108,11 +107,12 @@ uint16_t a_load_address() {
 }
 
 constexpr uint16_t a_load_length(int mode) { return mode == ADDRESS_HIGH_N ? 2 : mode == ADDRESS_HIGH_C ? 1 : 3; }
-constexpr uint32_t a_load_cycles(int mode) { return mode == ADDRESS_HIGH_N ? 12 : mode == ADDRESS_HIGH_C ? 8 : 16; }
 
+// The access comes in the M-cycle after the address is complete.
 template <int mode, bool store>
 void ld_a_memory() {
     uint16_t address = a_load_address<mode>();
+    cpu_add_cycles(4);
     if constexpr (mode != ADDRESS_NN) {
         if (store) bus_write_high(address, cpu_regs.A);
         else cpu_regs.A = bus_read_high(address);
@@ -121,7 +121,7 @@ void ld_a_memory() {
         else cpu_regs.A = bus_read8(address);
     }
     cpu_advance_pc(a_load_length(mode));
-    cpu_add_cycles(a_load_cycles(mode));
+    cpu_add_cycles(4);
 }
 
 // SP + e for ADD SP,e and LD HL,SP+e: Z and N cleared, H and C the carries
@@ -137,12 +137,12 @@ uint16_t sp_plus_offset() {
 
 void add_sp_e() {
     cpu_regs.SP = sp_plus_offset();
-    cpu_add_cycles(16);
+    cpu_add_cycles(12);  // two internal M-cycles and the last
 }
 
 void ld_hl_sp_e() {
     cpu_set_hl(sp_plus_offset());
-    cpu_add_cycles(12);
+    cpu_add_cycles(8);  // one internal M-cycle and the last
 }
 
 void ld_sp_hl() {
@@ -151,11 +151,18 @@ void ld_sp_hl() {
     cpu_add_cycles(8);
 }
 
-// DI and EI only arm the change; IME follows at the end of the instruction,
-// after its interrupt check.
-template <bool enable>
-void ime_change() {
-    (enable ? ei_pending : di_pending) = 1;
+// DI clears IME at once (and calls off an EI still pending): no interrupt
+// is taken after it.  EI only arms the change, which the loop makes after
+// the instruction that follows it (cpu_run.cpp).
+void di() {
+    ime = 0;
+    ei_pending = 0;
+    cpu_advance_pc(1);
+    cpu_add_cycles(4);
+}
+
+void ei() {
+    ei_pending = 1;
     cpu_raise_attention();
     cpu_advance_pc(1);
     cpu_add_cycles(4);
@@ -184,8 +191,8 @@ constexpr cpu_handler high_page_handler() {
     else if constexpr (op == 0xE8) return add_sp_e;
     else if constexpr (op == 0xF8) return ld_hl_sp_e;
     else if constexpr (op == 0xF9) return ld_sp_hl;
-    else if constexpr (op == 0xF3) return ime_change<false>;
-    else if constexpr (op == 0xFB) return ime_change<true>;
+    else if constexpr (op == 0xF3) return di;
+    else if constexpr (op == 0xFB) return ei;
     else return nullptr;  // arithmetic forms, the CB prefix, undefined opcodes
 }
 

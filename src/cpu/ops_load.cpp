@@ -22,7 +22,7 @@ void inc8() {
     cpu_write_operand<code>(result);
     cpu_regs.F = static_cast<uint8_t>((cpu_regs.F & FLAG_C) | cpu_zero_flag(result) | half_flag(value, result));
     cpu_advance_pc(1);
-    cpu_add_cycles(code == OPERAND_HL ? 12 : 4);
+    cpu_add_cycles(4);
 }
 
 // DEC r: carry kept, N set, H the borrow into the low nibble.
@@ -34,14 +34,14 @@ void dec8() {
     cpu_regs.F = static_cast<uint8_t>((cpu_regs.F & FLAG_C) | FLAG_N | cpu_zero_flag(result) |
                                       half_flag(value, result));
     cpu_advance_pc(1);
-    cpu_add_cycles(code == OPERAND_HL ? 12 : 4);
+    cpu_add_cycles(4);
 }
 
 template <int code>
 void ld_r_n() {
     cpu_write_operand<code>(cpu_operand8());
     cpu_advance_pc(2);
-    cpu_add_cycles(code == OPERAND_HL ? 12 : 8);
+    cpu_add_cycles(4);
 }
 
 // LD r,r': the address HL is formed once, before the one access.
@@ -49,7 +49,7 @@ template <int dest, int source>
 void ld_r_r() {
     cpu_write_operand<dest>(cpu_read_operand<source>());
     cpu_advance_pc(1);
-    cpu_add_cycles(dest == OPERAND_HL || source == OPERAND_HL ? 8 : 4);
+    cpu_add_cycles(4);
 }
 
 // LD rr,nn: the low byte is read first, then the high byte.
@@ -57,7 +57,7 @@ template <int pair>
 void ld_rr_nn() {
     cpu_write_pair<pair>(cpu_operand16());
     cpu_advance_pc(3);
-    cpu_add_cycles(12);
+    cpu_add_cycles(4);
 }
 
 template <int pair, int step>
@@ -93,27 +93,27 @@ uint16_t indirect_address() {
 template <int pair>
 void ld_indirect_a() {
     uint16_t address = indirect_address<pair>();
-    bus_write8(address, cpu_regs.A);
+    cpu_write_cycle(address, cpu_regs.A);
     cpu_advance_pc(1);
-    cpu_add_cycles(8);
+    cpu_add_cycles(4);
 }
 
 template <int pair>
 void ld_a_indirect() {
     uint16_t address = indirect_address<pair>();
-    cpu_regs.A = bus_read8(address);
+    cpu_regs.A = cpu_read_cycle(address);
     cpu_advance_pc(1);
-    cpu_add_cycles(8);
+    cpu_add_cycles(4);
 }
 
 // JR: the offset counts from the address after the two bytes, and is read
-// only when the jump is taken.
+// only when the jump is taken (a jump not taken has the same two M-cycles).
 template <int condition, bool always>
 void jr() {
     if (always || cpu_condition<condition>()) {
         auto offset = static_cast<int8_t>(cpu_operand8());
         cpu_advance_pc(static_cast<uint16_t>(2 + offset));
-        cpu_add_cycles(12);
+        cpu_add_cycles(8);  // the internal M-cycle and the last
     } else {
         cpu_advance_pc(2);
         cpu_add_cycles(8);
@@ -125,10 +125,13 @@ void nop() {
     cpu_add_cycles(4);
 }
 
+// The low byte of SP is written first, then the high byte.
 void ld_nn_sp() {
-    bus_write16(cpu_operand16(), cpu_regs.SP);
+    uint16_t address = cpu_operand16();
+    cpu_write_cycle(address, static_cast<uint8_t>(cpu_regs.SP));
+    cpu_write_cycle(static_cast<uint16_t>(address + 1), static_cast<uint8_t>(cpu_regs.SP >> 8));
     cpu_advance_pc(3);
-    cpu_add_cycles(20);
+    cpu_add_cycles(4);
 }
 
 // The rotates of A clear Z, N and H whatever the result; C takes the bit

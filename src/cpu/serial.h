@@ -1,31 +1,33 @@
 // The serial port with no partner connected.  A transfer on the internal
-// clock (SC written with bits 7 and 0 set) shifts its eight bits out at
-// 8192 Hz, 512 cycles a bit; the line in reads high all the while, so the
-// byte received is 0xFF.  On the external clock nothing ever shifts and the
-// transfer waits for good, as on the console without a cable.
+// clock (SC written with bits 7 and 0 set) shifts its eight bits out on the
+// falling edges of the serial clock, which the system counter drives: bit 8
+// (8192 Hz) or, with the colour model's fast clock (SC bit 1), bit 3
+// (262144 Hz), both twice as fast in double speed as the counter is.  The
+// line in reads high all the while, so the byte received is 0xFF.  On the
+// external clock nothing ever shifts and the transfer waits for good, as on
+// the console without a cable.
 #pragma once
 #include <cstdint>
 
-// Cycles of the CPU clock until the transfer in progress ends; 0 when none
-// is.  The clock follows the CPU's, so in double speed the same count is
-// half the time.
-extern uint32_t serial_cycles_left;
+// Bits still to shift in the transfer in progress (0: none), counted up to
+// serial_synced_at; the transfer ends at serial_event_at.
+extern uint8_t serial_bits_left;
+extern uint32_t serial_synced_at;
+extern uint32_t serial_event_at;
 
-constexpr uint32_t SERIAL_TRANSFER_CYCLES = 8 * 512;
-// The colour model's fast clock (SC bit 1): 262144 Hz, 16 cycles a bit.
-constexpr uint32_t SERIAL_FAST_TRANSFER_CYCLES = 8 * 16;
-
-// A write to SC (FF02), after the byte is stored: starts a transfer on the
-// internal clock, and ends one that bit 7 clear calls off.
-void serial_control_write(uint8_t value);
-// Counts cycles off the transfer in progress, and at its end SB holds 0xFF,
-// SC bit 7 clears and the serial interrupt is requested.
-void serial_count_down(uint32_t elapsed);
+// A write to SC (FF02) at cycle now, after the byte is stored: starts a
+// transfer on the internal clock, and ends one that bit 7 clear calls off.
+void serial_control_write(uint32_t now, uint8_t value);
+// The transfer brought up to cycle now: at its end SB holds 0xFF, SC bit 7
+// clears and the serial interrupt is requested.
+void serial_sync(uint32_t now);
+// The system counter is about to be cleared at now: a serial clock bit that
+// was 1 falls, which shifts a bit.
+void serial_counter_reset(uint32_t now);
+// The end of the transfer worked out again (the counter was cleared, or a
+// save state put back).
+void serial_plan_event();
+// As timer_line_end; made before it, while the counter's base is still the
+// line's.
+void serial_line_end(uint32_t now, uint32_t line_length);
 void serial_clear_state();
-
-// Called with every settlement of the timer, so it is one test when no
-// transfer runs, and the rest stays out of the settlements' way.
-inline void serial_count(uint32_t elapsed) {
-    if (serial_cycles_left != 0) [[unlikely]]
-        serial_count_down(elapsed);
-}

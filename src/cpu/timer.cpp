@@ -1,182 +1,187 @@
-// The timer and divider: the tick with the DIV and TIMA steps and the
-// overflow, the catch-up of a halted or stopped CPU, the DIV and TAC writes
-// and the DIV read, and the settlements by which a running slice ticks many
-// instructions at once.  The serial port's transfer clock is counted in the
-// same settlements, so that its end needs no test of its own per instruction.
+// The timer and divider from the system counter: TIMA's steps on the falling
+// edges of the selected counter bit (while TAC enables it), counted in bulk
+// from the last cycle they were brought up to; the overflow with its M-cycle
+// of 0 and the reload after it; the edges that DIV and TAC writes make; and
+// the cycle of the next interrupt request, which the CPU loop waits for.
+//
+// Times are cycles of the current line, compared by their difference, so
+// that they stay right across the line's end, where they all move back.
 #include "cpu/timer.h"
-
-#include <algorithm>
 
 #include "cpu/cpu.h"
 #include "cpu/cpu_ops.h"
 #include "cpu/serial.h"
+#include "memory/rom.h"
 #include "memory/stores.h"
 
-uint8_t div_counter;
-int32_t timer_countdown;
-uint32_t timer_period;
-uint32_t timer_deadline;
-static uint32_t settled_at;   // cycle_counter up to which the timer has ticked
-static uint32_t slice_target;
-static uint8_t in_slice;
-// TAC bit 2 as it stood over the cycles not yet ticked: the write handler
-// may store a new TAC before it tells the timer.
-static uint8_t settled_counting;
+uint16_t system_counter_base;
+uint32_t tima_synced_at;
+uint8_t tima_reload_state;
+uint32_t tima_reload_at;
+uint8_t timer_event_due;
+uint32_t timer_event_at;
 
-// Cycles per TIMA step by TAC bits 1..0.
-static constexpr uint32_t period_by_tac[4] = {1024, 16, 64, 256};
+namespace {
 
-static void timer_overflow() {
-    io_regs[IO_TIMA] = io_regs[IO_TMA];
-    request_interrupt(INT_TIMER, 0x0050);
-}
+// An M-cycle: the reload comes one after the overflow, and the window in
+// which TIMA and TMA writes meet the reload lasts one more.
+constexpr uint32_t M_CYCLE = 4;
 
-// DIV steps once for every wrap of its down-counter below 0: once per 256
-// cycles, however many are counted at once.
-static void divider_count(uint32_t elapsed) {
-    uint32_t wraps = (elapsed + 255u - div_counter) >> 8;
-    io_regs[IO_DIV] = static_cast<uint8_t>(io_regs[IO_DIV] + wraps);
-    div_counter = static_cast<uint8_t>(div_counter - elapsed);
-}
+// Cycles per TIMA step by TAC bits 1..0: the counter bit that TIMA counts on
+// is 9, 3, 5 or 7, which falls once every 1024, 16, 64 or 256 cycles.
+constexpr uint32_t period_by_tac[4] = {1024, 16, 64, 256};
 
-// TIMA steps once when the countdown goes negative.
-static void tima_step(uint32_t elapsed) {
-    timer_countdown -= static_cast<int32_t>(elapsed);
-    if (timer_countdown >= 0) return;
+inline uint32_t timer_period() { return period_by_tac[io_regs[IO_TAC] & 3]; }
+inline bool timer_enabled() { return (io_regs[IO_TAC] & 0x04) != 0; }
+inline bool reached(uint32_t now, uint32_t at) { return static_cast<int32_t>(now - at) >= 0; }
+
+// The AND of the enable bit and the selected counter bit at cycle now.
+inline bool tima_input(uint32_t now) { return timer_enabled() && (system_counter(now) & (timer_period() >> 1)); }
+
+// One step at cycle at; from 0xFF it overflows, and TIMA reads 0 until the
+// reload an M-cycle later.
+void tima_step(uint32_t at) {
     io_regs[IO_TIMA] = static_cast<uint8_t>(io_regs[IO_TIMA] + 1);
-    if (io_regs[IO_TIMA] == 0) timer_overflow();
-    timer_countdown += static_cast<int32_t>(timer_period);
+    if (io_regs[IO_TIMA] != 0) return;
+    tima_reload_state = TIMA_RELOAD_PENDING;
+    tima_reload_at = at + M_CYCLE;
 }
 
-// The TIMA steps due once the countdown has gone below 0 over cycles in
-// which no instruction ran: one per period up to the countdown's new value,
-// which keeps the remainder towards the next step.  Each overflow reloads
-// TMA and requests the interrupt, as when running, and the steps after it
-// count on from TMA.  Out of line: most slices bring no step.
-[[gnu::noinline]] static void tima_make_due_steps() {
-    uint32_t steps = (static_cast<uint32_t>(-timer_countdown) + timer_period - 1) / timer_period;
-    timer_countdown += static_cast<int32_t>(steps * timer_period);
-    while (steps != 0) {
+// The reload and the end of its window, when now has reached them.
+void settle_reload(uint32_t now) {
+    if (tima_reload_state == TIMA_RELOAD_PENDING && reached(now, tima_reload_at)) {
+        io_regs[IO_TIMA] = io_regs[IO_TMA];
+        tima_reload_state = TIMA_RELOAD_DONE;
+        request_interrupt(INT_TIMER, 0x0050);
+    }
+    if (tima_reload_state == TIMA_RELOAD_DONE && reached(now, tima_reload_at + M_CYCLE))
+        tima_reload_state = TIMA_RELOAD_NONE;
+}
+
+// The first falling edge of the selected bit after cycle after.
+inline uint32_t next_edge(uint32_t after) {
+    uint32_t period = timer_period();
+    return after + period - (system_counter(after) & (period - 1));
+}
+
+// The steps in (tima_synced_at, now], all at once up to an overflow, which
+// is taken at its own edge so that its reload falls at the right cycle.
+void count_steps(uint32_t now) {
+    for (;;) {
+        settle_reload(now);
+        if (!timer_enabled()) break;
+        uint32_t first = next_edge(tima_synced_at);
+        if (!reached(now, first)) break;
+        uint32_t period = timer_period();
+        uint32_t steps = (now - first) / period + 1;
         uint32_t to_overflow = 256u - io_regs[IO_TIMA];
         if (steps < to_overflow) {
             io_regs[IO_TIMA] = static_cast<uint8_t>(io_regs[IO_TIMA] + steps);
-            return;
+            break;
         }
-        steps -= to_overflow;
-        timer_overflow();
+        uint32_t overflow = first + (to_overflow - 1) * period;
+        io_regs[IO_TIMA] = 0xFF;
+        tima_step(overflow);
+        tima_synced_at = overflow;
+    }
+    tima_synced_at = now;
+}
+
+}  // namespace
+
+void timer_plan_event() {
+    if (tima_reload_state == TIMA_RELOAD_PENDING) {
+        timer_event_due = 1;
+        timer_event_at = tima_reload_at;
+    } else if (timer_enabled()) {
+        timer_event_due = 1;
+        uint32_t overflow = next_edge(tima_synced_at) + (255u - io_regs[IO_TIMA]) * timer_period();
+        timer_event_at = overflow + M_CYCLE;
+    } else {
+        timer_event_due = 0;
     }
 }
 
-// Every TIMA step that falls in the cycles, for a CPU that runs no
-// instructions meanwhile.
-static void tima_count(uint32_t elapsed) {
-    timer_countdown -= static_cast<int32_t>(elapsed);
-    if (timer_countdown < 0) tima_make_due_steps();
+void timer_sync(uint32_t now) {
+    count_steps(now);
+    timer_plan_event();
 }
 
-void timer_tick(uint32_t elapsed) {
-    divider_count(elapsed);
-    if (io_regs[IO_TAC] & 0x04) tima_step(elapsed);
-    serial_count(elapsed);
+// The changes a register write makes to the timer's event reach the CPU
+// loop's deadline at once.
+static void timer_written() {
+    timer_plan_event();
+    cpu_events_changed();
 }
 
-// Cycles in which the CPU sleeps (HALT's own count and the slices after it)
-// are counted whole: every DIV and TIMA step in them is made, TIMA counting
-// as settled_counting says.
-static void advance_asleep(uint32_t elapsed) {
-    divider_count(elapsed);
-    serial_count(elapsed);
-    if (settled_counting) tima_count(elapsed);
+void timer_start(uint32_t now, bool colour) {
+    system_counter_base = static_cast<uint16_t>((colour ? 0x0000 : 0xABCC) - now);
+    tima_synced_at = now;
+    tima_reload_state = TIMA_RELOAD_NONE;
+    timer_plan_event();
 }
 
-// Between slices: the cycles ran with TAC as it stands.
-void timer_catch_up(int32_t elapsed) {
-    if (elapsed < 0) return;
-    settled_counting = io_regs[IO_TAC] & 0x04;
-    advance_asleep(static_cast<uint32_t>(elapsed));
+uint8_t timer_div_read(uint32_t now) { return static_cast<uint8_t>(system_counter(now) >> 8); }
+
+uint8_t timer_tima_read(uint32_t now) {
+    timer_sync(now);
+    return io_regs[IO_TIMA];
 }
 
-// Read or written by a running instruction, DIV is brought up to date with
-// the instructions before it first.
-uint8_t timer_div_read() {
-    timer_settle(cpu_regs.cycle_counter);
-    return io_regs[IO_DIV];
+// The counter to 0: a selected bit that was 1 falls, and TIMA steps.  The
+// serial clock, driven by the same counter, is told first.
+void timer_counter_reset(uint32_t now) {
+    count_steps(now);
+    serial_counter_reset(now);
+    bool was_high = tima_input(now);
+    system_counter_base = static_cast<uint16_t>(-now);
+    if (was_high) tima_step(now);
+    serial_plan_event();
+    timer_written();
 }
 
-void timer_div_write() {
-    timer_settle(cpu_regs.cycle_counter);
-    io_regs[IO_DIV] = 0;
+// In the M-cycle of 0 after an overflow a write takes TIMA's place and calls
+// off the reload and its interrupt; in the M-cycle of the reload the reload
+// wins.
+void timer_tima_write(uint32_t now, uint8_t value) {
+    count_steps(now);
+    if (tima_reload_state == TIMA_RELOAD_PENDING) tima_reload_state = TIMA_RELOAD_NONE;
+    if (tima_reload_state != TIMA_RELOAD_DONE) io_regs[IO_TIMA] = value;
+    timer_written();
 }
 
-// Written by a running instruction: the cycles before it are ticked first,
-// with the old TAC, and the deadline moves to the end of this very
-// instruction.
-void timer_tac_write(uint8_t value) {
-    timer_settle(cpu_regs.cycle_counter);
+// TMA written in the reload's M-cycle is what the reload copies.
+void timer_tma_write(uint32_t now, uint8_t value) {
+    count_steps(now);
+    io_regs[IO_TMA] = value;
+    if (tima_reload_state == TIMA_RELOAD_DONE) io_regs[IO_TIMA] = value;
+    timer_written();
+}
+
+// TAC changes the selected bit and the enable together: an input that was 1
+// and is 0 after the write is a falling edge.  The colour console's timer
+// does not count when it is disabled that way, only when the bit changes.
+void timer_tac_write(uint32_t now, uint8_t value) {
+    count_steps(now);
+    bool was_high = tima_input(now);
     io_regs[IO_TAC] = value;
-    timer_period = period_by_tac[value & 3];
-    timer_countdown = 0;
-    timer_settle(cpu_regs.cycle_counter);  // nothing to tick: the new deadline
+    if (was_high && !tima_input(now) && (timer_enabled() || !cart_colour_mode())) tima_step(now);
+    timer_written();
 }
 
-void timer_period_from_tac() { timer_period = period_by_tac[io_regs[IO_TAC] & 3]; }
-
-// A run of instructions, each of fewer than 256 cycles, ticked at once.  DIV
-// steps once for every wrap of its counter, as the ticks one by one would
-// make it; TIMA steps at most once, which the deadline guarantees is all the
-// run holds.
-static void advance_run(uint32_t elapsed) {
-    divider_count(elapsed);
-    if (settled_counting) tima_step(elapsed);
-    serial_count(elapsed);
-}
-
-// While TIMA counts, it steps once the cycles exceed the countdown (one
-// already negative steps at the next instruction); a serial transfer ends
-// once its cycles have passed; otherwise nothing is due before the slice's
-// target.
-static void plan_deadline() {
-    settled_counting = io_regs[IO_TAC] & 0x04;
-    uint32_t deadline = slice_target;
-    if (settled_counting) {
-        uint32_t quiet = timer_countdown < 0 ? 1u : static_cast<uint32_t>(timer_countdown) + 1u;
-        deadline = std::min(deadline, settled_at + quiet);
-    }
-    if (serial_cycles_left) deadline = std::min(deadline, settled_at + serial_cycles_left);
-    timer_deadline = cpu_attention ? 0 : deadline;
-}
-
-void timer_slice_begin(uint32_t now, uint32_t target) {
-    settled_at = now;
-    slice_target = target;
-    in_slice = 1;
-    plan_deadline();
-}
-
-void timer_settle(uint32_t now) {
-    if (!in_slice) return;
-    // A tick of 0 cycles is not nothing: a negative countdown would step.
-    if (now != settled_at) advance_run(now - settled_at);
-    settled_at = now;
-    plan_deadline();
-}
-
-void timer_settle_one(uint32_t now) {
-    if (now != settled_at) advance_asleep(now - settled_at);
-    settled_at = now;
-    plan_deadline();
-}
-
-void timer_slice_end(uint32_t now) {
-    if (now != settled_at) advance_run(now - settled_at);
-    in_slice = 0;
-    timer_deadline = 0;
+// A timer that neither counts nor reloads has nothing to count up to now.
+void timer_line_end(uint32_t now, uint32_t line_length) {
+    if (timer_event_due || tima_reload_state != TIMA_RELOAD_NONE) timer_sync(now);
+    else tima_synced_at = now;
+    system_counter_base = static_cast<uint16_t>(system_counter_base + line_length);
+    tima_synced_at -= line_length;
+    tima_reload_at -= line_length;
+    timer_event_at -= line_length;
 }
 
 void timer_clear_state() {
-    div_counter = 0;
-    timer_countdown = 0;
-    timer_period = 0;
-    timer_deadline = settled_at = slice_target = 0;
-    in_slice = settled_counting = 0;
+    system_counter_base = 0;
+    tima_synced_at = tima_reload_at = timer_event_at = 0;
+    tima_reload_state = TIMA_RELOAD_NONE;
+    timer_event_due = 0;
 }

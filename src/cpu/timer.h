@@ -1,56 +1,52 @@
-// The divider DIV and the programmable timer TIMA/TMA/TAC, counted in CPU
-// clock cycles and advanced by the CPU loop.
+// The divider DIV and the programmable timer TIMA/TMA/TAC, both driven by
+// the console's 16-bit system counter, which advances once per CPU clock
+// cycle (so twice as fast per line in double speed).  Nothing here steps on
+// its own: the counter is worked out from cycle_counter, and TIMA is brought
+// up to the cycle of whatever touches it (a register access, the CPU loop at
+// the timer's next interrupt request, the end of a line).
 #pragma once
 #include <cstdint>
 
-extern uint8_t div_counter;       // down-counter; DIV steps when it wraps
-extern int32_t timer_countdown;   // cycles left before the next TIMA step
-extern uint32_t timer_period;     // cycles per TIMA step, from TAC bits 1..0
+// The system counter at cycle 0 of the current line: at cycle t it stands at
+// system_counter_base + t (16 bits).  DIV is its upper byte.
+extern uint16_t system_counter_base;
+// The cycle up to which TIMA has counted.
+extern uint32_t tima_synced_at;
+// An overflow in progress: TIMA reads 0 from the overflow until
+// tima_reload_at, where TMA is copied into it and the timer interrupt is
+// requested; for the M-cycle after that, a TIMA write is lost and a TMA write
+// goes to TIMA as well.  TIMA_RELOAD_NONE when no overflow is that recent.
+enum : uint8_t { TIMA_RELOAD_NONE, TIMA_RELOAD_PENDING, TIMA_RELOAD_DONE };
+extern uint8_t tima_reload_state;
+extern uint32_t tima_reload_at;
 
-// One update with the cycles of one instruction: DIV steps once per wrap of
-// div_counter below 0; TIMA steps at most once, when the countdown goes
-// negative (a step still due is made by the next instruction's update).
-void timer_tick(uint32_t elapsed);
-// While the CPU is halted or stopped: all the cycles up to the slice's
-// target at once, with every DIV and TIMA step that falls in them (the
-// countdown carries the remainder to the next slice).  A negative count (the
-// counter already past a target that a speed switch has lowered) changes
-// nothing.
-void timer_catch_up(int32_t elapsed);
-// A write to DIV (FF04) clears it, whatever the byte.
-void timer_div_write();
-// A read of DIV (FF04).
-uint8_t timer_div_read();
-// A write to TAC (FF07) stores the byte, takes the period from bits 1..0 and
-// zeroes the countdown, so the first step comes at the end of the writing
-// instruction.
-void timer_tac_write(uint8_t value);
-// The period as TAC bits 1..0 name it, for a TAC put back from a save
-// state.  (Only a TAC write sets the period, and TIMA counts only after
-// one, so a period taken from TAC is the one the machine had whenever it
-// matters.)
-void timer_period_from_tac();
+// The cycle of the timer's next interrupt request, valid while
+// timer_event_due is set (TIMA counts, or an overflow is in progress).  The
+// CPU loop folds it into its deadline.
+extern uint8_t timer_event_due;
+extern uint32_t timer_event_at;
+
+// The system counter at cycle now.
+inline uint16_t system_counter(uint32_t now) { return static_cast<uint16_t>(system_counter_base + now); }
+
+// The counter as the cartridge finds it at its first instruction (cycle now):
+// 0xABCC on the monochrome console, DIV 0 on the colour one.
+void timer_start(uint32_t now, bool colour);
+// TIMA, and the reload of an overflow, brought up to cycle now.
+void timer_sync(uint32_t now);
+// Reads and writes of DIV (FF04), TIMA (FF05), TMA (FF06) and TAC (FF07) at
+// cycle now.  A DIV write (any byte) clears the whole counter, as STOP does
+// (timer_counter_reset); either, and a TAC write, ends a count on a selected
+// bit that was 1, which TIMA sees as the falling edge it counts on.
+uint8_t timer_div_read(uint32_t now);
+uint8_t timer_tima_read(uint32_t now);
+void timer_counter_reset(uint32_t now);
+void timer_tima_write(uint32_t now, uint8_t value);
+void timer_tma_write(uint32_t now, uint8_t value);
+void timer_tac_write(uint32_t now, uint8_t value);
+// The line of line_length cycles ends at now (the counter past it): the timer
+// is brought up to now and its times move back by the line's length.
+void timer_line_end(uint32_t now, uint32_t line_length);
+// The event, worked out again from the state (after a save state is put back).
+void timer_plan_event();
 void timer_clear_state();
-
-// Within a slice the CPU loop does not tick after every instruction: it runs
-// instructions until cycle_counter reaches timer_deadline and then ticks all
-// their cycles at once.  Ticked one by one, instructions of fewer than 256
-// cycles step DIV once per wrap of div_counter, and a run ticked at once
-// counts the wraps the same way; TIMA steps at most once per instruction, so
-// while it counts the deadline is the end of the first instruction that can
-// bring a step, and otherwise the slice's target; the end of a serial
-// transfer (serial.h) is a deadline as well.  Until a settlement DIV
-// lags behind; an instruction that reads or writes it settles first.  While
-// the CPU's cpu_attention is raised the deadline is 0: the loop leaves at the
-// end of the instruction in progress.
-extern uint32_t timer_deadline;
-// The slice starts with the timer up to date at now.
-void timer_slice_begin(uint32_t now, uint32_t target);
-// Ticks the run of instructions from the last settlement to now and sets the
-// deadline.
-void timer_settle(uint32_t now);
-// The same for HALT's long count, up to the slice's target: every step in
-// it is made, as in the catch-up of the slices after it.
-void timer_settle_one(uint32_t now);
-// The slice ends: the timer is brought up to date at now.
-void timer_slice_end(uint32_t now);

@@ -11,6 +11,7 @@
 #include "memory/mbc.h"
 #include "memory/oam_dma.h"
 #include "memory/rom.h"
+#include "memory/sound_length.h"
 #include "memory/stores.h"
 #include "video/lcd.h"
 #include "video/palette.h"
@@ -28,7 +29,7 @@ void machine_reset() {
 // and more only on a line in which the LCD was switched on, whose
 // boundaries then move to follow that cycle.  The cycles an instruction ran
 // past the line's end belong to the next line, whose count starts with
-// them.  speed_shift is read afresh for each boundary, so a speed switch
+// them, and the devices' times move back with the counter (cpu_line_end).  speed_shift is read afresh for each boundary, so a speed switch
 // made by the CPU in the middle of a line already applies to the next.
 void scanline_run() {
     lcd_line_begin();
@@ -37,7 +38,7 @@ void scanline_run() {
         boundary = lcd_boundary();
         if (cpu_regs.cycle_counter < boundary) cpu_run(boundary);
     } while (lcd_boundary_reached());
-    cpu_regs.cycle_counter -= boundary;
+    cpu_line_end(boundary);
     oam_dma_line_ended(boundary);
 }
 
@@ -50,6 +51,7 @@ void machine_power_off() {
     high_page_clear_state();
     oam_dma_clear_state();
     mbc_clear_state();
+    sound_clear_state();
     lcd_clear_state();
     palette_clear_state();
     render_clear_state();

@@ -13,6 +13,7 @@
 #include "memory/bus.h"
 #include "memory/oam_dma.h"
 #include "memory/rom.h"
+#include "memory/sound_length.h"
 #include "memory/stores.h"
 #include "video/lcd.h"
 #include "video/palette.h"
@@ -55,15 +56,28 @@ static uint8_t colour_register_read(uint16_t address) {
     }
 }
 
-// 0xFF00-0xFF7F.  JOYP shows the selected button rows, DIV is brought up to
-// date first, STAT and LY are the LCD's at the cycle of the read, and the
-// unused bits of IF (7-5) read 1; the rest of the register file reads as
-// stored.
+// The timer and the serial port brought up to the cycle of the access, so
+// that IF holds the requests they have made by then.
+static void sync_requests(uint32_t now) {
+    timer_sync(now);
+    serial_sync(now);
+}
+
+// 0xFF00-0xFF7F.  JOYP shows the selected button rows, DIV and TIMA are
+// worked out for the cycle of the read, SB, SC and IF hold what the serial
+// port and the timer have done by then, NR52 shows the channels' flags,
+// STAT and LY are the LCD's at the cycle of the read, and the unused bits
+// of IF (7-5) read 1; the rest of the register file reads as stored.
 static uint8_t io_read(uint16_t address) {
+    uint32_t now = cpu_regs.cycle_counter;
     switch (address) {
     case 0xFF00: return joypad_read(io_regs[IO_JOYP]);
-    case 0xFF04: return timer_div_read();
-    case 0xFF0F: return static_cast<uint8_t>(io_regs[IO_IF] | 0xE0);
+    case 0xFF01:
+    case 0xFF02: serial_sync(now); break;
+    case 0xFF04: return timer_div_read(now);
+    case 0xFF05: return timer_tima_read(now);
+    case 0xFF0F: sync_requests(now); return static_cast<uint8_t>(io_regs[IO_IF] | 0xE0);
+    case 0xFF26: return sound_status_read();
     case 0xFF41: return lcd_stat_read();
     case 0xFF44: return lcd_ly_read();
     default: break;
@@ -118,6 +132,24 @@ static void hdma_write(uint16_t address, uint8_t value) {
     }
 }
 
+// The serial control and the timer's registers, written at the cycle of the
+// access: each brings its device up to that cycle before the byte acts, and
+// the device stores what it keeps.  IF is brought up to it as well, so that
+// a request made before the write is cleared by it.  True when the write is
+// done.
+static bool timed_register_write(uint16_t address, uint8_t value) {
+    uint32_t now = cpu_regs.cycle_counter;
+    switch (address) {
+    case 0xFF02: serial_control_write(now, value); return true;
+    case 0xFF04: timer_counter_reset(now); return true;
+    case 0xFF05: timer_tima_write(now, value); return true;
+    case 0xFF06: timer_tma_write(now, value); return true;
+    case 0xFF07: timer_tac_write(now, value); return true;
+    case 0xFF0F: sync_requests(now); return false;
+    default: return false;
+    }
+}
+
 // 0xFF00-0xFF4F: every byte is stored, then the few with side effects act.
 // VBK switches the VRAM bank only on the colour model.  A write to KEY1
 // changes only its bit 0, the prepared switch: bit 7 is the current speed,
@@ -127,16 +159,15 @@ static void hdma_write(uint16_t address, uint8_t value) {
 // coincidence bits stay the LCD's.  STAT and LYC change what holds the STAT
 // interrupt line, LCDC bit 7 stops or starts the LCD.
 static void register_file_write(uint16_t address, uint8_t value) {
+    if (timed_register_write(address, value)) return;
     uint8_t& stored = io_regs[address - 0xFF00];
     uint8_t before = stored;
     if (address == 0xFF4D) value = static_cast<uint8_t>((value & 0x01) | (stored & 0x80));
     if (address == 0xFF41) value = static_cast<uint8_t>((value & 0x78) | (stored & 0x07));
     if (address == 0xFF44) return;
     stored = value;
+    if (address >= 0xFF10 && address <= 0xFF26) sound_register_written(address, value);
     switch (address) {
-    case 0xFF02: serial_control_write(value); break;
-    case 0xFF04: timer_div_write(); break;
-    case 0xFF07: timer_tac_write(value); break;
     case 0xFF0F: cpu_interrupts_changed(); break;
     case 0xFF40: lcd_control_written(before); break;
     case 0xFF41:

@@ -3,12 +3,12 @@
 // leaves.  It runs once; everything it does not set is zero from process
 // start.
 #include "cpu/cpu.h"
-#include "cpu/timer.h"
 #include "input/joypad.h"
 #include "memory/bus.h"
 #include "memory/high_page.h"
 #include "memory/mbc.h"
 #include "memory/rom.h"
+#include "memory/sound_length.h"
 #include "memory/stores.h"
 #include "video/palette.h"
 
@@ -34,13 +34,14 @@ static void install_plain_map() {
 // 0xE1), the LCD in VBlank on line 0 with LY = LYC (STAT 0x85; the LCD's
 // first step sets its own mode), the background palette 0xFC, which shows
 // colours 1-3 as the darker three shades, and the sound registers as its
-// start-up chime leaves them.  LCDC is lcd_reset's; the rest start at 0.
+// start-up chime leaves them.  LCDC is lcd_reset's, DIV the timer's (it
+// follows from the system counter); the rest start at 0.
 struct start_value {
     uint8_t index, monochrome, colour;
 };
 
 constexpr start_value start_values[] = {
-    {IO_JOYP, 0xCF, 0xCF}, {IO_SB, 0x00, 0x00}, {IO_SC, 0x7E, 0x7F}, {IO_DIV, 0xAB, 0x00},
+    {IO_JOYP, 0xCF, 0xCF}, {IO_SB, 0x00, 0x00}, {IO_SC, 0x7E, 0x7F}, 
     {IO_TAC, 0xF8, 0xF8},  {IO_IF, 0xE1, 0xE1},
     {0x10, 0x80, 0x80}, {0x11, 0xBF, 0xBF}, {0x12, 0xF3, 0xF3}, {0x13, 0xFF, 0xFF}, {0x14, 0xBF, 0xBF},
     {0x16, 0x3F, 0x3F}, {0x17, 0x00, 0x00}, {0x18, 0xFF, 0xFF}, {0x19, 0xBF, 0xBF},
@@ -69,8 +70,8 @@ int memory_reset() {
     ime = 0;
     bg_palette_index = bg_palette_autoinc = 0;
     obj_palette_index = obj_palette_autoinc = 0;
-    div_counter = 0;
     set_start_values();
+    sound_reset();
     install_plain_map();
     mbc_install(cart_type());
     if (cart_colour_mode()) {

@@ -1,26 +1,37 @@
-// The MBC3 real-time clock.  The console's clock counts by itself, one
-// second at a time; here the counter is brought up to date from real time
-// whenever the game touches it (a latch or a register write) and when it is
-// saved, so nothing runs while the game does not look.  A halted clock
-// skips the time that passes while it is halted.
+// The MBC3 real-time clock.  The console's clock counts the ticks of its
+// crystal by itself, a second every 32768; here the counter is brought up to
+// date from the time source whenever the game touches it (a latch or a
+// register write) and when it is saved, so nothing runs while the game does
+// not look.  A halted clock skips the time that passes while it is halted,
+// the ticks towards its next second kept as they were.
 #include "memory/rtc.h"
 
 #include <cstring>
 #include <ctime>
 
+#include "cpu/cpu.h"
 #include "memory/stores.h"
 
 uint8_t rtc_current[RTC_REGISTERS];
 uint8_t rtc_latched[RTC_REGISTERS];
 int64_t rtc_synced_at;
+uint16_t rtc_subsecond;
 uint8_t rtc_written;
 
 uint64_t rtc_emulated_cycles;
 int64_t rtc_emulated_epoch;
 
-int64_t rtc_host_time() { return static_cast<int64_t>(std::time(nullptr)); }
+constexpr uint64_t CYCLES_PER_TICK = RTC_CYCLES_PER_SECOND / RTC_TICKS_PER_SECOND;
+
+int64_t rtc_host_time() {
+    timespec now;
+    clock_gettime(CLOCK_REALTIME, &now);
+    return static_cast<int64_t>(now.tv_sec) * RTC_TICKS_PER_SECOND +
+           static_cast<int64_t>(now.tv_nsec) * RTC_TICKS_PER_SECOND / 1000000000;
+}
 int64_t rtc_emulated_time() {
-    return rtc_emulated_epoch + static_cast<int64_t>(rtc_emulated_cycles / RTC_CYCLES_PER_SECOND);
+    uint64_t cycles = rtc_emulated_cycles + (cpu_regs.cycle_counter >> speed_shift);
+    return rtc_emulated_epoch * RTC_TICKS_PER_SECOND + static_cast<int64_t>(cycles / CYCLES_PER_TICK);
 }
 rtc_clock_source rtc_time_source = rtc_host_time;
 rtc_clock_source rtc_stamp_source;
@@ -82,7 +93,9 @@ static void sync() {
     int64_t now = rtc_time_source();
     if (!(rtc_current[RTC_DH] & RTC_DH_HALT) && now > rtc_synced_at) {
         uint64_t elapsed = static_cast<uint64_t>(now) - static_cast<uint64_t>(rtc_synced_at);
-        advance(elapsed < (uint64_t{1} << 62) ? elapsed : uint64_t{1} << 62);
+        uint64_t ticks = rtc_subsecond + (elapsed < (uint64_t{1} << 62) ? elapsed : uint64_t{1} << 62);
+        rtc_subsecond = static_cast<uint16_t>(ticks % RTC_TICKS_PER_SECOND);
+        advance(ticks / RTC_TICKS_PER_SECOND);
     }
     rtc_synced_at = now;
 }
@@ -96,6 +109,7 @@ uint8_t rtc_read(unsigned reg) { return rtc_latched[reg]; }
 
 void rtc_write(unsigned reg, uint8_t value) {
     sync();
+    if (reg == RTC_S) rtc_subsecond = 0;
     rtc_current[reg] = rtc_latched[reg] = value & register_bits[reg];
     // Setting the clock changes what the save file holds, as a RAM write does.
     rtc_written = 1;
@@ -120,12 +134,19 @@ static uint64_t get_le(const uint8_t* in, unsigned bytes) {
     return value;
 }
 
-static void put_trailer(uint8_t out[RTC_TRAILER_SIZE], int64_t stamp) {
+// Whole seconds of a time in ticks, rounded down.
+static int64_t whole_seconds(int64_t ticks) {
+    return ticks / RTC_TICKS_PER_SECOND - (ticks % RTC_TICKS_PER_SECOND < 0);
+}
+
+// The registers, and the time at which their current second began (in
+// ticks) as the file keeps it, in whole seconds.
+static void put_trailer(uint8_t out[RTC_TRAILER_SIZE], int64_t second_began) {
     for (unsigned reg = 0; reg < RTC_REGISTERS; ++reg) {
         put_le(out + 4 * reg, rtc_current[reg], 4);
         put_le(out + 20 + 4 * reg, rtc_latched[reg], 4);
     }
-    put_le(out + 40, static_cast<uint64_t>(stamp), 8);
+    put_le(out + 40, static_cast<uint64_t>(whole_seconds(second_began)), 8);
 }
 
 // The save's stamp is the time at which its registers stand, as a program
@@ -133,12 +154,14 @@ static void put_trailer(uint8_t out[RTC_TRAILER_SIZE], int64_t stamp) {
 // follows emulated time.
 void rtc_trailer_store(uint8_t out[RTC_TRAILER_SIZE]) {
     sync();
-    put_trailer(out, rtc_stamp_source ? rtc_stamp_source() : rtc_synced_at);
+    int64_t now = rtc_stamp_source ? rtc_stamp_source() : rtc_synced_at;
+    put_trailer(out, now - rtc_subsecond);
 }
 
-// The clock exactly as it stands: the registers and the time, in the
-// clock's own count, at which they were last brought up to date.
-void rtc_trailer_copy(uint8_t out[RTC_TRAILER_SIZE]) { put_trailer(out, rtc_synced_at); }
+// The clock as it stands, in the clock's own count.  A clock loaded from a
+// trailer, or started, on a whole second of emulated time (as the programs
+// that record do) puts back exactly.
+void rtc_trailer_copy(uint8_t out[RTC_TRAILER_SIZE]) { put_trailer(out, rtc_synced_at - rtc_subsecond); }
 
 void rtc_drop_missing_bits() {
     for (unsigned reg = 0; reg < RTC_REGISTERS; ++reg) {
@@ -157,12 +180,13 @@ bool rtc_trailer_load(const uint8_t* in, size_t size) {
     }
     rtc_drop_missing_bits();
     rtc_latch_armed = 0;
+    rtc_subsecond = 0;
     int64_t stamp = static_cast<int64_t>(size >= RTC_TRAILER_SIZE ? get_le(in + 40, 8) : get_le(in + 40, 4));
     int64_t now = rtc_time_source();
     int64_t ahead = 0;
-    bool far = __builtin_sub_overflow(stamp, now, &ahead) || ahead > RTC_STAMP_BOUND_SECONDS ||
+    bool far = __builtin_sub_overflow(stamp, whole_seconds(now), &ahead) || ahead > RTC_STAMP_BOUND_SECONDS ||
                ahead < -RTC_STAMP_BOUND_SECONDS;
-    rtc_synced_at = far || ahead > 0 ? now : stamp;
+    rtc_synced_at = far || ahead > 0 ? now : stamp * RTC_TICKS_PER_SECOND;
     return !far;
 }
 
@@ -170,6 +194,7 @@ void rtc_clear_state() {
     std::memset(rtc_current, 0, sizeof rtc_current);
     std::memset(rtc_latched, 0, sizeof rtc_latched);
     rtc_synced_at = 0;
+    rtc_subsecond = 0;
     rtc_emulated_cycles = 0;
     rtc_written = 0;
     rtc_latch_armed = 0;

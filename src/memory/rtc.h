@@ -2,8 +2,9 @@
 // minutes, hours and a 9-bit day counter with its halt and carry bits, a
 // latched copy the game reads, and the 48-byte trailer that carries the
 // clock in the save file so that it follows real time between runs.  The
-// clock takes its seconds from a source the program chooses: the host's
-// time, or the emulated time the program counts on as frames go by.
+// clock counts the ticks of its 32768 Hz crystal from a source the program
+// chooses: the host's time, or the emulated time, which follows the
+// console's clock cycles to the cycle.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -20,12 +21,17 @@ constexpr size_t RTC_TRAILER_SIZE_SHORT = 44;  // the variant with a 32-bit time
 
 extern uint8_t rtc_current[RTC_REGISTERS];  // the running counter
 extern uint8_t rtc_latched[RTC_REGISTERS];  // what the game reads
-extern int64_t rtc_synced_at;               // time at which rtc_current was last brought up to date
+extern int64_t rtc_synced_at;               // tick at which rtc_current was last brought up to date
+// The ticks counted towards the next second: a write to the seconds
+// register clears them, and the halt bit keeps them as they are.
+extern uint16_t rtc_subsecond;
 extern uint8_t rtc_written;                 // a register was written since the save file was
 extern uint8_t rtc_latch_armed;              // the last write to the latch was 0x00
 
-// Seconds as the clock counts them: rtc_host_time (UNIX time) unless the
-// program, or a test, puts in another source before the reset.
+// Time as the clock counts it, in ticks of its crystal: rtc_host_time (UNIX
+// time) unless the program, or a test, puts in another source before the
+// reset.
+constexpr int64_t RTC_TICKS_PER_SECOND = 32768;
 using rtc_clock_source = int64_t (*)();
 extern rtc_clock_source rtc_time_source;
 int64_t rtc_host_time();
@@ -35,13 +41,11 @@ int64_t rtc_host_time();
 // follows emulated time puts rtc_host_time in.
 extern rtc_clock_source rtc_stamp_source;
 
-// Emulated time: rtc_emulated_epoch plus the console's clock cycles that the
-// program has run, at 4194304 a second, whatever the speed.  The program
-// adds each frame's cycles; the reset sets the count to 0.
+// Emulated time: rtc_emulated_epoch (in seconds) plus the console's clock
+// cycles run, at 4194304 a second (128 a tick), whatever the speed: those
+// of the lines before (the CPU adds each line's at its end) and those of the
+// current line so far.  The reset sets the count to 0.
 constexpr uint64_t RTC_CYCLES_PER_SECOND = 4194304;
-// What the programs add for each frame they present: 154 lines of 456
-// cycles, at either speed.
-constexpr uint64_t RTC_FRAME_CYCLES = 70224;
 extern uint64_t rtc_emulated_cycles;
 extern int64_t rtc_emulated_epoch;  // chosen with the source, kept by the reset
 int64_t rtc_emulated_time();
@@ -50,7 +54,8 @@ int64_t rtc_emulated_time();
 void rtc_start();
 uint8_t rtc_read(unsigned reg);
 // Sets the counter (and its latched copy); bits a register lacks are dropped.
-// Marks the battery-backed state written (ext_ram_written and rtc_written).
+// A write to the seconds starts the next second afresh.  Marks the
+// battery-backed state written (ext_ram_written and rtc_written).
 void rtc_write(unsigned reg, uint8_t value);
 // Writing 0x00 then 0x01 copies the counter into the latched registers.
 void rtc_latch_write(uint8_t value);
@@ -60,7 +65,8 @@ void rtc_drop_missing_bits();
 
 // The trailer: five current then five latched registers as 32-bit
 // little-endian values, then the UNIX time they belong to as a 64-bit (or,
-// short form, 32-bit) little-endian value.
+// short form, 32-bit) little-endian value: whole seconds, the time at which
+// the current second began (the ticks of a second begun are not kept).
 void rtc_trailer_store(uint8_t out[RTC_TRAILER_SIZE]);
 // The same without bringing the counter up to date first: the clock as it
 // stands, which rtc_trailer_load puts back exactly.

@@ -26,8 +26,10 @@ void cpu_boot(const std::vector<uint8_t>& program, bool colour) {
     load_bytes(PROGRAM_START, program);
 }
 
+void start_line() { cpu_line_end(cpu_regs.cycle_counter); }
+
 uint32_t run_one() {
-    cpu_regs.cycle_counter = 0;
+    start_line();
     cpu_run(1);
     return cpu_regs.cycle_counter;
 }
@@ -35,22 +37,26 @@ uint32_t run_one() {
 void run_to(uint32_t target) { cpu_run(target); }
 
 static std::vector<bus_access> accesses;
+static std::vector<uint32_t> access_cycles;
 static bus_read_handler logged_read[16];
 static bus_write_handler logged_write[16];
 
 static uint8_t read_and_log(uint16_t address) {
     uint8_t value = logged_read[address >> 12](address);
     accesses.push_back({'r', address, value});
+    access_cycles.push_back(cpu_regs.cycle_counter);
     return value;
 }
 
 static void write_and_log(uint16_t address, uint8_t value) {
     accesses.push_back({'w', address, value});
+    access_cycles.push_back(cpu_regs.cycle_counter);
     logged_write[address >> 12](address, value);
 }
 
 void bus_log_start(const std::vector<int>& pages) {
     accesses.clear();
+    access_cycles.clear();
     for (int page : pages) {
         if (page_read_table[page] == read_and_log) continue;
         logged_read[page] = page_read_table[page];
@@ -62,6 +68,7 @@ void bus_log_start(const std::vector<int>& pages) {
 }
 
 const std::vector<bus_access>& bus_log() { return accesses; }
+const std::vector<uint32_t>& bus_log_cycles() { return access_cycles; }
 
 void PrintTo(const bus_access& access, std::ostream* out) {
     char text[24];

@@ -1,7 +1,7 @@
-// HALT and STOP: the slice used up at once, the sleep that only moves the
-// timer, waking when an enabled interrupt is requested (also with IME clear,
-// as on the console), STOP ended by a joypad press, and the colour model's
-// speed switch through KEY1.
+// HALT and STOP: the sleep that makes no access, waking in the M-cycle of
+// an enabled request (also with IME clear, as on the console), STOP ended by
+// a joypad press, and the colour model's speed switch through KEY1, which
+// clears the system counter.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -29,30 +29,30 @@ void halt_in_first_slice(uint8_t master) {
     ASSERT_EQ(cpu_regs.PC, PROGRAM_START + 1);
 }
 
+// EI, then HALT with a request pending and enabled: IME is set after HALT,
+// which ends at once, and the dispatch follows it.
 TEST(CpuHalt, PendingInterruptWithImeIsEnteredAtOnce) {
-    cpu_boot(halt_program);
-    ime = 1;
+    cpu_boot({0xFB, 0x76});
     io_regs[IO_IF] = ie_register = INT_TIMER;
-    run_to(100);
+    run_to(8);
     EXPECT_EQ(cpu_regs.PC, 0x0050);
-    EXPECT_EQ(bus_read16(cpu_regs.SP), PROGRAM_START + 1);
+    EXPECT_EQ(bus_read16(cpu_regs.SP), PROGRAM_START + 2);
     EXPECT_EQ(cpu_regs.halted, 0);
-    EXPECT_EQ(cpu_regs.cycle_counter, 100u) << "HALT uses up the slice";
+    EXPECT_EQ(cpu_regs.cycle_counter, 8u + 20u) << "EI, HALT and the dispatch";
 }
 
-TEST(CpuHalt, SleepsThroughSlicesMovingOnlyTheTimer) {
+TEST(CpuHalt, SleepsThroughSlicesWithNoAccess) {
     halt_in_first_slice(0);
-    div_counter = 0;
-    uint8_t div_before = io_regs[IO_DIV];
+    uint16_t counter_before = system_counter(cpu_regs.cycle_counter);
     bus_log_start({0xC});
     for (int line = 0; line < 3; ++line) {
-        cpu_regs.cycle_counter = 0;
         run_to(456);
+        cpu_line_end(456);
     }
     EXPECT_TRUE(bus_log().empty());
     EXPECT_EQ(cpu_regs.halted, 1);
     EXPECT_EQ(cpu_regs.A, 0);
-    EXPECT_EQ(io_regs[IO_DIV], div_before + (3 * 456 + 255) / 256) << "a step per 256 cycles, the first at once";
+    EXPECT_EQ(system_counter(cpu_regs.cycle_counter), counter_before + 3 * 456 - 100) << "the counter runs on";
 }
 
 struct wake_case {
@@ -63,17 +63,17 @@ struct wake_case {
     uint8_t a_after, if_after;
 };
 
-// A request made while the CPU sleeps (IF set as by the LCD with IME clear,
-// or before its source was enabled) is found when the next slice starts.
+// A request made while the CPU sleeps (IF set as by the LCD between slices)
+// is found as the next slice starts.
 const wake_case wake_cases[] = {
     // IME clear: the CPU goes on after HALT, nothing serviced, IF kept.
     {"enabled request, IME clear", 0, INT_VBLANK, INT_VBLANK, true, 0xC002, 1, INT_VBLANK},
     {"request not enabled", 1, INT_TIMER, INT_VBLANK, false, 0xC001, 0, INT_VBLANK},
     {"nothing enabled", 0, 0x00, 0x1F, false, 0xC001, 0, 0x1F},
-    // Serial is serviced at 0x0058 like the others.
-    {"serial, IME set", 1, INT_SERIAL, INT_SERIAL, true, 0x0059, 0, 0x00},
-    // IME set: serviced as usual; the handler's first byte (a NOP) runs.
-    {"enabled request, IME set", 1, INT_JOYPAD, INT_JOYPAD, true, 0x0061, 0, 0x00},
+    // IME set: dispatched as the slice starts, whose 4 cycles the dispatch
+    // outlasts.  Serial goes to 0x0058 like the others.
+    {"serial, IME set", 1, INT_SERIAL, INT_SERIAL, true, 0x0058, 0, 0x00},
+    {"enabled request, IME set", 1, INT_JOYPAD, INT_JOYPAD, true, 0x0060, 0, 0x00},
 };
 
 TEST(CpuHalt, RequestsMadeWhileAsleep) {
@@ -81,7 +81,7 @@ TEST(CpuHalt, RequestsMadeWhileAsleep) {
         halt_in_first_slice(c.master);
         ie_register = c.enabled;
         io_regs[IO_IF] = c.requested;
-        cpu_regs.cycle_counter = 0;
+        start_line();
         run_to(4);
         EXPECT_EQ(cpu_regs.halted, !c.wakes) << c.name;
         EXPECT_EQ(cpu_regs.PC, c.pc_after) << c.name;
@@ -96,25 +96,28 @@ TEST(CpuHalt, RequestWithImeClearWakesAtTheNextSlice) {
     ie_register = INT_STAT;
     request_interrupt(INT_STAT, 0x0048);
     EXPECT_EQ(cpu_regs.halted, 1);
-    cpu_regs.cycle_counter = 0;
+    start_line();
     run_to(4);
     EXPECT_EQ(cpu_regs.A, 1) << "the byte after HALT runs once";
     EXPECT_EQ(io_regs[IO_IF], INT_STAT);
 }
 
-// A timer overflow during the sleep wakes the CPU for the next slice.
-TEST(CpuHalt, OverflowDuringTheCatchUpWakesForTheNextSlice) {
+// A timer overflow in the middle of a slice wakes the CPU in the M-cycle of
+// its request: with the counter at 0 and TIMA 0xFF, the overflow comes at
+// cycle 16 and the request at 20, where the byte after HALT runs.
+TEST(CpuHalt, TimerRequestWakesInItsMachineCycle) {
     halt_in_first_slice(0);
     ie_register = INT_TIMER;
-    timer_tac_write(0x05);
-    io_regs[IO_TIMA] = 0xFF;
-    cpu_regs.cycle_counter = 0;
-    run_to(100);
+    start_line();
+    system_counter_base = 0;
+    bus_write8(0xFF05, 0xFF);
+    bus_write8(0xFF07, 0x05);
+    run_to(20);
     EXPECT_EQ(cpu_regs.halted, 0);
-    EXPECT_EQ(cpu_regs.A, 0) << "no instruction in the slice that woke it";
+    EXPECT_EQ(cpu_regs.cycle_counter, 20u);
+    EXPECT_EQ(cpu_regs.A, 0);
     EXPECT_EQ(io_regs[IO_IF] & INT_TIMER, INT_TIMER);
-    cpu_regs.cycle_counter = 0;
-    run_to(4);
+    run_to(24);
     EXPECT_EQ(cpu_regs.A, 1);
 }
 
@@ -124,7 +127,7 @@ TEST(CpuStop, MonochromeStopsUntilAJoypadPress) {
     EXPECT_EQ(run_one(), 4u);
     EXPECT_EQ(cpu_regs.stopped, 1);
     EXPECT_EQ(cpu_regs.PC, PROGRAM_START + 1) << "STOP is one byte";
-    cpu_regs.cycle_counter = 0;
+    start_line();
     run_to(456);
     EXPECT_EQ(cpu_regs.A, 0);
     EXPECT_EQ(cpu_regs.cycle_counter, 456u);
@@ -135,19 +138,20 @@ TEST(CpuStop, MonochromeStopsUntilAJoypadPress) {
     EXPECT_EQ(cpu_regs.A, 1);
 }
 
-// An interrupt may be entered while stopped, but execution does not resume.
-TEST(CpuStop, InterruptEntryLeavesTheCpuStopped) {
+// A stopped CPU takes no interrupt: the request waits in IF.
+TEST(CpuStop, RequestLeavesTheCpuStopped) {
     cpu_boot({0x10});
     run_one();
     ime = 1;
     ie_register = INT_VBLANK;
     request_interrupt(INT_VBLANK, 0x0040);
-    EXPECT_EQ(cpu_regs.PC, 0x0040);
-    bus_log_start({0x0});
-    cpu_regs.cycle_counter = 0;
+    bus_log_start({0x0, 0xC, 0xD});
+    start_line();
     run_to(456);
     EXPECT_TRUE(bus_log().empty());
     EXPECT_EQ(cpu_regs.stopped, 1);
+    EXPECT_EQ(cpu_regs.PC, PROGRAM_START + 1);
+    EXPECT_EQ(io_regs[IO_IF], INT_VBLANK);
 }
 
 struct speed_case {
@@ -179,12 +183,16 @@ TEST(CpuStop, SpeedSwitchThroughKey1) {
         EXPECT_EQ(io_regs[IO_KEY1], c.key1_after);
         EXPECT_EQ(speed_shift, c.shift_after);
         EXPECT_EQ(cpu_regs.PC, PROGRAM_START + 1);
+        EXPECT_EQ(system_counter(cpu_regs.cycle_counter), 0) << "STOP clears the counter";
     }
 }
 
 // A switch made in the first slice of a line already lengthens the line's
 // boundaries, that slice's own included: mode 3 from CPU cycle 160 (the run
-// to 80 is followed by one to 160), mode 0 from 504, the end at 912.
+// to 80 is followed by one to 160), mode 0 from 504, the end at 912, which
+// the line's end takes off the counter, keeping the few cycles the last
+// instruction ran past it.  The system counter, cleared by STOP at cycle 4,
+// has run on through all of it.
 TEST(CpuStop, SpeedSwitchAppliesToTheRestOfTheLine) {
     cpu_boot({0x10, 0x18, 0xFE}, true);  // STOP, then JR to itself
     io_regs[IO_KEY1] = 0x01;
@@ -196,6 +204,10 @@ TEST(CpuStop, SpeedSwitchAppliesToTheRestOfTheLine) {
     } while (lcd_boundary_reached());
     EXPECT_EQ(speed_shift, 1u);
     EXPECT_EQ(boundaries, (std::vector<uint32_t>{80, 160, 504, 912}));
+    cpu_line_end(boundaries.back());
+    uint32_t surplus = cpu_regs.cycle_counter;
+    EXPECT_LT(surplus, 12u);
+    EXPECT_EQ(system_counter(surplus), 912 - 4 + surplus);
 }
 
 }  // namespace

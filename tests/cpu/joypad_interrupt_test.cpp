@@ -50,7 +50,9 @@ TEST(JoypadInterrupt, OnlyTheEdgeFromReleasedToPressed) {
 }
 
 // "Press any key": HALT with the joypad interrupt enabled sleeps until a
-// press, then the handler at 0x0060 runs.
+// press, then the CPU is sent to the handler at 0x0060 as the next slice
+// starts (the dispatch's 20 cycles outlast this slice of 20, the handler's
+// first byte runs in the next).
 TEST(JoypadInterrupt, WakesAHaltWaitingForAKey) {
     cpu_boot({0x76, 0x3C});  // HALT; INC A
     bus_write8(0xFF00, 0x10);
@@ -58,15 +60,17 @@ TEST(JoypadInterrupt, WakesAHaltWaitingForAKey) {
     ie_register = INT_JOYPAD;
     ime = 1;
     for (int line = 0; line < 10; ++line) {
-        cpu_regs.cycle_counter = 0;
         run_to(456);
+        cpu_line_end(456);
     }
     ASSERT_EQ(cpu_regs.halted, 1);
     joypad_set_state(static_cast<uint8_t>(~JOY_START));
-    cpu_regs.cycle_counter = 0;
-    run_to(4);
+    run_to(20);
     EXPECT_EQ(cpu_regs.halted, 0);
     EXPECT_EQ(bus_read16(cpu_regs.SP), PROGRAM_START + 1);
+    EXPECT_EQ(cpu_regs.PC, 0x0060);
+    EXPECT_EQ(cpu_regs.cycle_counter, 20u);
+    run_to(24);
     EXPECT_EQ(cpu_regs.PC, 0x0061) << "the handler's first byte ran";
 }
 

@@ -30,7 +30,7 @@ TEST(CpuReset, PowerOnRegistersByMode) {
         EXPECT_EQ(r.SP, 0xFFFE);
         EXPECT_EQ(r.PC, 0x0100);
         EXPECT_EQ(speed_shift, 0u);
-        EXPECT_EQ(r.halted | r.stopped | ei_pending | di_pending | cpu_dead, 0);
+        EXPECT_EQ(r.halted | r.stopped | ei_pending | cpu_dead, 0);
     }
 }
 
@@ -152,24 +152,25 @@ TEST(CpuReset, ClearStateReturnsToProcessStart) {
     boot_blank(0x00, true);
     cpu_regs.cycle_counter = 5;
     cpu_regs.halted = cpu_regs.stopped = 1;
-    ime = ei_pending = di_pending = cpu_dead = 1;
+    ime = ei_pending = cpu_dead = 1;
     speed_shift = 1;
     trace_countdown = 3;
-    div_counter = 9;
-    timer_tac_write(0x05);
+    timer_tac_write(0, 0x05);
+    io_regs[IO_TIMA] = 0xFF;
+    timer_sync(2000);
     cpu_clear_state();
     timer_clear_state();
     const cpu_registers& r = cpu_regs;
     EXPECT_EQ(r.A | r.F | r.B | r.C | r.D | r.E | r.H | r.L, 0);
     EXPECT_EQ(r.SP | r.PC, 0);
     EXPECT_EQ(r.cycle_counter, 0u);
-    EXPECT_EQ(r.halted | r.stopped | ime | ei_pending | di_pending | cpu_dead, 0);
+    EXPECT_EQ(r.halted | r.stopped | ime | ei_pending | cpu_dead, 0);
     EXPECT_EQ(speed_shift, 0u);
     EXPECT_EQ(trace_countdown, 0);
     EXPECT_EQ(trace_file, nullptr);
-    EXPECT_EQ(div_counter, 0);
-    EXPECT_EQ(timer_countdown, 0);
-    EXPECT_EQ(timer_period, 0u);
+    EXPECT_EQ(system_counter_base, 0);
+    EXPECT_EQ(tima_synced_at | tima_reload_at | timer_event_at, 0u);
+    EXPECT_EQ(tima_reload_state | timer_event_due, 0);
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 // What a slice of many instructions must keep from the steps after every
 // instruction: an interrupt made due by code writing IE or IF is entered
 // right after the writing instruction, and DIV read by code while TIMA is
-// stopped (so the timer is settled only at the slice's end) shows what
-// ticking every instruction on its own shows.
+// stopped (so the loop stops only at the slice's end) shows what a slice
+// per instruction shows.
 #include <gtest/gtest.h>
 
 #include "cpu/cpu.h"
@@ -53,14 +53,14 @@ std::vector<uint8_t> divider_readings(bool each_instruction_a_slice) {
     cpu_boot({0xAF, 0xE0, 0x07, 0xF0, 0x04, 0x22, 0x18, 0xFB});
     bus_write8(0xFF07, 0x05);  // running at first: the program's write stops it
     cpu_regs.H = 0xC1, cpu_regs.L = 0x00;
-    div_counter = 0x59;
+    system_counter_base = 0x59;
     for (int line = 0; line < 154; ++line) {
-        cpu_regs.cycle_counter = 0;
         if (each_instruction_a_slice) {
             while (cpu_regs.cycle_counter < 456) run_to(cpu_regs.cycle_counter + 1);
         } else {
             for (uint32_t target : {204u, 285u, 456u}) run_to(target);
         }
+        cpu_line_end(456);
     }
     std::vector<uint8_t> seen;
     for (uint16_t address = 0xC100; address < static_cast<uint16_t>(cpu_regs.H << 8 | cpu_regs.L); ++address)

@@ -95,7 +95,7 @@ TEST_P(Mbc3Type, ClockBankNumbers) {
 INSTANTIATE_TEST_SUITE_P(Types, Mbc3Type, ::testing::Values(0x0F, 0x10, 0x11, 0x12, 0x13));
 
 int64_t fake_now;
-int64_t fake_time() { return fake_now; }
+int64_t fake_time() { return fake_now * RTC_TICKS_PER_SECOND; }
 
 class Mbc3Clock : public ::testing::TestWithParam<uint8_t> {
 protected:

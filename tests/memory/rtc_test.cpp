@@ -1,16 +1,20 @@
 // The MBC3 clock on a time source the test moves by hand: seconds carried
 // into minutes, hours and the 9-bit day counter, the day carry, halt, the
-// latch, the register widths, and the save-file trailer.
+// latch, the register widths, the ticks towards the next second (cleared by
+// a seconds write, kept through a halt), the save-file trailer, and
+// emulated time to the cycle.
 #include <gtest/gtest.h>
 
 #include <array>
 
+#include "cpu/cpu.h"
 #include "memory/rtc.h"
 
 namespace {
 
-int64_t fake_now;
-int64_t fake_time() { return fake_now; }
+int64_t fake_now;    // seconds
+int64_t fake_ticks;  // and ticks of the crystal past them
+int64_t fake_time() { return fake_now * RTC_TICKS_PER_SECOND + fake_ticks; }
 
 using registers = std::array<uint8_t, RTC_REGISTERS>;
 
@@ -19,6 +23,7 @@ protected:
     void SetUp() override {
         rtc_time_source = fake_time;
         fake_now = 1700000000;
+        fake_ticks = 0;
         rtc_start();
     }
     void set(const registers& values) {
@@ -98,6 +103,32 @@ TEST_F(Clock, HaltSkipsTheTimeItLasts) {
     EXPECT_EQ(after(3000), (registers{40, 1, 0, 0, 0x40}));
     rtc_write(RTC_DH, 0x00);  // running again from 100 s
     EXPECT_EQ(after(25), (registers{5, 2, 0, 0, 0}));
+}
+
+// Written 3/4 of a second into a second, the seconds count a whole second
+// from the write.
+TEST_F(Clock, SecondsWriteStartsTheSecondAfresh) {
+    set({0, 0, 0, 0, 0});
+    fake_ticks = RTC_TICKS_PER_SECOND * 3 / 4;
+    rtc_write(RTC_S, 10);
+    fake_ticks += RTC_TICKS_PER_SECOND - 1;
+    EXPECT_EQ(after(0)[RTC_S], 10);
+    fake_ticks += 1;
+    EXPECT_EQ(after(0)[RTC_S], 11);
+}
+
+// Halted 3/4 of a second into a second, the clock keeps those ticks: once
+// running again, its next second comes 1/4 of a second later.
+TEST_F(Clock, HaltKeepsTheTicksTowardsTheNextSecond) {
+    set({5, 0, 0, 0, 0});
+    fake_ticks = RTC_TICKS_PER_SECOND * 3 / 4;
+    rtc_write(RTC_DH, RTC_DH_HALT);
+    EXPECT_EQ(after(100)[RTC_S], 5);
+    rtc_write(RTC_DH, 0x00);
+    fake_ticks += RTC_TICKS_PER_SECOND / 4 - 1;
+    EXPECT_EQ(after(0)[RTC_S], 5);
+    fake_ticks += 1;
+    EXPECT_EQ(after(0)[RTC_S], 6);
 }
 
 TEST_F(Clock, ReadsShowTheLatchedTimeUntilTheNextLatch) {
@@ -188,7 +219,7 @@ TEST_P(ClockStamp, CountsOnFromTheStampOrFromNow) {
     const stamp_case& c = GetParam();
     auto bytes = trailer_at(c.absolute ? c.offset : fake_now + c.offset, {1, 0, 0, 0, 0}, {});
     EXPECT_EQ(rtc_trailer_load(bytes.data(), bytes.size()), c.accepted);
-    EXPECT_EQ(rtc_synced_at, c.counted ? fake_now - c.counted : fake_now);
+    EXPECT_EQ(rtc_synced_at, (c.counted ? fake_now - c.counted : fake_now) * RTC_TICKS_PER_SECOND);
     registers seen = after(0);
     EXPECT_EQ(seen[RTC_S], (1 + c.counted) % 60);
     EXPECT_EQ(after(2)[RTC_S], (3 + c.counted) % 60);
@@ -216,7 +247,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(Clock, TrailerStampComesFromTheStampSource) {
     static int64_t host_now;
     host_now = fake_now - 3000;
-    rtc_stamp_source = [] { return host_now; };
+    rtc_stamp_source = [] { return host_now * RTC_TICKS_PER_SECOND; };
     set({0, 0, 0, 0, 0});
     fake_now += 50;
     uint8_t trailer[RTC_TRAILER_SIZE];
@@ -232,21 +263,27 @@ void latch_now() {
     rtc_latch_write(0x01);
 }
 
-// On emulated time the clock counts the cycles the program has run, whole
-// seconds of 4194304, from wherever the epoch puts the start; the reset
-// starts the count at 0.
-TEST(EmulatedClock, CountsTheCyclesRunInWholeSeconds) {
+// On emulated time the clock counts the cycles the program has run, those
+// of the lines before and those of the current line so far (in double
+// speed two CPU cycles to one), from wherever the epoch puts the start; the
+// reset starts the count at 0.
+TEST(EmulatedClock, CountsTheCyclesRunToTheCycle) {
     rtc_time_source = rtc_emulated_time;
     rtc_emulated_epoch = 1700000000;
     rtc_emulated_cycles = 12345 * RTC_CYCLES_PER_SECOND;
+    cpu_regs.cycle_counter = 0;
     rtc_start();
     EXPECT_EQ(rtc_emulated_cycles, 0u);
-    EXPECT_EQ(rtc_synced_at, 1700000000);
-    rtc_emulated_cycles = 61 * RTC_CYCLES_PER_SECOND - 1;
-    latch_now();
-    EXPECT_EQ(rtc_read(RTC_S), 0);
-    EXPECT_EQ(rtc_read(RTC_M), 1);
-    rtc_emulated_cycles += 1;
+    EXPECT_EQ(rtc_synced_at, 1700000000 * RTC_TICKS_PER_SECOND);
+    rtc_emulated_cycles = 61 * RTC_CYCLES_PER_SECOND - 400;
+    for (uint32_t shift : {1u, 0u}) {
+        speed_shift = shift;
+        cpu_regs.cycle_counter = 399u << shift;
+        latch_now();
+        EXPECT_EQ(rtc_read(RTC_S), 0) << "speed shift " << shift;
+        EXPECT_EQ(rtc_read(RTC_M), 1) << "speed shift " << shift;
+    }
+    cpu_regs.cycle_counter = 400;
     latch_now();
     EXPECT_EQ(rtc_read(RTC_S), 1);
     rtc_clear_state();

@@ -22,7 +22,7 @@ using ::testing::internal::CaptureStderr;
 using ::testing::internal::GetCapturedStderr;
 
 int64_t fake_now = 1600000000;
-int64_t fake_time() { return fake_now; }
+int64_t fake_time() { return fake_now * RTC_TICKS_PER_SECOND; }
 
 // Boots a battery image from dir/game.gb and opens its save; returns what
 // went to standard error.

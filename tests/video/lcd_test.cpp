@@ -391,8 +391,9 @@ TEST_F(Lcd, WritesToLyAreIgnored) {
 }
 
 // With IME set and the source enabled the request at the boundary redirects
-// the CPU at once: PC is pushed, becomes the vector, IME drops, the IF bit
-// is cleared.  A second source's request of the same moment stays in IF.
+// the CPU as its next slice starts: PC is pushed, becomes the vector, IME
+// drops, the IF bit is cleared.  A second source's request of the same
+// moment stays in IF.
 TEST_F(Lcd, VBlankIsServicedAsLine144Begins) {
     for (unsigned line = 0; line < 144; ++line) lcd_line_alone();
     cpu_regs.PC = 0x1234;
@@ -402,6 +403,7 @@ TEST_F(Lcd, VBlankIsServicedAsLine144Begins) {
     ime = 1;
     ie_register = INT_VBLANK | INT_STAT;
     lcd_line_begin();
+    cpu_run(cpu_regs.cycle_counter + 1);
     EXPECT_EQ(cpu_regs.PC, 0x0040);
     EXPECT_EQ(cpu_regs.SP, 0xDFEE);
     EXPECT_EQ(bus_read8(0xDFEE), 0x34);
@@ -410,7 +412,8 @@ TEST_F(Lcd, VBlankIsServicedAsLine144Begins) {
     EXPECT_EQ(io_regs[IO_IF] & (INT_VBLANK | INT_STAT), INT_STAT);
 }
 
-// A halted CPU with IME set wakes in the VBlank handler at line 144.
+// A halted CPU with IME set wakes in the VBlank handler at line 144, as
+// the slice after the request starts.
 TEST_F(Lcd, HaltedCpuResumesAtTheVBlankVector) {
     rom_image[0x100] = 0x76;  // HALT
     ime = 1;
@@ -422,6 +425,7 @@ TEST_F(Lcd, HaltedCpuResumesAtTheVBlankVector) {
     EXPECT_EQ(cpu_regs.halted, 1);
     EXPECT_EQ(ly_counter, 143);
     lcd_line_begin();
+    cpu_run(cpu_regs.cycle_counter + 20);
     EXPECT_EQ(cpu_regs.halted, 0);
     EXPECT_EQ(cpu_regs.PC, 0x0040);
 }

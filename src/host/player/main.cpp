@@ -72,7 +72,6 @@ int main(int argc, char** argv) {
     rom_report(stdout);
     machine_reset();
     if (session.kind != SESSION_REPLAY) save_open(session.image);
-    session_after_save();
     SDL_WM_SetCaption("velkarn", nullptr);
     player_install_hooks();
     if (session.kind != SESSION_REPLAY) state_keys_install(session.image);

@@ -21,9 +21,6 @@ bool session_parse(int argc, char** argv);
 // and the cartridge clock is chosen: emulated time while recording or
 // replaying, so that the replay sees the same clock.
 bool session_prepare();
-// After the reset and the battery save: a saved clock counts on from the
-// time it was saved when that lies ahead of the host's.
-void session_after_save();
 // With the player's hooks in place: the recording or replay starts, with
 // its status line.  False when the recording cannot be written.
 bool session_start();

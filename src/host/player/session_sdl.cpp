@@ -25,7 +25,6 @@ namespace {
 host_hooks player_hooks;  // the hooks this session's are wrapped around
 
 void session_present() {
-    rtc_emulated_cycles += RTC_FRAME_CYCLES;
     recorder_frame_presented();
     replay_frame_presented();
     player_hooks.present();
@@ -63,12 +62,8 @@ bool session_prepare() {
     if (session.kind == SESSION_PLAY) return true;
     if (session.kind == SESSION_REPLAY && !replay_open_file(session.recording)) return false;
     rtc_time_source = rtc_emulated_time;
-    rtc_emulated_epoch = session.kind == SESSION_REPLAY ? replay_clock_epoch() : rtc_host_time();
+    rtc_emulated_epoch = session.kind == SESSION_REPLAY ? replay_clock_epoch() : rtc_host_time() / RTC_TICKS_PER_SECOND;
     return true;
-}
-
-void session_after_save() {
-    if (session.kind == SESSION_RECORD && rtc_synced_at > rtc_emulated_epoch) rtc_emulated_epoch = rtc_synced_at;
 }
 
 bool session_start() {

@@ -84,7 +84,6 @@ static void check_state_written() {
 static void hook_present() {
     ++frames_done;
     if (settings.expect || settings.screenshot) std::memcpy(last_frame, frame_buffer, sizeof last_frame);
-    rtc_emulated_cycles += RTC_FRAME_CYCLES;
     recorder_frame_presented();
     replay_frame_presented();
     save_frame_tick(save_clock_ms());
@@ -145,7 +144,7 @@ static void on_quit_signal(int) { host_request_quit(); }
 static void choose_clock() {
     rtc_time_source = rtc_emulated_time;
     rtc_stamp_source = rtc_host_time;
-    rtc_emulated_epoch = settings.save || settings.save_file ? rtc_host_time() : 0;
+    rtc_emulated_epoch = settings.save || settings.save_file ? rtc_host_time() / RTC_TICKS_PER_SECOND : 0;
     if (settings.replay) rtc_emulated_epoch = replay_clock_epoch();
 }
 
@@ -237,8 +236,10 @@ int main(int argc, char** argv) {
     check_replay();
     if (settings.expect) expect_check_picture(last_frame);
     check_state_written();
-    write_outputs();
+    // The recording is sealed with the machine as the run left it, before
+    // the memory file's reads touch the registers that count lazily.
     if (!recorder_finish()) verdict_fail("the recording was not written");
+    write_outputs();
     write_junit(seconds);
     if (settings.bench) print_bench(seconds);
     save_flush();

@@ -173,7 +173,6 @@ bool recorder_finish() {
             scanline_run();
             ++frame_loop_lines;
         } while (ly_counter != LCD_LAST_VISIBLE_LINE);
-        rtc_emulated_cycles += RTC_FRAME_CYCLES;
         recorder_frame_presented();
     }
     active = false;

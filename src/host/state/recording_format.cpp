@@ -31,7 +31,7 @@ uint8_t state_buffer[STATE_CAPACITY];
 
 // Far beyond any real time, and far enough from the ends of 64 bits that
 // counting emulated time on from it cannot overflow.
-constexpr int64_t CLOCK_EPOCH_BOUND = int64_t{1} << 62;
+constexpr int64_t CLOCK_EPOCH_BOUND = int64_t{1} << 46;
 
 size_t battery_ram_size() {
     long size = save_ram_size(cart_type(), rom_image[0x149]);

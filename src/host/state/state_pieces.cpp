@@ -9,16 +9,19 @@
 // refused; renaming a variable in the code does not.
 //
 // Not held, with the reason:
-//   cpu_attention, cpu_run_target, timer_deadline and the timer's slice
-//     bookkeeping (settled_at, slice_target, in_slice, settled_counting):
-//     set at the start of every cpu_run and meaningless between scanlines,
-//     where states are taken and put back
+//   cpu_attention, cpu_run_target, cpu_deadline: set at the start of every
+//     cpu_run and meaningless between scanlines, where states are taken and
+//     put back
+//   timer_event_due, timer_event_at, serial_event_at: the devices' next
+//     requests, worked out again from their state (timer_plan_event,
+//     serial_plan_event)
+//   tima_synced_at, serial_synced_at: the line's end brings both devices
+//     up to the counter, so between lines they are the counter
 //   the opcode tables, and pages 0x0-0x9 and 0xC-0xF of the handler tables:
 //     chosen at reset from the cartridge, the same for every state of it
 //   pages 0xA-0xB of the handler tables and the direct pages: rebuilt from
 //     the controller's registers and the windows (mbc_map_ram_for_registers,
 //     itself chosen at reset)
-//   timer_period: follows from TAC (timer_period_from_tac)
 //   mbc3_has_clock: follows from the cartridge type
 //   dmg_bg_palette, dmg_obj0_palette, dmg_obj1_palette, cgb_bg_colours,
 //     cgb_obj_colours, cgb_colours_changed: converted again from BGP/OBP0/
@@ -49,6 +52,7 @@
 #include "memory/oam_dma.h"
 #include "memory/rom.h"
 #include "memory/rtc.h"
+#include "memory/sound_length.h"
 #include "memory/stores.h"
 #include "video/lcd.h"
 #include "video/palette.h"
@@ -99,10 +103,9 @@ void frame_load(const uint8_t* in) {
     }
 }
 
-// The real range of the TIMA countdown is within a period and a slice of
-// either side of 0; a bound far beyond it keeps the arithmetic on it from
-// overflowing, whatever a file holds.
-constexpr int32_t TIMER_COUNTDOWN_BOUND = 1 << 20;
+// An instruction ends at most 20 cycles past a slice's target, a dispatch
+// after it 20 more: far below this.
+constexpr uint32_t MAX_LINE_SURPLUS = 64;
 
 }  // namespace
 
@@ -139,15 +142,16 @@ constexpr state_piece state_pieces[] = {
     piece("cpu_regs.stopped", cpu_regs.stopped),
     piece("ime", ime),
     piece("ei_pending", ei_pending),
-    piece("di_pending", di_pending),
     piece("speed_shift", speed_shift),
     piece("trace_countdown", trace_countdown),
     piece("cpu_dead", cpu_dead),
-    // Timer and divider (DIV, TIMA, TMA and TAC are in io_regs).
-    piece("div_counter", div_counter),
-    piece("timer_countdown", timer_countdown),
-    // Serial port: the transfer in progress (SB and SC are in io_regs).
-    piece("serial_cycles_left", serial_cycles_left),
+    // Timer and divider: the system counter, an overflow's reload (TIMA,
+    // TMA and TAC are in io_regs).
+    piece("system_counter_base", system_counter_base),
+    piece("tima_reload_state", tima_reload_state),
+    piece("tima_reload_at", tima_reload_at),
+    // Serial port: the bits still to shift (SB and SC are in io_regs).
+    piece("serial_bits_left", serial_bits_left),
     // Memory stores; the I/O registers include JOYP, serial SB/SC, the
     // timer, IF, the LCD registers, DMA and KEY1.
     piece("vram", vram),
@@ -176,12 +180,13 @@ constexpr state_piece state_pieces[] = {
     piece("mbc1_saved_ram_bank", mbc1_saved_ram_bank),
     piece("mbc5_rom_bank_high", mbc5_rom_bank_high),
     piece("mbc3_clock_selected", mbc3_clock_selected),
-    // The MBC3 clock: counter, latched copy, the time the counter was last
-    // brought up to, the latch's first write, and the emulated time that a
-    // program counting it has run.
+    // The MBC3 clock: counter, latched copy, the tick the counter was last
+    // brought up to and the ticks towards its next second, the latch's first
+    // write, and the emulated time that a program counting it has run.
     piece("rtc_current", rtc_current),
     piece("rtc_latched", rtc_latched),
     piece("rtc_synced_at", rtc_synced_at),
+    piece("rtc_subsecond", rtc_subsecond),
     piece("rtc_latch_armed", rtc_latch_armed),
     piece("rtc_emulated_cycles", rtc_emulated_cycles),
     // LCD timing: the line, its start, its mode 0 and next boundary, the
@@ -213,6 +218,10 @@ constexpr state_piece state_pieces[] = {
     piece("obj_palette_autoinc", obj_palette_autoinc),
     // The picture so far.
     {"frame_buffer", FRAME_SIZE, nullptr, frame_store, frame_load},
+    // The sound channels' flags and length counters.
+    piece("sound_channels_on", sound_channels_on),
+    piece("sound_length", sound_length),
+    piece("sound_counted_at", sound_counted_at),
     // Joypad: the buttons, and the presses the CPU has not taken yet (for
     // STOP and the joypad interrupt).
     piece("joypad_state", joypad_state),
@@ -231,14 +240,24 @@ static_assert(pieces_size() <= STATE_PIECES_CAPACITY, "raise STATE_PIECES_CAPACI
 
 void state_pieces_loaded() {
     // CPU: the speed is a shift count; a trace is one instruction long.
-    // Between lines the counter holds the cycles the last instruction ran
-    // past the line's end, far less than a line.
     speed_shift &= 1;
     trace_countdown = std::clamp(trace_countdown, 0, 1);
-    cpu_regs.cycle_counter = std::min<uint32_t>(cpu_regs.cycle_counter, 456u << 1);
-    // Timer.
-    timer_period_from_tac();
-    timer_countdown = std::clamp(timer_countdown, -TIMER_COUNTDOWN_BOUND, TIMER_COUNTDOWN_BOUND);
+    // Between lines the counter holds only what the last instruction ran
+    // past the line's end, and EI's change is one of three stages.
+    cpu_regs.cycle_counter = std::min(cpu_regs.cycle_counter, MAX_LINE_SURPLUS);
+    ei_pending = std::min<uint8_t>(ei_pending, 2);
+    // Timer and serial port: counted up to the counter, an overflow's
+    // reload one of three stages within two M-cycles of it, a transfer of
+    // at most eight bits; then their next requests.
+    tima_synced_at = serial_synced_at = cpu_regs.cycle_counter;
+    tima_reload_state = std::min<uint8_t>(tima_reload_state, TIMA_RELOAD_DONE);
+    if (tima_reload_at - cpu_regs.cycle_counter + 8 > 12) tima_reload_state = TIMA_RELOAD_NONE;
+    serial_bits_left = std::min<uint8_t>(serial_bits_left, 8);
+    timer_plan_event();
+    serial_plan_event();
+    // Four channel flags, lengths of at most 256 steps.
+    sound_channels_on &= 0x0F;
+    for (uint16_t& length : sound_length) length = std::min<uint16_t>(length, 256);
     // SVBK holds three bits.
     svbk_register &= 7;
     // Bank controllers: a clock register only where there is a clock, then
@@ -246,6 +265,7 @@ void state_pieces_loaded() {
     mbc5_rom_bank_high &= 1;
     if (!mbc3_has_clock || mbc3_clock_selected < 0x08 || mbc3_clock_selected > 0x0C) mbc3_clock_selected = 0;
     rtc_drop_missing_bits();
+    rtc_subsecond = static_cast<uint16_t>(rtc_subsecond % RTC_TICKS_PER_SECOND);
     if (mbc_map_ram_for_registers) mbc_map_ram_for_registers();
     bus_pages_changed(0x0, 0xF);
     // LCD: the mode is two bits of STAT; the line and its times within a

@@ -39,7 +39,7 @@ TEST(HeadlessMemory, ReadingChangesNothing) {
     for (int line = 0; line < 154 * 10; ++line) scanline_run();
     // TIMA one step from overflowing, its interrupt enabled and due to be
     // entered the moment it is requested.
-    timer_tac_write(0x05);
+    timer_tac_write(cpu_regs.cycle_counter, 0x05);
     io_regs[IO_TIMA] = 0xFF;
     ie_register = INT_TIMER;
     ime = 1;

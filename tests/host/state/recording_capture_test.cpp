@@ -30,7 +30,6 @@ void run_frames(unsigned frames, Between between_lines) {
         scanline_run();
         ++frame_loop_lines;
         if (ly_counter == LCD_LAST_VISIBLE_LINE) {
-            rtc_emulated_cycles += RTC_FRAME_CYCLES;
             recorder_frame_presented();
             replay_frame_presented();
             ++done;

@@ -114,6 +114,10 @@ const bad_recording bad_recordings[] = {
          return "it was made by a velkarn of machine version " + std::to_string(STATE_FORMAT_VERSION + 1) +
                 ", this one is version " + std::to_string(STATE_FORMAT_VERSION) + ": their timing differs";
      }},
+    // A clock start of 2^48 seconds, whose count in crystal ticks would
+    // overflow.
+    {"clock_start_out_of_range", [](auto& s, auto& src) { return s.put("f.vkr", with_byte(src.own, 34, 0x01)); },
+     fixed("its clock start is out of range")},
     {"other_state_pieces", [](auto& s, auto& src) { return s.put("f.vkr", with_byte(src.own, 16, src.own[16] ^ 0x40)); },
      fixed("it was made by a velkarn that keeps other machine state")},
     {"truncated", [](auto& s, auto& src) { return s.put("f.vkr", cut(src.own, src.own.size() - 10)); },

@@ -103,7 +103,7 @@ TEST(StateFile, ThePictureAndColoursMoveToAScreenOfAnotherFormat) {
 }
 
 int64_t fake_now = 1650000000;
-int64_t fake_time() { return fake_now; }
+int64_t fake_time() { return fake_now * RTC_TICKS_PER_SECOND; }
 
 std::vector<uint8_t> ram_pattern(uint8_t seed) {
     std::vector<uint8_t> bytes(8192);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "cpu/cpu.h"
+#include "cpu/serial.h"
 #include "cpu/timer.h"
 #include "host/state/save_state.h"
 #include "host/state/state_fixture.h"
@@ -51,7 +52,11 @@ TEST_P(HostileState, LoadsIntoRangeAndRuns) {
 
     EXPECT_LE(speed_shift, 1u);
     EXPECT_LE(trace_countdown, 1);
-    EXPECT_TRUE(timer_period == 16 || timer_period == 64 || timer_period == 256 || timer_period == 1024);
+    EXPECT_LT(cpu_regs.cycle_counter, 912u);
+    EXPECT_LE(ei_pending, 2);
+    EXPECT_LE(tima_reload_state, TIMA_RELOAD_DONE);
+    EXPECT_LE(serial_bits_left, 8);
+    EXPECT_LT(rtc_subsecond, RTC_TICKS_PER_SECOND);
     EXPECT_LE(lcd_last_mode, 3u);
     EXPECT_LE(cpu_regs.cycle_counter, 912u) << "the cycles past a line's end, within a line";
     EXPECT_LE(ly_counter, 153);

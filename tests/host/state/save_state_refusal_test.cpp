@@ -72,8 +72,10 @@ std::string fixed(const char* text, size_t) { return text; }
 const bad_state bad_states[] = {
     {"other_cartridge", [](auto& s, auto& src) { return s.put("f.state", src.other); },
      [](size_t n) { return fixed("it belongs to another cartridge", n); }},
-    {"older_version", [](auto& s, auto& src) { return s.put("f.state", with_version(src.own, 1)); },
-     [](size_t n) { return fixed("format version 1, this velkarn reads version 2", n); }},
+    {"older_version", [](auto& s, auto& src) { return s.put("f.state", with_version(src.own, 2)); },
+     [](size_t n) { return fixed("format version 2, this velkarn reads version 3", n); }},
+    {"newer_version", [](auto& s, auto& src) { return s.put("f.state", with_version(src.own, 4)); },
+     [](size_t n) { return fixed("format version 4, this velkarn reads version 3", n); }},
     {"other_layout", [](auto& s, auto& src) { return s.put("f.state", with_layout_changed(src.own)); },
      [](size_t n) { return fixed("it was made by a velkarn that keeps other machine state", n); }},
     {"cut_short", [](auto& s, auto& src) { return s.put("f.state", cut(src.own, src.own.size() - 1000)); },

@@ -16,7 +16,7 @@
 #include "video/render.h"
 
 namespace {
-int64_t still_clock() { return 1700000000; }
+int64_t still_clock() { return 1700000000 * RTC_TICKS_PER_SECOND; }
 
 // Start, then A, then Down and Right, then nothing, ten frames each: menus
 // move, the joypad cartridge sees presses, a stopped CPU wakes.

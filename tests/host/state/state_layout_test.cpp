@@ -12,10 +12,11 @@
 
 namespace {
 
-// The signature of the layout of format version 2, the one velkarn writes
-// since the LCD's timing and the OAM DMA copy joined the state.
-constexpr uint32_t STATE_VERSION_SAVED = 2;
-constexpr uint32_t LAYOUT_OF_SAVED_STATES = 0xf58b5404u;
+// The signature of the layout of format version 3, the one velkarn writes
+// since the machine's timing (the system counter, the LCD's line, the OAM
+// DMA copy, the clock's ticks, the sound length counters) joined the state.
+constexpr uint32_t STATE_VERSION_SAVED = 3;
+constexpr uint32_t LAYOUT_OF_SAVED_STATES = 0xa13ee824u;
 constexpr size_t LAYOUT_OFFSET = 12;
 
 TEST(StateLayout, StaysThatOfTheStatesAlreadySaved) {
