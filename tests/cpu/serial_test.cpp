@@ -6,6 +6,9 @@
 // and through HALT.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
+
 #include "cpu/cpu.h"
 #include "cpu/cpu_harness.h"
 #include "cpu/serial.h"
@@ -100,9 +103,11 @@ TEST(Serial, WriteToScRestartsOrCallsOff) {
 
 // LD A,0x81; LDH (SC),A, which writes at cycle 16; then the program's own.
 constexpr uint32_t CODE_WRITE_AT = 16;
-std::vector<uint8_t> start_transfer(std::vector<uint8_t> then) {
-    std::vector<uint8_t> code = {0x3E, 0x81, 0xE0, 0x02};
-    code.insert(code.end(), then.begin(), then.end());
+std::vector<uint8_t> start_transfer(const std::vector<uint8_t>& then) {
+    const uint8_t start[] = {0x3E, 0x81, 0xE0, 0x02};
+    std::vector<uint8_t> code(std::size(start) + then.size());
+    std::copy(std::begin(start), std::end(start), code.begin());
+    std::copy(then.begin(), then.end(), code.begin() + std::size(start));
     return code;
 }
 

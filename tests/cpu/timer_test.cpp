@@ -260,8 +260,9 @@ TEST(Timer, LongSlicesSeeWhatSingleInstructionsSee) {
 // An instruction reads DIV in its own M-cycle: after 13 NOPs (52 cycles)
 // LDH A,(DIV) reads in its third M-cycle, at cycle 60.
 TEST(Timer, RunningCodeReadsDivAtItsAccessCycle) {
-    std::vector<uint8_t> code(13, 0x00);
-    code.insert(code.end(), {0xF0, 0x04});
+    std::vector<uint8_t> code(15, 0x00);
+    code[13] = 0xF0;
+    code[14] = 0x04;
     for (uint16_t start : {0x00C4, 0x00C3}) {
         cpu_boot(code);
         system_counter_base = start;  // 0xC4 + 60 = 0x100: DIV 1 exactly at the read
