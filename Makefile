@@ -53,10 +53,13 @@ test-arm:
 	@ARMDIR=$(ARMDIR) ARMSDL=$(ARMSDL) JOBS=$(JOBS) ./scripts/test-arm.sh
 
 # Speed and memory figures (see tools/bench.sh): instructions per frame,
-# peak memory, frames per second.
+# peak memory, frames per second.  With BASE=<commit>, also this build's
+# frames per second against that commit's, built in a scratch folder and
+# measured alternately in the same run (tools/bench_compare.sh).
 bench: release
 	@./scripts/install-deps.sh bench
 	@./tools/bench.sh $(RELEASE)
+	@if [ -n "$(BASE)" ]; then ./tools/bench_compare.sh $(RELEASE) $(BASE); fi
 
 clean:
 	rm -rf build
