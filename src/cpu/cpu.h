@@ -33,6 +33,11 @@ struct cpu_registers {
 };
 
 extern cpu_registers cpu_regs;
+
+// Whether cycle now has reached cycle at.  The devices' times are cycles of
+// the current line compared by their difference, so that one lying before
+// the line's start (or past its end) still compares right.
+inline bool cycle_reached(uint32_t now, uint32_t at) { return static_cast<int32_t>(now - at) >= 0; }
 extern uint8_t ime;
 extern uint8_t ei_pending;        // EI's change of IME, waiting (cpu_run.cpp)
 extern uint32_t speed_shift;      // 1 in the colour model's double speed

@@ -29,13 +29,11 @@ inline uint8_t requested_interrupts() {
     return static_cast<uint8_t>(io_regs[IO_IF] & ie_register & INTERRUPT_SOURCES);
 }
 
-inline bool reached(uint32_t now, uint32_t at) { return static_cast<int32_t>(now - at) >= 0; }
-
 // The earliest of limit and the devices' next requests.
 uint32_t next_event(uint32_t limit) {
     uint32_t at = limit;
-    if (timer_event_due && !reached(timer_event_at, at)) at = timer_event_at;
-    if (serial_bits_left && !reached(serial_event_at, at)) at = serial_event_at;
+    if (timer_event_due && !cycle_reached(timer_event_at, at)) at = timer_event_at;
+    if (serial_bits_left && !cycle_reached(serial_event_at, at)) at = serial_event_at;
     return at;
 }
 
@@ -45,8 +43,8 @@ void plan_deadline(uint32_t target) {
     cpu_deadline = ei_pending == EI_AFTER_NEXT ? cpu_regs.cycle_counter + 1 : next_event(target);
 }
 
-inline bool timer_due(uint32_t now) { return timer_event_due && reached(now, timer_event_at); }
-inline bool serial_due(uint32_t now) { return serial_bits_left && reached(now, serial_event_at); }
+inline bool timer_due(uint32_t now) { return timer_event_due && cycle_reached(now, timer_event_at); }
+inline bool serial_due(uint32_t now) { return serial_bits_left && cycle_reached(now, serial_event_at); }
 
 // The devices whose next request has come by now make it.
 void sync_due_devices(uint32_t now) {
@@ -80,7 +78,7 @@ void dispatch_interrupt() {
 // The counter moved on by whole M-cycles to the first at or after at, as a
 // run of NOPs would meet it.
 inline void advance_to(uint32_t at) {
-    if (!reached(cpu_regs.cycle_counter, at)) cpu_regs.cycle_counter += (at - cpu_regs.cycle_counter + 3) & ~3u;
+    if (!cycle_reached(cpu_regs.cycle_counter, at)) cpu_regs.cycle_counter += (at - cpu_regs.cycle_counter + 3) & ~3u;
 }
 
 // HALT: the CPU sleeps from request to request until one is enabled in IE
@@ -88,7 +86,7 @@ inline void advance_to(uint32_t at) {
 // request, with nothing added, as after NOPs.  True when it woke.
 bool sleep_until_request(uint32_t target) {
     while (!requested_interrupts()) {
-        if (reached(cpu_regs.cycle_counter, target)) return false;
+        if (cycle_reached(cpu_regs.cycle_counter, target)) return false;
         advance_to(next_event(target));
         sync_due_devices(cpu_regs.cycle_counter);
     }
@@ -118,7 +116,7 @@ bool between_instructions(uint32_t target, bool after_instruction) {
     }
     if (ime && requested_interrupts()) dispatch_interrupt();
     cpu_attention = 0;
-    if (reached(cpu_regs.cycle_counter, target)) return false;
+    if (cycle_reached(cpu_regs.cycle_counter, target)) return false;
     plan_deadline(target);
     return true;
 }
@@ -129,7 +127,7 @@ bool between_instructions(uint32_t target, bool after_instruction) {
 // start would not do at the same cycle.
 inline bool slice_simply_over(uint32_t target) {
     uint32_t now = cpu_regs.cycle_counter;
-    return !cpu_attention && ei_pending == EI_NONE && reached(now, target) && !timer_due(now) && !serial_due(now);
+    return !cpu_attention && ei_pending == EI_NONE && cycle_reached(now, target) && !timer_due(now) && !serial_due(now);
 }
 
 // The common start of a slice: a running CPU, no request it would take, no
@@ -137,7 +135,7 @@ inline bool slice_simply_over(uint32_t target) {
 inline bool slice_starts_plainly(uint32_t target) {
     uint32_t now = cpu_regs.cycle_counter;
     if (cpu_regs.halted | cpu_regs.stopped | cpu_dead) return false;
-    if ((ime && requested_interrupts()) || timer_due(now) || serial_due(now) || reached(now, target)) return false;
+    if ((ime && requested_interrupts()) || timer_due(now) || serial_due(now) || cycle_reached(now, target)) return false;
     cpu_attention = 0;
     plan_deadline(target);
     return true;

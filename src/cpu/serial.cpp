@@ -20,15 +20,12 @@ namespace {
 uint32_t serial_period() { return cart_colour_mode() && (io_regs[IO_SC] & 0x02) ? 16u : 512u; }
 
 // The first falling edge of the clock after cycle after.
-uint32_t next_edge(uint32_t after) {
-    uint32_t period = serial_period();
-    return after + period - (system_counter(after) & (period - 1));
-}
+uint32_t next_edge(uint32_t after) { return system_counter_next_fall(after, serial_period()); }
 
 // Falling edges of the clock in (after, now].
 uint32_t edges_between(uint32_t after, uint32_t now) {
     uint32_t first = next_edge(after);
-    if (static_cast<int32_t>(now - first) < 0) return 0;
+    if (!cycle_reached(now, first)) return 0;
     return (now - first) / serial_period() + 1;
 }
 

@@ -33,7 +33,6 @@ constexpr uint32_t period_by_tac[4] = {1024, 16, 64, 256};
 
 inline uint32_t timer_period() { return period_by_tac[io_regs[IO_TAC] & 3]; }
 inline bool timer_enabled() { return (io_regs[IO_TAC] & 0x04) != 0; }
-inline bool reached(uint32_t now, uint32_t at) { return static_cast<int32_t>(now - at) >= 0; }
 
 // The AND of the enable bit and the selected counter bit at cycle now.
 inline bool tima_input(uint32_t now) { return timer_enabled() && (system_counter(now) & (timer_period() >> 1)); }
@@ -49,20 +48,17 @@ void tima_step(uint32_t at) {
 
 // The reload and the end of its window, when now has reached them.
 void settle_reload(uint32_t now) {
-    if (tima_reload_state == TIMA_RELOAD_PENDING && reached(now, tima_reload_at)) {
+    if (tima_reload_state == TIMA_RELOAD_PENDING && cycle_reached(now, tima_reload_at)) {
         io_regs[IO_TIMA] = io_regs[IO_TMA];
         tima_reload_state = TIMA_RELOAD_DONE;
         request_interrupt(INT_TIMER, 0x0050);
     }
-    if (tima_reload_state == TIMA_RELOAD_DONE && reached(now, tima_reload_at + M_CYCLE))
+    if (tima_reload_state == TIMA_RELOAD_DONE && cycle_reached(now, tima_reload_at + M_CYCLE))
         tima_reload_state = TIMA_RELOAD_NONE;
 }
 
 // The first falling edge of the selected bit after cycle after.
-inline uint32_t next_edge(uint32_t after) {
-    uint32_t period = timer_period();
-    return after + period - (system_counter(after) & (period - 1));
-}
+inline uint32_t next_edge(uint32_t after) { return system_counter_next_fall(after, timer_period()); }
 
 // The steps in (tima_synced_at, now], all at once up to an overflow, which
 // is taken at its own edge so that its reload falls at the right cycle.
@@ -71,7 +67,7 @@ void count_steps(uint32_t now) {
         settle_reload(now);
         if (!timer_enabled()) break;
         uint32_t first = next_edge(tima_synced_at);
-        if (!reached(now, first)) break;
+        if (!cycle_reached(now, first)) break;
         uint32_t period = timer_period();
         uint32_t steps = (now - first) / period + 1;
         uint32_t to_overflow = 256u - io_regs[IO_TIMA];

@@ -28,6 +28,12 @@ extern uint32_t timer_event_at;
 
 // The system counter at cycle now.
 inline uint16_t system_counter(uint32_t now) { return static_cast<uint16_t>(system_counter_base + now); }
+// The first cycle after cycle after at which the counter bit that falls once
+// every period cycles (a power of two) falls: TIMA's input and the serial
+// clock are such bits.
+inline uint32_t system_counter_next_fall(uint32_t after, uint32_t period) {
+    return after + period - (system_counter(after) & (period - 1));
+}
 
 // The counter as the cartridge finds it at its first instruction (cycle now):
 // 0xABCC on the monochrome console, DIV 0 on the colour one.
