@@ -71,7 +71,7 @@ void cpu_line_end(uint32_t line_length);
 // progress (or, made between slices, as the next slice starts), where it is
 // dispatched to its source's vector if IME and IE allow, and where it ends
 // HALT if IE allows.
-void request_interrupt(uint8_t bit, uint16_t vector);
+void request_interrupt(uint8_t bit);
 // IF or IE was written: an interrupt that this makes due is dispatched at
 // the end of the instruction in progress, as after any instruction.
 void cpu_interrupts_changed();

@@ -184,7 +184,7 @@ template <bool traced>
     uint8_t rows = 0;
     if (!(select & 0x20)) rows |= 0xF0;  // Start, Select, B, A
     if (!(select & 0x10)) rows |= 0x0F;  // Down, Up, Left, Right
-    if (pressed & rows) request_interrupt(INT_JOYPAD, 0x0060);
+    if (pressed & rows) request_interrupt(INT_JOYPAD);
 }
 
 }  // namespace
@@ -210,9 +210,9 @@ void cpu_line_end(uint32_t line_length) {
 }
 
 // The request waits in IF; the loop looks at it at the end of the
-// instruction in progress, or as the next slice starts.  The vector is the
-// loop's to choose.
-void request_interrupt(uint8_t bit, uint16_t) {
+// instruction in progress, or as the next slice starts, and chooses the
+// vector as it dispatches.
+void request_interrupt(uint8_t bit) {
     io_regs[IO_IF] = static_cast<uint8_t>(io_regs[IO_IF] | bit);
     cpu_raise_attention();
 }

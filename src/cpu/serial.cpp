@@ -33,7 +33,7 @@ void transfer_done() {
     serial_bits_left = 0;
     io_regs[IO_SB] = 0xFF;
     io_regs[IO_SC] = static_cast<uint8_t>(io_regs[IO_SC] & 0x7F);
-    request_interrupt(INT_SERIAL, 0x0058);
+    request_interrupt(INT_SERIAL);
 }
 
 }  // namespace

@@ -51,7 +51,7 @@ void settle_reload(uint32_t now) {
     if (tima_reload_state == TIMA_RELOAD_PENDING && cycle_reached(now, tima_reload_at)) {
         io_regs[IO_TIMA] = io_regs[IO_TMA];
         tima_reload_state = TIMA_RELOAD_DONE;
-        request_interrupt(INT_TIMER, 0x0050);
+        request_interrupt(INT_TIMER);
     }
     if (tima_reload_state == TIMA_RELOAD_DONE && cycle_reached(now, tima_reload_at + M_CYCLE))
         tima_reload_state = TIMA_RELOAD_NONE;

@@ -47,9 +47,6 @@ uint8_t lcd_next_boundary;
 
 namespace {
 
-constexpr uint16_t VBLANK_VECTOR = 0x0040;
-constexpr uint16_t STAT_VECTOR = 0x0048;
-
 // STAT bits.
 constexpr uint8_t STAT_MODE = 0x03;
 constexpr uint8_t STAT_COINCIDENCE = 0x04;
@@ -96,27 +93,14 @@ bool stat_line_level() {
     return level || (stat & MODE_SOURCE[lcd_last_mode & 3]);
 }
 
-// The line takes its new level and says whether it rose.  It is kept
-// before any request, which may be serviced at once and push PC through
-// the bus.  `also` is a source true for this moment only.
-bool stat_line_rises(bool also = false) {
+// The line takes its new level, and LCD STAT is requested as it rises
+// (the request waits in IF for the CPU, at a boundary as after a register
+// write).  `also` is a source true for this moment only.
+void stat_line_update(bool also = false) {
     bool level = stat_line_level() || also;
     bool rose = level && !lcd_stat_line;
     lcd_stat_line = level;
-    return rose;
-}
-
-// At a boundary, LCD STAT is requested as the line rises.
-void stat_line_update(bool also = false) {
-    if (stat_line_rises(also)) request_interrupt(INT_STAT, STAT_VECTOR);
-}
-
-// For a register written by an instruction, the request waits in IF for
-// the end of the instruction, where the CPU looks for it.
-void stat_line_update_by_write() {
-    if (!stat_line_rises()) return;
-    io_regs[IO_IF] |= INT_STAT;
-    cpu_interrupts_changed();
+    if (rose) request_interrupt(INT_STAT);
 }
 
 // OAM as a running OAM DMA copy has left it by now, before the LCD reads it;
@@ -248,7 +232,7 @@ void lcd_line_begin() {
         set_mode(2, 2);
     } else {
         if (ly_counter == FIRST_VBLANK_LINE) {
-            request_interrupt(INT_VBLANK, VBLANK_VECTOR);
+            request_interrupt(INT_VBLANK);
             mode2_at_vblank = !cart_colour_mode() && stat_has(STAT_MODE2_SOURCE);
         }
         set_mode(1, 1);
@@ -279,7 +263,7 @@ uint8_t lcd_ly_read() { return lcd_off ? 0 : view_at(sample_time()).ly; }
 // LYC is compared at once (not while the LCD is off, which keeps the flag).
 void lcd_stat_changed() {
     if (!lcd_off) set_coincidence(view_at(sample_time()).coincidence);
-    stat_line_update_by_write();
+    stat_line_update();
 }
 
 void lcd_control_written(uint8_t before) {
@@ -291,7 +275,7 @@ void lcd_control_written(uint8_t before) {
         io_regs[IO_LY] = 0;
         io_regs[IO_STAT] &= static_cast<uint8_t>(~STAT_MODE);
         render_blank_frame();
-        stat_line_update_by_write();
+        stat_line_update();
         return;
     }
     // Line 0 from this cycle on; the scanline loop takes its boundaries from
@@ -306,7 +290,7 @@ void lcd_control_written(uint8_t before) {
     plan_visible_line(FIRST_LINE_LATE);
     set_mode(3, 0);
     set_coincidence(io_regs[IO_LYC] == 0);
-    stat_line_update_by_write();
+    stat_line_update();
 }
 
 // The OAM scan holds OAM from the LY change before a visible line, and

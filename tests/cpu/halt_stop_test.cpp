@@ -94,7 +94,7 @@ TEST(CpuHalt, RequestsMadeWhileAsleep) {
 TEST(CpuHalt, RequestWithImeClearWakesAtTheNextSlice) {
     halt_in_first_slice(0);
     ie_register = INT_STAT;
-    request_interrupt(INT_STAT, 0x0048);
+    request_interrupt(INT_STAT);
     EXPECT_EQ(cpu_regs.halted, 1);
     start_line();
     run_to(4);
@@ -144,7 +144,7 @@ TEST(CpuStop, RequestLeavesTheCpuStopped) {
     run_one();
     ime = 1;
     ie_register = INT_VBLANK;
-    request_interrupt(INT_VBLANK, 0x0040);
+    request_interrupt(INT_VBLANK);
     bus_log_start({0x0, 0xC, 0xD});
     start_line();
     run_to(456);

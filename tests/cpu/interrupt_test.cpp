@@ -135,7 +135,7 @@ TEST(CpuInterrupts, RequestWaitsForTheEndOfTheInstruction) {
     cpu_boot();
     cpu_regs.PC = 0x1234;
     pending(0, INT_STAT, 1);
-    request_interrupt(INT_STAT, 0x0048);
+    request_interrupt(INT_STAT);
     EXPECT_EQ(cpu_regs.PC, 0x1234);
     EXPECT_EQ(io_regs[IO_IF], INT_STAT);
     EXPECT_EQ(cpu_attention, 1);
@@ -145,7 +145,7 @@ TEST(CpuInterrupts, RequestWaitsInIfOtherwise) {
     for (auto [enabled, master] : {std::pair{INT_STAT, 0}, std::pair{INT_VBLANK, 1}}) {
         cpu_boot();
         pending(0, static_cast<uint8_t>(enabled), static_cast<uint8_t>(master));
-        request_interrupt(INT_STAT, 0x0048);
+        request_interrupt(INT_STAT);
         EXPECT_EQ(cpu_regs.PC, PROGRAM_START);
         EXPECT_EQ(io_regs[IO_IF], INT_STAT);
     }

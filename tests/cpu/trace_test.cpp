@@ -118,7 +118,7 @@ TEST(CpuUndefined, DeadCpuRunsNothingMore) {
     bus_log_start({0xC});
     std::string err = capture_stderr([] {
         for (uint32_t target : {204u, 285u, 456u}) run_to(target);
-        request_interrupt(INT_STAT, 0x0048);
+        request_interrupt(INT_STAT);
     });
     EXPECT_EQ(err, "");
     EXPECT_TRUE(bus_log().empty());
