@@ -52,7 +52,6 @@
 #include "input/joypad.h"
 #include "memory/rom.h"
 #include "memory/rtc.h"
-#include "video/lcd.h"
 #include "video/palette.h"
 
 constexpr size_t FUZZ_STEPS = 8;
@@ -87,9 +86,7 @@ static std::vector<uint8_t> fuzz_recording;
 
 // One scanline as the programs run it, with the replay's work between lines.
 static void replay_line(unsigned& frames) {
-    scanline_run();
-    ++frame_loop_lines;
-    if (ly_counter == LCD_LAST_VISIBLE_LINE) {
+    if (frame_loop_line()) {
         replay_frame_presented();
         ++frames;
     }

@@ -35,14 +35,18 @@ static void take_requests() {
     frame_hooks.requests(taken);
 }
 
+// Each line is drawn within its own pass, so the frame is whole once line
+// 143 has run: exactly one presentation per frame (line numbers are counted
+// with the LCD off as well).
+bool frame_loop_line() {
+    scanline_run();
+    ++frame_loop_lines;
+    return ly_counter == LCD_LAST_VISIBLE_LINE;
+}
+
 void frame_loop() {
     while (running) {
-        scanline_run();
-        ++frame_loop_lines;
-        // Each line is drawn within its own pass, so the frame is whole once
-        // line 143 has run: exactly one presentation per frame (line numbers
-        // are counted with the LCD off as well).
-        if (ly_counter == LCD_LAST_VISIBLE_LINE) {
+        if (frame_loop_line()) {
             frame_hooks.present();
             joypad_frame_end();
         }

@@ -29,6 +29,10 @@ extern host_hooks frame_hooks;
 extern volatile std::sig_atomic_t host_quit_requested;
 void host_request_quit();
 
+// One scanline as the frame loop runs it, counted in frame_loop_lines;
+// true when the frame is whole with it (line 143 has run), where the frame
+// loop presents it.
+bool frame_loop_line();
 void frame_loop();
 void pause_wait();
 // Until quit: the pause wait, then the frame loop.

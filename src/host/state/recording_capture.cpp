@@ -12,14 +12,12 @@
 #include <vector>
 
 #include "host/frame_loop.h"
-#include "host/machine.h"
 #include "host/state/crc32.h"
 #include "host/state/recording_format.h"
 #include "host/state/save_state.h"
 #include "input/joypad.h"
 #include "memory/disk_file.h"
 #include "memory/rtc.h"
-#include "video/lcd.h"
 
 namespace {
 
@@ -169,10 +167,8 @@ bool recorder_finish() {
     if (!active) return true;
     recorder_between_lines();
     if (frame_loop_lines != lines_at_frame) {
-        do {
-            scanline_run();
-            ++frame_loop_lines;
-        } while (ly_counter != LCD_LAST_VISIBLE_LINE);
+        while (!frame_loop_line()) {
+        }
         recorder_frame_presented();
     }
     active = false;

@@ -20,7 +20,6 @@
 #include "support/process.h"
 #include "support/scratch.h"
 #include "video/display.h"
-#include "video/lcd.h"
 
 namespace {
 
@@ -65,9 +64,7 @@ protected:
     // Frames through the frame loop's hooks.
     static void run_frames(unsigned frames) {
         for (unsigned done = 0; done < frames;) {
-            scanline_run();
-            ++frame_loop_lines;
-            if (ly_counter == LCD_LAST_VISIBLE_LINE) {
+            if (frame_loop_line()) {
                 frame_hooks.present();
                 ++done;
             }

@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include "host/frame_loop.h"
-#include "host/machine.h"
 #include "host/state/recording_capture.h"
 #include "host/state/recording_format.h"
 #include "host/state/recording_replay.h"
@@ -16,7 +15,6 @@
 #include "memory/rtc.h"
 #include "support/machine_fixture.h"
 #include "support/scratch.h"
-#include "video/lcd.h"
 
 namespace {
 
@@ -27,9 +25,7 @@ std::string demo() { return build_path("cartridges/demo/demo.gbc"); }
 template <typename Between>
 void run_frames(unsigned frames, Between between_lines) {
     for (unsigned done = 0; done < frames;) {
-        scanline_run();
-        ++frame_loop_lines;
-        if (ly_counter == LCD_LAST_VISIBLE_LINE) {
+        if (frame_loop_line()) {
             recorder_frame_presented();
             replay_frame_presented();
             ++done;
