@@ -29,9 +29,9 @@ int64_t rtc_host_time() {
     return static_cast<int64_t>(now.tv_sec) * RTC_TICKS_PER_SECOND +
            static_cast<int64_t>(now.tv_nsec) * RTC_TICKS_PER_SECOND / 1000000000;
 }
+uint64_t rtc_cycles_run() { return rtc_emulated_cycles + (cpu_regs.cycle_counter >> speed_shift); }
 int64_t rtc_emulated_time() {
-    uint64_t cycles = rtc_emulated_cycles + (cpu_regs.cycle_counter >> speed_shift);
-    return rtc_emulated_epoch * RTC_TICKS_PER_SECOND + static_cast<int64_t>(cycles / CYCLES_PER_TICK);
+    return rtc_emulated_epoch * RTC_TICKS_PER_SECOND + static_cast<int64_t>(rtc_cycles_run() / CYCLES_PER_TICK);
 }
 rtc_clock_source rtc_time_source = rtc_host_time;
 rtc_clock_source rtc_stamp_source;

@@ -48,6 +48,9 @@ extern rtc_clock_source rtc_stamp_source;
 constexpr uint64_t RTC_CYCLES_PER_SECOND = 4194304;
 extern uint64_t rtc_emulated_cycles;
 extern int64_t rtc_emulated_epoch;  // chosen with the source, kept by the reset
+// The console's clock cycles run so far: the lines before and the current
+// line up to the CPU's counter.
+uint64_t rtc_cycles_run();
 int64_t rtc_emulated_time();
 
 // A clock at zero, running from now.

@@ -5,7 +5,6 @@
 // speed.
 #include "memory/sound_length.h"
 
-#include "cpu/cpu.h"
 #include "memory/rtc.h"
 #include "memory/stores.h"
 
@@ -35,12 +34,10 @@ constexpr channel_registers channels[SOUND_CHANNELS] = {
 
 uint8_t& reg(uint16_t address) { return io_regs[address - 0xFF00]; }
 
-uint64_t running_time() { return rtc_emulated_cycles + (cpu_regs.cycle_counter >> speed_shift); }
-
 // The length steps since the channel was last counted, taken off its
 // length while its control register enables them; at 0 it goes off.
 void count_length(unsigned channel) {
-    uint64_t now = running_time();
+    uint64_t now = rtc_cycles_run();
     uint64_t steps = now / LENGTH_STEP_CYCLES - sound_counted_at[channel] / LENGTH_STEP_CYCLES;
     sound_counted_at[channel] = now;
     uint8_t bit = static_cast<uint8_t>(1u << channel);
