@@ -48,7 +48,7 @@ protected:
         record.value = value;
         ASSERT_EQ(write(pipe_fds[1], &record, sizeof record), static_cast<ssize_t>(sizeof record));
     }
-    // Frame boundaries, as the main loop makes them at the end of line 0.
+    // Frame boundaries, as the main loop makes them at the end of line 143.
     static void frames_pass(int frames) {
         for (int i = 0; i < frames; ++i) joypad_frame_end();
     }

@@ -3,9 +3,10 @@
 // reads the cartridge, opens the screen and the event device, reports the
 // cartridge, resets the machine and runs scanlines (with the player's pause
 // and fast-forward, player_sdl.cpp, save states, state_keys_sdl.cpp, and a
-// session recorded or replayed, session_sdl.cpp) until it is asked to quit (SIGINT, SIGTERM, SIGHUP, Escape or the window
-// being closed), then leaves through host_shutdown; SDL is shut down by the
-// exit handler video_open set.
+// session recorded or replayed, session_sdl.cpp) until it is asked to quit
+// (SIGINT, SIGTERM, SIGHUP, Escape or the window being closed), then leaves
+// through host_shutdown; SDL is shut down by the exit handler video_open
+// set.
 #include <SDL.h>
 #include <unistd.h>
 

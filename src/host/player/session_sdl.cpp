@@ -1,7 +1,6 @@
 // Recording and replaying in the SDL program.  Around the player's hooks:
-// each presented frame first counts its emulated time for the clock and
-// goes to the recording or the replay, before the player takes the
-// keyboard's events; after every line the recorded changes are played or
+// each presented frame first goes to the recording or the replay, before
+// the player takes the keyboard's events; after every line the recorded changes are played or
 // the new ones taken; after a state is loaded with F4 the recording starts
 // over from it.  A replay plays at the console's pace with the buttons
 // locked (quit, pause and fast-forward still work), and the program ends

@@ -1,7 +1,8 @@
 // F2 and F4 in the SDL program: when the player asks, between two lines, the
 // whole machine is written to the state file beside the image (the state it
-// replaces kept as GAME.state.bak), or read back from it, and the outcome shows on the status line: "STATE SAVED", "STATE
-// LOADED", or "NO STATE" when there is no state file yet.  A save that fails
+// replaces kept as GAME.state.bak), or read back from it, and the outcome
+// shows on the status line: "STATE SAVED", "STATE LOADED", or "NO STATE"
+// when there is no state file yet.  A save that fails
 // shows "STATE ERROR" and a state that is refused "BAD STATE"; the reason
 // has gone to standard error from the state file's own code, and the game
 // goes on untouched.  The buttons after a load are those whose keys are
