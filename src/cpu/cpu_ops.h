@@ -87,6 +87,23 @@ inline void cpu_push_cycles(uint16_t value) {
     cpu_regs.SP = static_cast<uint16_t>(cpu_regs.SP - 1);
     cpu_write_cycle(cpu_regs.SP, static_cast<uint8_t>(value));
 }
+// After the first run of an instruction that jumps to itself (JR -2, JP to
+// its own address), of `length` bytes and `cycles` cycles: nothing it does
+// changes from one run to the next, so the loop would run it again and again
+// until the deadline (an interrupt can only come from a device's event,
+// which is the deadline, or the slice's end).  The counter goes straight to
+// the end of the last of those runs.  Only where its bytes lie on direct
+// pages, plain memory that a write alone changes: a handler could answer
+// otherwise from one run to the next (locked VRAM reads 0xFF).  The trace,
+// which shows every run, is left to make them one by one.
+inline void cpu_spin_to_deadline(uint16_t length, uint32_t cycles) {
+    uint32_t now = cpu_regs.cycle_counter;
+    if (now >= cpu_deadline || trace_countdown > 0) return;
+    uintptr_t pc = cpu_regs.PC;
+    if (!page_read_direct[pc >> 12] || !page_read_direct[((pc + length - 1) & 0xFFFF) >> 12]) return;
+    cpu_regs.cycle_counter = now + (cpu_deadline - now + cycles - 1) / cycles * cycles;
+}
+
 // The byte after the opcode, and the little-endian word after it, read in
 // the M-cycles right after the fetch.
 inline uint8_t cpu_operand8() { return cpu_read_cycle(static_cast<uint16_t>(cpu_regs.PC + 1)); }

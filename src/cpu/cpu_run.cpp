@@ -121,6 +121,20 @@ bool between_instructions(uint32_t target, bool after_instruction) {
     return true;
 }
 
+// A halted CPU whose slice ends before anything could wake it: no request
+// enabled in IE now, and none that a device makes by the M-cycle at which
+// the sleep reaches the target.  It sleeps to that M-cycle at once, which is
+// where the request-to-request sleep would leave it.  This is the common
+// slice of a game that waits for VBlank in HALT.
+inline bool slice_sleeps_through(uint32_t target) {
+    if (!cpu_regs.halted || cpu_regs.stopped || cpu_dead || requested_interrupts()) return false;
+    uint32_t now = cpu_regs.cycle_counter;
+    uint32_t end = cycle_reached(now, target) ? now : now + ((target - now + 3) & ~3u);
+    if (timer_due(end) || serial_due(end)) return false;
+    cpu_regs.cycle_counter = end;
+    return true;
+}
+
 // The common end of a slice: its target reached by a plain instruction,
 // with no device's request due and no EI waiting for this instruction's
 // end.  Nothing is left to do between instructions that the next slice's
@@ -193,6 +207,7 @@ void cpu_run(uint32_t target) {
     if (joypad_new_presses) [[unlikely]]
         take_joypad_presses();
     cpu_run_target = target;
+    if (slice_sleeps_through(target)) return;
     if (trace_countdown > 0) [[unlikely]]
         run_instructions<true>(target);
     else

@@ -40,8 +40,12 @@ void reti() {
 template <int condition, bool always>
 void jp() {
     if (always || cpu_condition<condition>()) {
-        cpu_regs.PC = cpu_operand16();
+        uint16_t target = cpu_operand16();
+        bool to_itself = target == cpu_regs.PC;
+        cpu_regs.PC = target;
         cpu_add_cycles(8);  // the internal M-cycle and the last
+        if (to_itself) [[unlikely]]
+            cpu_spin_to_deadline(3, 16);
     } else {
         cpu_advance_pc(3);
         cpu_add_cycles(12);

@@ -114,6 +114,8 @@ void jr() {
         auto offset = static_cast<int8_t>(cpu_operand8());
         cpu_advance_pc(static_cast<uint16_t>(2 + offset));
         cpu_add_cycles(8);  // the internal M-cycle and the last
+        if (offset == -2) [[unlikely]]  // a wait for an interrupt: JR to itself
+            cpu_spin_to_deadline(2, 12);
     } else {
         cpu_advance_pc(2);
         cpu_add_cycles(8);

@@ -1,8 +1,10 @@
 // What a slice of many instructions must keep from the steps after every
 // instruction: an interrupt made due by code writing IE or IF is entered
-// right after the writing instruction, and DIV read by code while TIMA is
+// right after the writing instruction, DIV read by code while TIMA is
 // stopped (so the loop stops only at the slice's end) shows what a slice
-// per instruction shows.
+// per instruction shows, and a wait for an interrupt (a jump to itself, or
+// HALT), which a long slice passes over at once, ends at the M-cycle the
+// steps end it in.
 #include <gtest/gtest.h>
 
 #include "cpu/cpu.h"
@@ -77,6 +79,70 @@ TEST(Slice, DividerReadInALongRunMatchesSingleInstructions) {
     size_t steps = 0;
     for (size_t i = 1; i < single.size(); ++i) steps += single[i] != single[i - 1];
     EXPECT_GT(steps, 250u) << "DIV steps once per 256 cycles, about 274 times in 154 lines";
+}
+
+// The machine after a wait for the timer's interrupt, which the program
+// takes with IME set (the vector's blank ROM runs NOPs from there): where
+// the CPU stands tells the M-cycle the wait ended in.
+struct wait_outcome {
+    uint16_t pc, sp;
+    uint32_t cycles;
+    uint8_t interrupt_flags;
+    bool operator==(const wait_outcome&) const = default;
+};
+
+void PrintTo(const wait_outcome& o, std::ostream* out) {
+    *out << "PC " << o.pc << " SP " << o.sp << " counter " << o.cycles << " IF " << int{o.interrupt_flags};
+}
+
+struct wait_case {
+    const char* name;
+    std::vector<uint8_t> program;
+    uint8_t tima;  // TIMA at the start: how soon it overflows, at 16 cycles a step
+};
+
+const wait_case wait_cases[] = {
+    {"JR to itself", {0x18, 0xFE}, 0xF3},
+    {"JP to itself", {0xC3, 0x00, 0xC0}, 0xE1},
+    {"HALT", {0x76, 0x00}, 0xF7},
+    {"HALT, the request near the second slice's end", {0x76, 0x00}, 0xF1},
+    {"JR to itself, no interrupt within the lines", {0x18, 0xFE}, 0x00},
+};
+
+// phase: the timer's counter at the start, which moves the overflow across
+// the 16 cycles of a step (and so across a slice's end).
+wait_outcome wait_for_timer(const wait_case& c, uint16_t phase, bool each_instruction_a_slice) {
+    cpu_boot(c.program);
+    system_counter_base = phase;
+    bus_write8(0xFF07, 0x05);  // TIMA on, a step every 16 cycles
+    bus_write8(0xFF05, c.tima);
+    ie_register = INT_TIMER;
+    ime = 1;
+    for (int line = 0; line < 3; ++line) {
+        if (each_instruction_a_slice) {
+            while (cpu_regs.cycle_counter < 456) run_to(cpu_regs.cycle_counter + 1);
+        } else {
+            // The boundaries of a visible line with 3 cycles of scrolling.
+            for (uint32_t target : {80u, 255u, 456u}) run_to(target);
+        }
+        cpu_line_end(456);
+    }
+    return {cpu_regs.PC, cpu_regs.SP, cpu_regs.cycle_counter, io_regs[IO_IF]};
+}
+
+TEST(Slice, AWaitForAnInterruptEndsInTheMCycleOfSingleInstructions) {
+    for (const wait_case& c : wait_cases)
+        for (uint16_t phase = 0; phase < 16; ++phase) {
+            wait_outcome single = wait_for_timer(c, phase, true);
+            wait_outcome sliced = wait_for_timer(c, phase, false);
+            EXPECT_EQ(sliced, single) << c.name << ", phase " << phase;
+            if (c.tima) {
+                EXPECT_EQ(single.sp, TEST_STACK - 2) << c.name << ": the interrupt was taken";
+                EXPECT_GT(single.pc, 0x0050) << c.name;
+            } else {
+                EXPECT_EQ(single.pc, PROGRAM_START) << c.name << ": still waiting";
+            }
+        }
 }
 
 }  // namespace
