@@ -24,13 +24,18 @@ void machine_reset() {
     palette_reset();
 }
 
-// The CPU runs to each of the line's boundaries (the ends of modes 2 and 3,
-// then the end of the line), the LCD making its change at each: three runs,
-// and more only on a line in which the LCD was switched on, whose
-// boundaries then move to follow that cycle.  The cycles an instruction ran
-// past the line's end belong to the next line, whose count starts with
-// them, and the devices' times move back with the counter (cpu_line_end).  speed_shift is read afresh for each boundary, so a speed switch
-// made by the CPU in the middle of a line already applies to the next.
+// The CPU runs to each of the line's boundaries, the LCD making its change
+// at each: on a visible line the start of mode 0 (where the line is drawn,
+// mode 3's start being made there too) and the end; on a line of the
+// vertical blank, the moment 4 cycles in where there is one, and the end.
+// A boundary at which nothing changes lies at the line's start and is
+// passed without a run; a line in which the LCD was switched on has its
+// boundaries moved to follow that cycle, and the CPU runs on to them.  The
+// cycles an instruction ran past the line's end belong to the next line,
+// whose count starts with them, and the devices' times move back with the
+// counter (cpu_line_end).  speed_shift is read afresh for each boundary, so
+// a speed switch made by the CPU in the middle of a line already applies to
+// the rest of it.
 void scanline_run() {
     lcd_line_begin();
     uint32_t boundary;

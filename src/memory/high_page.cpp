@@ -135,7 +135,8 @@ static void hdma_write(uint16_t address, uint8_t value) {
 // The serial control and the timer's registers, written at the cycle of the
 // access: each brings its device up to that cycle before the byte acts, and
 // the device stores what it keeps.  IF is brought up to it as well, so that
-// a request made before the write is cleared by it.  True when the write is
+// a request made before the write is cleared by it, and the LCD before STAT
+// or LYC changes what holds its interrupt line.  True when the write is
 // done.
 static bool timed_register_write(uint16_t address, uint8_t value) {
     uint32_t now = cpu_regs.cycle_counter;
@@ -146,6 +147,8 @@ static bool timed_register_write(uint16_t address, uint8_t value) {
     case 0xFF06: timer_tma_write(now, value); return true;
     case 0xFF07: timer_tac_write(now, value); return true;
     case 0xFF0F: sync_requests(now); return false;
+    case 0xFF41:
+    case 0xFF45: lcd_catch_up(); return false;
     default: return false;
     }
 }

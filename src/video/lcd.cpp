@@ -44,6 +44,7 @@ uint8_t lcd_first_line;
 uint32_t lcd_line_origin;
 uint16_t lcd_mode0_at;
 uint8_t lcd_next_boundary;
+uint16_t lcd_boundary_cycles[4];
 
 namespace {
 
@@ -161,15 +162,24 @@ lcd_view view_at(int32_t t) {
     return {ly, mode, ly == io_regs[IO_LYC]};
 }
 
-// The line's boundaries: visible lines end mode 2 and mode 3; lines of the
-// vertical blank have LY 0 on line 153 and an empty one; an LCD that is off
-// keeps the pace of visible lines.
-uint32_t boundary_time(unsigned index) {
-    if (index >= 2) return LINE_CYCLES;
-    if (lcd_off) return index == 0 ? OAM_SCAN_CYCLES : OAM_SCAN_CYCLES + DRAWING_CYCLES;
-    if (ly_counter >= FIRST_VBLANK_LINE) return index == 0 ? LINE_153_LY_ZERO : OAM_SCAN_CYCLES;
-    if (index == 0) return OAM_SCAN_CYCLES + (lcd_first_line ? FIRST_LINE_LATE : 0);
-    return lcd_mode0_at;
+// The line's boundaries: visible lines begin mode 3 and mode 0; on lines of
+// the vertical blank LY turns 0 on line 153 and the moment source of line
+// 144 ends, both 4 cycles in, and nothing else happens before the line's
+// end; an LCD that is off changes nothing before the line's end either.  A
+// boundary at which nothing changes is placed at cycle 0, where the
+// scanline loop passes it without stopping the CPU.
+void plan_boundaries() {
+    uint16_t* at = lcd_boundary_cycles;
+    at[2] = at[3] = LINE_CYCLES;
+    if (lcd_off) {
+        at[0] = at[1] = 0;
+    } else if (ly_counter >= FIRST_VBLANK_LINE) {
+        bool moment = ly_counter == FIRST_VBLANK_LINE || ly_counter == LAST_LINE;
+        at[0] = moment ? LINE_153_LY_ZERO : 0;
+        at[1] = at[0];
+    } else {
+        at[0] = at[1] = lcd_mode0_at;  // mode 3 is begun as mode 0 begins (begin_drawing)
+    }
 }
 
 // Mode 0 begins: the line is drawn as the registers stand now, and the
@@ -183,15 +193,23 @@ void end_drawing() {
     stat_line_update();
 }
 
+// Mode 3 begins.  It has no STAT source, so the STAT line can only fall
+// here, which nothing sees until something looks at the line: the next
+// boundary, or a write to STAT or LYC (switched off, the LCD's line holds
+// only the LY=LYC flag).  So the CPU does not stop for it: it is made at
+// the start of mode 0, just before that boundary's own change, or before
+// such a write made after mode 3 has begun (lcd_catch_up).
+void begin_drawing() {
+    set_mode(3, 3);
+    stat_line_update();
+    lcd_next_boundary = 1;
+}
+
 void boundary_event(unsigned index) {
     if (lcd_off) return;
     if (ly_counter < FIRST_VBLANK_LINE) {
-        if (index == 0) {
-            set_mode(3, 3);
-            stat_line_update();
-        } else {
-            end_drawing();
-        }
+        if (index == 0) begin_drawing();
+        else end_drawing();
     } else if (index == 0) {
         // The moment source of line 144 is over; line 153 compares LY 0.
         if (ly_counter == LAST_LINE) {
@@ -220,7 +238,10 @@ void lcd_line_begin() {
     lcd_first_line = 0;
     bool ly_kept = ly_counter == LAST_LINE;
     if (++ly_counter > LAST_LINE) begin_frame();
-    if (lcd_off) return;
+    if (lcd_off) {
+        plan_boundaries();
+        return;
+    }
     if (!ly_kept) {
         set_coincidence(false);
         stat_line_update();
@@ -239,15 +260,19 @@ void lcd_line_begin() {
     }
     set_coincidence(ly_counter == io_regs[IO_LYC]);
     stat_line_update(mode2_at_vblank);
+    plan_boundaries();
 }
 
-uint32_t lcd_boundary() { return lcd_line_origin + (boundary_time(lcd_next_boundary) << speed_shift); }
+void lcd_catch_up() {
+    if (lcd_next_boundary == 0 && !lcd_off && ly_counter < FIRST_VBLANK_LINE &&
+        access_time() >= OAM_SCAN_CYCLES + (lcd_first_line ? FIRST_LINE_LATE : 0))
+        begin_drawing();
+}
 
-bool lcd_boundary_reached() {
-    if (cpu_regs.cycle_counter < lcd_boundary()) return true;  // the LCD was switched on meanwhile
-    if (lcd_next_boundary >= 2) return false;
-    boundary_event(lcd_next_boundary++);
-    return true;
+void lcd_boundary_event() {
+    unsigned index = lcd_next_boundary;
+    boundary_event(index);
+    lcd_next_boundary = static_cast<uint8_t>(index + 1);
 }
 
 uint8_t lcd_stat_read() {
@@ -276,6 +301,7 @@ void lcd_control_written(uint8_t before) {
         io_regs[IO_STAT] &= static_cast<uint8_t>(~STAT_MODE);
         render_blank_frame();
         stat_line_update();
+        plan_boundaries();
         return;
     }
     // Line 0 from this cycle on; the scanline loop takes its boundaries from
@@ -291,6 +317,7 @@ void lcd_control_written(uint8_t before) {
     set_mode(3, 0);
     set_coincidence(io_regs[IO_LYC] == 0);
     stat_line_update();
+    plan_boundaries();
 }
 
 // The OAM scan holds OAM from the LY change before a visible line, and
@@ -342,6 +369,7 @@ void lcd_state_loaded() {
     lcd_next_boundary = std::min<uint8_t>(lcd_next_boundary, 3);
     lcd_mode0_at = static_cast<uint16_t>(std::clamp<int32_t>(lcd_mode0_at, OAM_SCAN_CYCLES + DRAWING_CYCLES, LINE_CYCLES - 1));
     lcd_line_origin = std::min<uint32_t>(lcd_line_origin, LINE_CYCLES << 1);
+    plan_boundaries();
 }
 
 void lcd_clear_state() {
@@ -358,4 +386,5 @@ void lcd_clear_state() {
     lcd_line_origin = static_cast<uint32_t>(-LINE_153_LY_ZERO);
     lcd_mode0_at = OAM_SCAN_CYCLES + DRAWING_CYCLES;
     lcd_next_boundary = 3;
+    plan_boundaries();
 }

@@ -7,6 +7,8 @@
 #pragma once
 #include <cstdint>
 
+#include "cpu/cpu.h"
+
 // The last line of the picture: once it is over, the frame is drawn whole.
 constexpr uint8_t LCD_LAST_VISIBLE_LINE = 143;
 
@@ -38,10 +40,15 @@ extern uint8_t lcd_first_line;
 // The line in progress: the CPU cycle at which it began (0 except on the
 // line the LCD was switched on in), the LCD cycle at which its mode 0
 // begins, and which of its three boundaries comes next (3: none, the line
-// is over).
+// is over).  On a visible line boundary 0 is mode 3's start, made as mode 0
+// begins or before a STAT or LYC write made after it (lcd_catch_up).
 extern uint32_t lcd_line_origin;
 extern uint16_t lcd_mode0_at;
 extern uint8_t lcd_next_boundary;
+// The LCD cycles of the line's three boundaries (and the end again, for a
+// line whose boundaries are all passed), worked out from the state above
+// whenever it changes.
+extern uint16_t lcd_boundary_cycles[4];
 
 int lcd_reset();
 void lcd_clear_state();
@@ -52,15 +59,30 @@ void lcd_state_loaded();
 // The scanline loop: begin the next line, then run the CPU to each
 // boundary and report it reached, until that says the line is over.
 void lcd_line_begin();
-// The CPU cycle of the line's next boundary (its end last).
-uint32_t lcd_boundary();
+// The CPU cycle of the line's next boundary (its end last).  speed_shift
+// is read afresh, so a speed switch made by the CPU in the middle of a line
+// already lengthens what is left of it.
+inline uint32_t lcd_boundary() {
+    return lcd_line_origin + (uint32_t{lcd_boundary_cycles[lcd_next_boundary]} << speed_shift);
+}
+// The change due at the next boundary, which has been reached.
+void lcd_boundary_event();
 // Makes the change due at the boundary once cycle_counter has reached it;
-// false when that was the end of the line.
-bool lcd_boundary_reached();
+// false when that was the end of the line.  A boundary not yet reached (the
+// LCD switched on meanwhile moved it) is for the CPU to run to first.
+inline bool lcd_boundary_reached() {
+    if (cpu_regs.cycle_counter < lcd_boundary()) return true;
+    if (lcd_next_boundary >= 2) return false;
+    lcd_boundary_event();
+    return true;
+}
 
 // Register accesses of the CPU, at cpu_regs.cycle_counter.
 uint8_t lcd_stat_read();
 uint8_t lcd_ly_read();
+// Before STAT or LYC is written: the LCD brought up to the access's cycle
+// (mode 3's start, which the scanline loop makes only as mode 0 begins).
+void lcd_catch_up();
 // STAT's sources or LYC written: the line is looked at again.
 void lcd_stat_changed();
 // LCDC written with bit 7 going from `before` to the stored value.

@@ -188,8 +188,9 @@ TEST(CpuStop, SpeedSwitchThroughKey1) {
 }
 
 // A switch made in the first slice of a line already lengthens the line's
-// boundaries, that slice's own included: mode 3 from CPU cycle 160 (the run
-// to 80 is followed by one to 160), mode 0 from 504, the end at 912, which
+// boundaries, that slice's own included: mode 0 from CPU cycle 504 (the run
+// to 252 is followed by one to 504, where mode 3's start, at 160, is made
+// with mode 0's), the end at 912, which
 // the line's end takes off the counter, keeping the few cycles the last
 // instruction ran past it.  The system counter, cleared by STOP at cycle 4,
 // has run on through all of it.
@@ -203,7 +204,7 @@ TEST(CpuStop, SpeedSwitchAppliesToTheRestOfTheLine) {
         cpu_run(boundaries.back());
     } while (lcd_boundary_reached());
     EXPECT_EQ(speed_shift, 1u);
-    EXPECT_EQ(boundaries, (std::vector<uint32_t>{80, 160, 504, 912}));
+    EXPECT_EQ(boundaries, (std::vector<uint32_t>{252, 504, 504, 912}));
     cpu_line_end(boundaries.back());
     uint32_t surplus = cpu_regs.cycle_counter;
     EXPECT_LT(surplus, 12u);

@@ -73,9 +73,12 @@ TEST_F(Lcd, TheFirstLineAfterResetIsLineZero) {
     EXPECT_EQ(bus_read8(0xFF44), 0);
 }
 
-// Lines 0-143: mode 2 from the start, mode 3 from cycle 80, mode 0 from 252
-// (no scroll, window or sprites) to the end at 456.  Lines 144-153: mode 1
-// throughout, their boundaries at 4 and 80.  VBlank only as line 144 begins.
+// Lines 0-143: mode 2 from the start, mode 0 from 252 (no scroll, window or
+// sprites) to the end at 456; the scanline loop stops only at 252, where
+// mode 3's start (which nothing saw) and mode 0's are made, and at the end.
+// Lines 144-153: mode 1 throughout; line 144 ends its moment source and
+// line 153 turns LY 0 4 cycles in, and the others have no boundary before
+// their end.  VBlank only as line 144 begins.
 TEST_F(Lcd, WalksTwoFramesBoundaryByBoundary) {
     std::vector<boundary_record> records = walk(2 * 154);
     ASSERT_EQ(records.size(), 2u * 154 * 4);
@@ -83,8 +86,10 @@ TEST_F(Lcd, WalksTwoFramesBoundaryByBoundary) {
         const boundary_record& r = records[i];
         unsigned line = static_cast<unsigned>((i / 4) % 154);
         bool visible = line < 144;
-        static constexpr uint32_t visible_cycles[4] = {0, 80, 252, 456}, vblank_cycles[4] = {0, 4, 80, 456};
-        static constexpr unsigned visible_modes[4] = {2, 3, 0, 0};
+        static constexpr uint32_t visible_cycles[4] = {0, 252, 252, 456}, moment_cycles[4] = {0, 4, 4, 456},
+                                  quiet_cycles[4] = {0, 0, 0, 456};
+        static constexpr unsigned visible_modes[4] = {2, 0, 0, 0};
+        const uint32_t* vblank_cycles = line == 144 || line == 153 ? moment_cycles : quiet_cycles;
         ASSERT_EQ(r.line, line) << "record " << i;
         ASSERT_EQ(r.cycle, (visible ? visible_cycles : vblank_cycles)[r.index]) << "line " << line;
         // The end of a line reads as the start of the next (t >= 456).
@@ -135,7 +140,7 @@ TEST_F(Lcd, DoubleSpeedDoublesTheBoundaries) {
     speed_shift = 1;
     std::vector<boundary_record> records = walk(1);
     ASSERT_EQ(records.size(), 4u);
-    EXPECT_EQ(records[1].cycle, 160u);
+    EXPECT_EQ(records[1].cycle, 504u);
     EXPECT_EQ(records[2].cycle, 504u);
     EXPECT_EQ(records[3].cycle, 912u);
     into_next_line(150);
@@ -349,8 +354,25 @@ TEST_F(Lcd, SwitchedOnInTheMiddleOfALineStartsLineZeroThere) {
         boundaries.push_back(boundary);
         if (cpu_regs.cycle_counter < boundary) cpu_regs.cycle_counter = boundary;
     } while (lcd_boundary_reached());
-    EXPECT_EQ(boundaries, (std::vector<uint32_t>{182, 354, 556}));
+    EXPECT_EQ(boundaries, (std::vector<uint32_t>{354, 354, 556}));
     EXPECT_EQ(ly_counter, 0);
+}
+
+// Mode 3 has no STAT source: the line that mode 2's source held falls as
+// mode 3 begins, so a source enabled in mode 3 that holds at once (LY =
+// LYC) raises the line again and requests LCD STAT; enabled in mode 2, it
+// finds the line high already.
+TEST_F(Lcd, ASourceEnabledInMode3RaisesTheLineMode2Held) {
+    for (uint32_t write_at : {40u, 120u, 240u}) {
+        boot_video(false);
+        io_regs[IO_LYC] = 1;
+        bus_write8(0xFF41, 0x20);  // the mode 2 source
+        lcd_line_alone();          // line 0
+        into_next_line(write_at);  // line 1: mode 2's source holds the line from its start
+        io_regs[IO_IF] = 0;
+        bus_write8(0xFF41, 0x40);  // the LY=LYC source alone
+        EXPECT_EQ((io_regs[IO_IF] & INT_STAT) != 0, write_at >= 80) << "written at " << write_at;
+    }
 }
 
 // The frame begun by switching on is not shown: its lines stay blank; the
