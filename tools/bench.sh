@@ -4,8 +4,8 @@
 #     the figure does not depend on the machine's load), measured as the
 #     difference between a 600-frame and a 1200-frame run so that start-up
 #     does not count, with the share of the CPU loop (CPU, timer and bus:
-#     cpu_run) and of the LCD (its timing and the renderers: lcd_line_begin
-#     and lcd_boundary_reached);
+#     cpu_run) and of the rest of the scanline (the LCD's timing, the
+#     renderers and the devices' line ends: scanline_run less cpu_run);
 #   - peak resident memory of velkarn-headless on a 64 KiB cartridge;
 #   - frames per second and the speed relative to the console;
 #   - the share of one core that the real velkarn takes while it plays the
@@ -49,11 +49,8 @@ per_frame() {  # name rom [options...]
     profile 1200 "$rom" "$@"
     all=$(( ($(total 1200) - $(total 600)) / 600 ))
     cpu=$(( ($(inclusive 1200 cpu_run) - $(inclusive 600 cpu_run)) / 600 ))
-    video=0
-    for lcd in lcd_line_begin lcd_boundary_reached; do
-        video=$(( video + ($(inclusive 1200 $lcd) - $(inclusive 600 $lcd)) / 600 ))
-    done
-    echo "$name: $all host instructions per frame (CPU, timer and bus $cpu; LCD and renderers $video)"
+    line=$(( ($(inclusive 1200 scanline_run) - $(inclusive 600 scanline_run)) / 600 ))
+    echo "$name: $all host instructions per frame (CPU, timer and bus $cpu; LCD and renderers $((line - cpu)))"
 }
 
 # 09-op r,r is marked as a colour cartridge and, like the others of its set,

@@ -203,7 +203,9 @@ template <bool traced>
 
 }  // namespace
 
-void cpu_run(uint32_t target) {
+// Kept out of line, as the scanline is: the bench counts the CPU's share
+// of the host's work as what this call takes (tools/bench.sh).
+[[gnu::noinline]] void cpu_run(uint32_t target) {
     if (joypad_new_presses) [[unlikely]]
         take_joypad_presses();
     cpu_run_target = target;

@@ -35,8 +35,9 @@ void machine_reset() {
 // whose count starts with them, and the devices' times move back with the
 // counter (cpu_line_end).  speed_shift is read afresh for each boundary, so
 // a speed switch made by the CPU in the middle of a line already applies to
-// the rest of it.
-void scanline_run() {
+// the rest of it.  The line and the CPU's slices stay functions of their own
+// in the optimised build (tools/bench.sh counts the host's work in each).
+[[gnu::noinline]] void scanline_run() {
     lcd_line_begin();
     uint32_t boundary;
     do {
