@@ -20,6 +20,17 @@ extern uint8_t ie_register;
 // Set by every write that reaches external RAM (battery saves watch it).
 extern uint8_t ext_ram_written;
 
+// When VRAM last changed, for whatever keeps something made from its
+// contents: every write that reaches VRAM counts vram_write_serial up and
+// leaves the count in the stamp of its 1 KiB block (blocks 0-7 bank 0, 8-15
+// bank 1).  Something made when the serial was S is still what VRAM holds
+// while the stamps of the blocks it was made from are at most S.
+constexpr unsigned VRAM_BLOCK_SIZE = 0x400;
+extern uint64_t vram_write_serial;
+extern uint64_t vram_block_stamps[2 * VRAM_BANK_SIZE / VRAM_BLOCK_SIZE];
+// Every block changed at once: VRAM cleared, or put back from a saved state.
+void vram_all_changed();
+
 // Each window points at the first byte of the bank it shows.
 // ext_ram_window is null while no external RAM bank is placed.
 extern const uint8_t* rom_bank_window;
