@@ -50,10 +50,7 @@ uint8_t read_wram_bank(uint16_t address) { return wram_bank_window[address & 0x0
 void write_ignore(uint16_t, uint8_t) {}
 // A write to VRAM while the LCD draws from it is lost.
 void write_vram(uint16_t address, uint8_t value) {
-    if (lcd_vram_write_locked()) return;
-    uint8_t* at = vram_bank_window + (address - 0x8000);
-    *at = value;
-    vram_block_stamps[(at - vram) / VRAM_BLOCK_SIZE] = ++vram_write_serial;
+    if (!lcd_vram_write_locked()) vram_store(static_cast<unsigned>(vram_bank_window - vram) + (address - 0x8000u), value);
 }
 
 // The serial only ever counts up, so nothing made before this call matches.

@@ -28,6 +28,12 @@ extern uint8_t ext_ram_written;
 constexpr unsigned VRAM_BLOCK_SIZE = 0x400;
 extern uint64_t vram_write_serial;
 extern uint64_t vram_block_stamps[2 * VRAM_BANK_SIZE / VRAM_BLOCK_SIZE];
+// Stores a byte at offset (0..0x3FFF, bank 1 from 0x2000) as a write that
+// reaches VRAM does, stamp and all.
+inline void vram_store(unsigned offset, uint8_t value) {
+    vram[offset] = value;
+    vram_block_stamps[offset / VRAM_BLOCK_SIZE] = ++vram_write_serial;
+}
 // Every block changed at once: VRAM cleared, or put back from a saved state.
 void vram_all_changed();
 
