@@ -185,32 +185,46 @@ uint32_t strip_shape(const map_line& map) {
 // The newest stamp of the VRAM blocks a map row's tiles come from: the map
 // row's block and the 4 KiB of tile data the tile area spans, in bank 0 and,
 // in colour mode (attributes in bank 1, tiles from either bank), in bank 1.
-uint64_t strip_vram_newest(const map_line& map, bool colour) {
-    constexpr unsigned bank_blocks = VRAM_BANK_SIZE / VRAM_BLOCK_SIZE;
+// There are eight such sets of blocks (mode, tile area, map); each one's
+// newest stamp is worked out again only once VRAM has been written since.
+struct newest_stamp {
+    uint64_t serial = ~uint64_t{0};  // vram_write_serial it was worked out at
+    uint64_t newest;
+};
+newest_stamp newest_stamps[2][2][2];  // [colour][tile area at 0x8800][map at 0x9C00]
+
+uint64_t strip_vram_newest(const map_line& map) {
+    bool colour = map.own == cgb_tile_opaque;
     unsigned map_block = static_cast<unsigned>(map.numbers - vram) / VRAM_BLOCK_SIZE;
     unsigned tile_block = map.addressing.base / VRAM_BLOCK_SIZE;
+    newest_stamp& known = newest_stamps[colour][tile_block != 0][map_block & 1];
+    if (known.serial == vram_write_serial) return known.newest;
+    constexpr unsigned bank_blocks = VRAM_BANK_SIZE / VRAM_BLOCK_SIZE;
     uint64_t newest = 0;
     for (unsigned bank = 0; bank <= unsigned{colour}; ++bank) {
         const uint64_t* stamps = vram_block_stamps + bank * bank_blocks;
         newest = std::max({newest, stamps[map_block], stamps[tile_block], stamps[tile_block + 1],
                            stamps[tile_block + 2], stamps[tile_block + 3]});
     }
+    known = {vram_write_serial, newest};
     return newest;
 }
 
 // The strip of line LY for this map row, started afresh (with no tile in it)
-// unless it still holds.
+// unless it still holds.  One that holds is good up to the serial of now, so
+// until the next VRAM write it is known good without a look at the stamps.
 strip& strip_for(const map_line& map) {
     strip& kept = strips[ly_counter];
     uint32_t shape = strip_shape(map);
-    bool colour = map.own == cgb_tile_opaque;
-    if (kept.shape != shape || kept.palettes != tile_palettes_serial ||
-        strip_vram_newest(map, colour) > kept.vram_serial) {
-        kept.shape = shape;
-        kept.painted = 0;
-        kept.palettes = tile_palettes_serial;
+    if (kept.shape == shape && kept.palettes == tile_palettes_serial &&
+        (kept.vram_serial == vram_write_serial || strip_vram_newest(map) <= kept.vram_serial)) {
         kept.vram_serial = vram_write_serial;
+        return kept;
     }
+    kept.shape = shape;
+    kept.painted = 0;
+    kept.palettes = tile_palettes_serial;
+    kept.vram_serial = vram_write_serial;
     return kept;
 }
 
@@ -247,7 +261,8 @@ void strip_copy(const map_line& map, uint16_t* line, int end) {
     }
     unsigned before_end = std::min(static_cast<unsigned>(end), 256 - offset);
     std::memcpy(line, kept.pixels + offset, before_end * sizeof *line);
-    std::memcpy(line + before_end, kept.pixels, (end - before_end) * sizeof *line);
+    if (before_end < static_cast<unsigned>(end))
+        std::memcpy(line + before_end, kept.pixels, (end - before_end) * sizeof *line);
 }
 
 // Whether a uniform row has no tile in the pass.
