@@ -24,6 +24,8 @@ uint8_t io_regs[80];
 uint8_t hram[127];
 uint8_t ie_register;
 uint8_t ext_ram_written;
+uint64_t vram_write_serial;
+uint64_t vram_block_stamps[2 * VRAM_BANK_SIZE / VRAM_BLOCK_SIZE];
 
 const uint8_t* rom_bank_window;
 uint8_t* vram_bank_window;
@@ -48,7 +50,13 @@ uint8_t read_wram_bank(uint16_t address) { return wram_bank_window[address & 0x0
 void write_ignore(uint16_t, uint8_t) {}
 // A write to VRAM while the LCD draws from it is lost.
 void write_vram(uint16_t address, uint8_t value) {
-    if (!lcd_vram_write_locked()) vram_bank_window[address - 0x8000] = value;
+    if (!lcd_vram_write_locked()) vram_store(static_cast<unsigned>(vram_bank_window - vram) + (address - 0x8000u), value);
+}
+
+// The serial only ever counts up, so nothing made before this call matches.
+void vram_all_changed() {
+    ++vram_write_serial;
+    for (uint64_t& stamp : vram_block_stamps) stamp = vram_write_serial;
 }
 void write_ext_ram(uint16_t address, uint8_t value) {
     ext_ram_window[address - 0xA000] = value;
@@ -125,6 +133,7 @@ void memory_clear_state() {
     for (auto& entry : page_read_table) entry = nullptr;
     for (auto& entry : page_write_table) entry = nullptr;
     std::memset(vram, 0, sizeof vram);
+    vram_all_changed();
     std::memset(ext_ram, 0, sizeof ext_ram);
     std::memset(wram, 0, sizeof wram);
     std::memset(wram_banks, 0, sizeof wram_banks);

@@ -20,6 +20,23 @@ extern uint8_t ie_register;
 // Set by every write that reaches external RAM (battery saves watch it).
 extern uint8_t ext_ram_written;
 
+// When VRAM last changed, for whatever keeps something made from its
+// contents: every write that reaches VRAM counts vram_write_serial up and
+// leaves the count in the stamp of its 1 KiB block (blocks 0-7 bank 0, 8-15
+// bank 1).  Something made when the serial was S is still what VRAM holds
+// while the stamps of the blocks it was made from are at most S.
+constexpr unsigned VRAM_BLOCK_SIZE = 0x400;
+extern uint64_t vram_write_serial;
+extern uint64_t vram_block_stamps[2 * VRAM_BANK_SIZE / VRAM_BLOCK_SIZE];
+// Stores a byte at offset (0..0x3FFF, bank 1 from 0x2000) as a write that
+// reaches VRAM does, stamp and all.
+inline void vram_store(unsigned offset, uint8_t value) {
+    vram[offset] = value;
+    vram_block_stamps[offset / VRAM_BLOCK_SIZE] = ++vram_write_serial;
+}
+// Every block changed at once: VRAM cleared, or put back from a saved state.
+void vram_all_changed();
+
 // Each window points at the first byte of the bank it shows.
 // ext_ram_window is null while no external RAM bank is placed.
 extern const uint8_t* rom_bank_window;

@@ -2,15 +2,16 @@
 // 7, the tile attribute's bit 7 and LCDC bit 0 as master switch) come from
 // splitting background, window and sprites into two passes each and
 // choosing what each pass draws:
-//   sprites behind | low tiles: background, window | other sprites |
-//   high tiles: background, window
+//   the tiles | sprites behind | low tiles: background, window |
+//   other sprites | high tiles: background, window
 // With LCDC bit 0 clear the second and fourth passes draw everything and the
 // others nothing, so every sprite lies over every tile.  Tile maps hold the
 // tile number in VRAM bank 0 and its attribute byte at the same address in
 // bank 1: bit 7 priority, 6 Y flip, 5 X flip, 3 tile bank, 2-0 palette.
-// A tile's colour 0 is colour 0 of its own palette, painted by the line's
-// clear; the passes leave colour 0 unpainted, so that it stays behind every
-// sprite.  In the window's columns only the window is drawn.
+// The line's clear paints every tile, colour 0 in its own palette; the
+// passes after the sprites paint tiles again but leave colour 0 unpainted,
+// so that it stays behind every sprite.  In the window's columns only the
+// window is drawn.
 #include "memory/stores.h"
 #include "video/lcd.h"
 #include "video/palette.h"
@@ -32,11 +33,9 @@ void render_window_cgb(uint8_t priority, uint8_t force) {
     draw_window(window_line(lcdc, true), {priority, force}, start);
 }
 
-// The six passes, each skipped when it can paint nothing on the line.  Both
-// background passes stop where the window starts.  When neither window nor
-// sprites are drawn between the two background passes, and tiles do not
-// overlap, drawing every background tile in the first pass gives the same
-// line.
+// The passes, each skipped when it can paint nothing on the line.  Both
+// background passes stop where the window starts.  With no sprite in front,
+// the tiles painted again over the sprites behind are all of them at once.
 static void draw_passes(uint8_t lcdc) {
     cgb_opaque_refresh();
     bool master = lcdc & LCDC_BG_ON;
@@ -50,16 +49,20 @@ static void draw_passes(uint8_t lcdc) {
     int window_start = window_start_column(lcdc);
     bool window_shown = window_start < SCREEN_WIDTH;
     map_line window = window_shown ? window_line(lcdc, true) : background;
-    line_clear_by_tiles(background, window, window_start);
-    bool high_background = master && background.any_high && window_start > 0;
-    bool one_background_pass = high_background && !front_sprites && !window_shown;
+    line_layer_from(background, window, window_start);
 
-    if (sprites_on && master && sprites.behind) sprites_draw(high, 0);
-    draw_background(background, {0, static_cast<uint8_t>(force | one_background_pass)}, window_start);
-    if (window_shown) draw_window(window, {0, force}, window_start);
-    if (front_sprites) sprites_draw(0, force);
-    if (high_background && !one_background_pass) draw_background(background, {high, 0}, window_start);
-    if (window_shown && master && window.any_high) draw_window(window, {high, 0}, window_start);
+    if (sprites_on && master && sprites.behind) {
+        sprites_draw(high, 0);
+        tile_pass low = {0, static_cast<uint8_t>(!front_sprites)};
+        draw_background(background, low, window_start);
+        if (window_shown) draw_window(window, low, window_start);
+    }
+    if (front_sprites) {
+        sprites_draw(0, force);
+        if (master && background.any_high) draw_background(background, {high, 0}, window_start);
+        if (master && window_shown && window.any_high) draw_window(window, {high, 0}, window_start);
+    }
+    line_clear();
     window_line_done(window_start);
 }
 

@@ -2,11 +2,11 @@
 // draws line LY whole, at the LCD step that ends it, and hands colour
 // cartridges to render_line_cgb.  Layers are painted over one another in a
 // fixed order instead of comparing priorities per pixel: the line is
-// cleared to BGP colour 0, then come the sprites behind the background, the
-// background and the window (one layer: their colour 0 is never painted, so
-// those sprites show through it), and the other sprites.  LCDC bit 0 clear
-// turns background and window off together, leaving BGP colour 0 under
-// the sprites.  Everything is read straight from VRAM, OAM and the register
+// cleared to its background and window tiles, then come the sprites behind
+// them, the tiles again (one layer: their colour 0 is not painted this time,
+// so those sprites show through it), and the other sprites.  LCDC bit 0
+// clear turns background and window off together, leaving BGP colour 0
+// under the sprites.  Everything is read straight from VRAM, OAM and the register
 // file, never through the bus.
 #include <algorithm>
 #include <cstring>
@@ -21,21 +21,30 @@ uint16_t frame_buffer[SCREEN_WIDTH * SCREEN_HEIGHT];
 
 namespace {
 
-// Steps after the clear, with the display on.  The background stops where
-// the window starts: from there on the columns are the window's.
+// Steps with the display on.  The background stops where the window
+// starts: from there on the columns are the window's.  The clear paints
+// both, every tile opaque; sprites behind them are covered again by the
+// tiles but where their colour is 0.
 void draw_layers(uint8_t lcdc) {
     dmg_opaque_refresh();
     const line_sprites& sprites = render_sprites_found;
     bool sprites_on = lcdc & LCDC_SPRITES_ON;
     if (sprites_on) sprites_find();
-    if (sprites_on && sprites.behind) sprites_draw(0x80, 0);
-    constexpr tile_pass every_tile = {0, 1};
     int window_start = window_start_column(lcdc);
-    if (lcdc & LCDC_BG_ON) {
-        draw_background(background_line(lcdc, false), every_tile, window_start);
-        if (window_start < SCREEN_WIDTH) draw_window(window_line(lcdc, false), every_tile, window_start);
+    bool tiles_on = lcdc & LCDC_BG_ON;
+    map_line background = background_line(lcdc, false);
+    map_line window = window_start < SCREEN_WIDTH ? window_line(lcdc, false) : background;
+    if (tiles_on) line_layer_from(background, window, window_start);
+    if (sprites_on && sprites.behind) {
+        sprites_draw(0x80, 0);
+        constexpr tile_pass every_tile = {0, 1};
+        if (tiles_on) {
+            draw_background(background, every_tile, window_start);
+            if (window_start < SCREEN_WIDTH) draw_window(window, every_tile, window_start);
+        }
     }
     if (sprites_on && sprites.count > sprites.behind) sprites_draw(0, 0);
+    line_clear();
     window_line_done(window_start);
 }
 

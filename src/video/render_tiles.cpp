@@ -26,13 +26,18 @@ namespace {
 uint16_t dmg_opaque_source[3][4];
 uint16_t cgb_bg_source[32];
 uint16_t cgb_obj_source[32];
+// Counts every change of the prepared tile palettes (dmg_bg_opaque and
+// cgb_tile_opaque), for the strips below.
+uint64_t tile_palettes_serial;
 
 inline uint64_t in_lane(uint16_t colour, unsigned k) { return uint64_t{colour} << (16 * quad_lane(k)); }
 
-void refresh_one(opaque_palette& palette, const uint16_t colours[4], uint16_t seen[4]) {
-    if (std::equal(colours, colours + 4, seen)) return;
+// Whether the palette was built again.
+bool refresh_one(opaque_palette& palette, const uint16_t colours[4], uint16_t seen[4]) {
+    if (std::equal(colours, colours + 4, seen)) return false;
     std::copy(colours, colours + 4, seen);
     opaque_palette_build(palette, colours);
+    return true;
 }
 
 }  // namespace
@@ -50,7 +55,7 @@ void opaque_palette_build(opaque_palette& palette, const uint16_t colours[4]) {
 }
 
 void dmg_opaque_refresh() {
-    refresh_one(dmg_bg_opaque, dmg_bg_palette, dmg_opaque_source[0]);
+    if (refresh_one(dmg_bg_opaque, dmg_bg_palette, dmg_opaque_source[0])) ++tile_palettes_serial;
     refresh_one(dmg_obj_opaque[0], dmg_obj0_palette, dmg_opaque_source[1]);
     refresh_one(dmg_obj_opaque[1], dmg_obj1_palette, dmg_opaque_source[2]);
 }
@@ -60,7 +65,8 @@ void cgb_opaque_rebuild() {
     cgb_colours_changed = 0;
     if (std::memcmp(cgb_bg_colours, cgb_bg_source, sizeof cgb_bg_source) != 0)
         for (int palette = 0; palette < 8; ++palette)
-            refresh_one(cgb_tile_opaque[palette], cgb_bg_colours + 4 * palette, cgb_bg_source + 4 * palette);
+            if (refresh_one(cgb_tile_opaque[palette], cgb_bg_colours + 4 * palette, cgb_bg_source + 4 * palette))
+                ++tile_palettes_serial;
     if (std::memcmp(cgb_obj_colours, cgb_obj_source, sizeof cgb_obj_source) != 0)
         for (int palette = 0; palette < 8; ++palette)
             refresh_one(cgb_obj_opaque[palette], cgb_obj_colours + 4 * palette, cgb_obj_source + 4 * palette);
@@ -78,42 +84,6 @@ void paint_clipped(uint16_t* line, int col, uint16_t row, const opaque_palette& 
     int end = std::min(8, edge - col);
     for (int k = first; k < end; ++k)
         if (!masked || row_colour(row, k)) line[col + k] = pixels[k];
-}
-
-namespace {
-
-// Colour 0 of each tile's palette over columns from..to-1, the tiles
-// starting at column col with the map column given (the map row wraps);
-// one colour throughout when the row's attributes are all the same.
-void fill_by_tiles(uint16_t* line, const uint8_t* attributes, bool uniform, int col, unsigned column, int from,
-                   int to) {
-    if (uniform) {
-        if (from < to) std::fill(line + from, line + to, cgb_bg_colours[(attributes[0] & 7) * 4]);
-        return;
-    }
-    for (; col < to; col += 8, column = (column + 1) & 31) {
-        int first = std::max(col, from), end = std::min(col + 8, to);
-        if (first < end) std::fill(line + first, line + end, cgb_bg_colours[(attributes[column] & 7) * 4]);
-    }
-}
-
-}  // namespace
-
-void line_fill() {
-    uint16_t* line = line_pixels();
-    const line_state& state = current_line;
-    if (!state.tiles_background) {
-        std::fill(line, line + SCREEN_WIDTH, state.clear_colour);
-    } else {
-        unsigned scx = io_regs[IO_SCX];
-        int window_start = state.tiles_window_start;
-        fill_by_tiles(line, state.tiles_background, state.tiles_background_uniform, -static_cast<int>(scx & 7), scx >> 3,
-                      0, std::min(window_start, SCREEN_WIDTH));
-        if (window_start < SCREEN_WIDTH)
-            fill_by_tiles(line, state.tiles_window, state.tiles_window_uniform, window_start, 0,
-                          std::max(window_start, 0), SCREEN_WIDTH);
-    }
-    current_line.cleared = true;
 }
 
 namespace {
@@ -145,146 +115,154 @@ struct tile_walk {
     }
 };
 
-// Tiles of a pass over a line that may hold sprites or tiles already, in
-// columns up to edge - 1.  A tile whose row is colour 0 throughout paints
-// nothing and is skipped; one over columns still clear is painted opaque,
-// which is the same as masked since the clear is its colour 0.
+// Tiles of a pass painted again over sprites: from column at.col up to
+// limit - 1, a tile cut by column edge (the window's start, or the screen's
+// right edge) cut there.  Colour 0 is not painted, so it shows what was
+// painted before, and a tile whose row is colour 0 throughout is skipped.
 template <bool uniform>
-int background_layered(const map_line& row_given, tile_pass pass, uint8_t attributes, tile_walk at, int edge) {
+void tiles_repaint(const map_line& row_given, tile_pass pass, uint8_t attributes, tile_walk at, int limit, int edge) {
     const map_line map = row_given;
     uint16_t* line = line_pixels();
-    const line_state painted = current_line;
     const uint8_t* rows = tile_rows(map, attributes);
-    auto draw = [&](bool on_screen) {
+    for (; at.col < limit; at.next()) {
         if (!uniform) {
             attributes = map.attributes[at.column];
-            if (!in_pass(attributes, pass)) return;
+            if (!in_pass(attributes, pass)) continue;
             rows = tile_rows(map, attributes);
         }
         const uint8_t* bytes = tile_row_bytes(map, rows, at.column);
         uint16_t both;
         std::memcpy(&both, bytes, sizeof both);
-        if (both == 0) return;
+        if (both == 0) continue;
         uint16_t row = decode_row(bytes, attributes & ATTR_X_FLIP);
-        bool masked = at.col + 8 > painted.painted_left && at.col < painted.painted_right;
         const opaque_palette& palette = map.own[attributes & 7];
-        if (!on_screen) paint_clipped(line, at.col, row, palette, masked, edge);
-        else if (masked) paint_masked_on_screen(line, at.col, row, palette);
-        else paint_opaque_on_screen(line, at.col, row, palette);
-    };
-    if (at.col < 0 && at.col < edge) {
-        draw(false);
-        at.next();
+        if (at.col >= 0 && at.col + 8 <= edge) paint_masked_on_screen(line, at.col, row, palette);
+        else paint_clipped(line, at.col, row, palette, true, edge);
     }
-    for (; at.col + 8 <= edge; at.next()) draw(true);
-    if (at.col < edge) {
-        draw(false);
-        at.next();
-    }
-    return at.col;
 }
 
-// A map row's tile numbers and attributes twice over, so that a walk across
-// the screen from any map column never wraps.
-struct row_twice {
-    uint8_t numbers[64];
-    uint8_t attributes[64];
+// Every tile of a map row opaque from column at.col to the right edge: the
+// window's part of the line's clear.
+void tiles_paint_opaque(const map_line& map, tile_walk at, uint16_t* line) {
+    for (; at.col < SCREEN_WIDTH; at.next()) {
+        uint8_t attributes = map.attributes[at.column];
+        const uint8_t* bytes = tile_row_bytes(map, tile_rows(map, attributes), at.column);
+        paint_opaque(line, at.col, decode_row(bytes, attributes & ATTR_X_FLIP), map.own[attributes & 7]);
+    }
+}
+
+// ---- Strips: the background of each line kept from the frame before ------
+//
+// Most lines show what they showed in the frame before, perhaps scrolled
+// sideways.  So a line drawn by the whole-line pass keeps its map row painted
+// as a strip of all 32 tiles, 256 pixels, each tile at 8 times its map
+// column: the screen's 160 columns are then a copy out of the strip from
+// pixel SCX on, wrapping at its end, whatever the fine scroll.  A strip holds
+// only the tiles painted into it so far (those shown since it was started)
+// and is kept while it is what painting the tiles again would give: the same
+// map row, pixel row, tile area and attributes, the same tile palettes, and
+// no VRAM write since it was started to the map row's block or to the tile
+// data it can take tiles from.  One strip per screen line is 72 KiB.
+struct strip {
+    uint32_t shape;          // strip_shape of its map row; 0: none
+    uint32_t painted;        // bit n: tile of map column n is in pixels
+    uint64_t palettes;       // tile_palettes_serial when it was started
+    uint64_t vram_serial;    // vram_write_serial when it was started
+    uint16_t pixels[256];
 };
+strip strips[SCREEN_HEIGHT];
 
-inline uint64_t eight_bytes(const uint8_t* bytes) {
-    uint64_t word;
-    std::memcpy(&word, bytes, sizeof word);
-    return word;
+// What a strip of a map row is made from, besides VRAM and the palettes, in
+// one word: the map row's offset (below 0x2000), the pixel row, the tile area,
+// the mode and, for a row whose attributes are all the same, those.
+uint32_t strip_shape(const map_line& map) {
+    bool colour = map.own == cgb_tile_opaque;
+    uint32_t uniform = map.uniform ? 0x100u | map.attributes[0] : 0;
+    return 1u << 31 | uniform << 20 | uint32_t{colour} << 19 | (map.addressing.flip != 0) << 18 |
+           map.pixel_row << 14 | static_cast<uint32_t>(map.numbers - vram);
 }
 
-// The first byte, in memory order, that is not zero in a word that is not.
-inline unsigned first_set_byte(uint64_t word) {
-    return (std::endian::native == std::endian::little ? std::countr_zero(word) : std::countl_zero(word)) / 8;
-}
+// The newest stamp of the VRAM blocks a map row's tiles come from: the map
+// row's block and the 4 KiB of tile data the tile area spans, in bank 0 and,
+// in colour mode (attributes in bank 1, tiles from either bank), in bank 1.
+// There are eight such sets of blocks (mode, tile area, map); each one's
+// newest stamp is worked out again only once VRAM has been written since.
+struct newest_stamp {
+    uint64_t serial = ~uint64_t{0};  // vram_write_serial it was worked out at
+    uint64_t newest;
+};
+newest_stamp newest_stamps[2][2][2];  // [colour][tile area at 0x8800][map at 0x9C00]
 
-// How many of the `most` tiles after numbers[0] are the same tile (number,
-// and attributes unless uniform), compared eight at a time: the eight next
-// bytes against the first one repeated.
-template <bool uniform>
-unsigned repeats(const uint8_t* numbers, const uint8_t* attributes, unsigned most) {
-    constexpr uint64_t every_byte = 0x0101010101010101u;
-    for (unsigned count = 0; count < most; count += 8) {
-        uint64_t differ = eight_bytes(numbers + 1 + count) ^ (numbers[0] * every_byte);
-        if (!uniform) differ |= eight_bytes(attributes + 1 + count) ^ (attributes[0] * every_byte);
-        if (differ) return std::min(most, count + first_set_byte(differ));
+uint64_t strip_vram_newest(const map_line& map) {
+    bool colour = map.own == cgb_tile_opaque;
+    unsigned map_block = static_cast<unsigned>(map.numbers - vram) / VRAM_BLOCK_SIZE;
+    unsigned tile_block = map.addressing.base / VRAM_BLOCK_SIZE;
+    newest_stamp& known = newest_stamps[colour][tile_block != 0][map_block & 1];
+    if (known.serial == vram_write_serial) return known.newest;
+    constexpr unsigned bank_blocks = VRAM_BANK_SIZE / VRAM_BLOCK_SIZE;
+    uint64_t newest = 0;
+    for (unsigned bank = 0; bank <= unsigned{colour}; ++bank) {
+        const uint64_t* stamps = vram_block_stamps + bank * bank_blocks;
+        newest = std::max({newest, stamps[map_block], stamps[tile_block], stamps[tile_block + 1],
+                           stamps[tile_block + 2], stamps[tile_block + 3]});
     }
-    return most;
+    known = {vram_write_serial, newest};
+    return newest;
 }
 
-// The first thing painted on a line, when every tile of the row is in the
-// pass and the pass runs to the right edge: every tile is painted opaque, so
-// that is the line's clear as well.  Maps repeat tiles (a blank tile across
-// a sky, a ground pattern): a tile the same as the one before it, with the
-// same attributes, paints the same pixels without another look at VRAM, and
-// so do the equal tiles that follow it, counted eight at a time.
-template <bool uniform>
-int background_whole(const map_line& row_given, tile_pass, uint8_t attributes, tile_walk at, int) {
-    const map_line map = row_given;
-    uint16_t* line = line_pixels();
-    row_twice twice;
-    std::memcpy(twice.numbers, map.numbers, 32);
-    std::memcpy(twice.numbers + 32, map.numbers, 32);
-    if (!uniform) {
-        std::memcpy(twice.attributes, map.attributes, 32);
-        std::memcpy(twice.attributes + 32, map.attributes, 32);
+// The strip of line LY for this map row, started afresh (with no tile in it)
+// unless it still holds.  One that holds is good up to the serial of now, so
+// until the next VRAM write it is known good without a look at the stamps.
+strip& strip_for(const map_line& map) {
+    strip& kept = strips[ly_counter];
+    uint32_t shape = strip_shape(map);
+    if (kept.shape == shape && kept.palettes == tile_palettes_serial &&
+        (kept.vram_serial == vram_write_serial || strip_vram_newest(map) <= kept.vram_serial)) {
+        kept.vram_serial = vram_write_serial;
+        return kept;
     }
-    const uint8_t* numbers = twice.numbers + at.column;
-    const uint8_t* attribute_row = twice.attributes + at.column;
+    kept.shape = shape;
+    kept.painted = 0;
+    kept.palettes = tile_palettes_serial;
+    kept.vram_serial = vram_write_serial;
+    return kept;
+}
+
+// Paints into the strip the tiles of the map columns in `wanted` that it does
+// not hold yet.
+template <bool uniform>
+void strip_paint(strip& into, const map_line& map, uint8_t attributes, uint32_t wanted) {
     const uint8_t* rows = tile_rows(map, attributes);
     const opaque_palette* palette = &map.own[attributes & 7];
-    auto row_of = [&](unsigned tile) {
+    for (uint32_t missing = wanted & ~into.painted; missing != 0; missing &= missing - 1) {
+        unsigned column = static_cast<unsigned>(std::countr_zero(missing));
         if (!uniform) {
-            attributes = attribute_row[tile];
+            attributes = map.attributes[column];
             rows = tile_rows(map, attributes);
             palette = &map.own[attributes & 7];
         }
-        return decode_row(rows + tile_slot(map.addressing, numbers[tile]) * 16, attributes & ATTR_X_FLIP);
-    };
-    int col = at.col;
-    unsigned tile = 0;
-    if (col < 0) {
-        uint16_t row = row_of(tile++);
-        paint_clipped(line, col, row, *palette, false);
-        col += 8;
+        uint16_t row = decode_row(tile_row_bytes(map, rows, column), attributes & ATTR_X_FLIP);
+        paint_opaque_on_screen(into.pixels, static_cast<int>(column * 8), row, *palette);
     }
-    unsigned seen = 0x10000;  // no tile number and attributes
-    uint64_t left = 0, right = 0;
-    for (; col <= SCREEN_WIDTH - 8; col += 8, ++tile) {
-        unsigned key = uniform ? numbers[tile] : numbers[tile] | attribute_row[tile] << 8;
-        if (key != seen) {
-            seen = key;
-            uint16_t row = row_of(tile);
-            left = palette->quads[row & 0xFF];
-            right = palette->quads[row >> 8];
-        } else if (numbers[tile + 1] == numbers[tile] && (uniform || attribute_row[tile + 1] == attribute_row[tile])) {
-            unsigned more = repeats<uniform>(numbers + tile, attribute_row + tile, (SCREEN_WIDTH - 8 - col) / 8);
-            for (unsigned k = 0; k < more; ++k, col += 8) paint_quads(line, col, left, right);
-            tile += more;
-        }
-        paint_quads(line, col, left, right);  // the last tile of a run, or the only one
-    }
-    if (col < SCREEN_WIDTH) {
-        uint16_t row = row_of(tile);
-        paint_clipped(line, col, row, *palette, false);
-        col += 8;
-    }
-    return col;
+    into.painted |= wanted;
 }
 
-using background_loop = int (*)(const map_line&, tile_pass, uint8_t, tile_walk, int);
-constexpr background_loop background_loops[2][2] = {  // [whole][uniform]
-    {background_layered<false>, background_layered<true>},
-    {background_whole<false>, background_whole<true>},
-};
-
-inline bool every_tile_in_pass(const map_line& map, tile_pass pass) {
-    if (map.uniform) return in_pass(map.attributes[0], pass);
-    return pass.force || (pass.priority == 0 && !map.any_high);
+// Columns 0..end-1 of the line as the background's map row shows them, a
+// copy out of the line's strip: screen column x shows the strip's pixel
+// SCX + x, wrapping at its end.
+void strip_copy(const map_line& map, uint16_t* line, int end) {
+    unsigned offset = io_regs[IO_SCX];
+    unsigned shown = (offset % 8 + static_cast<unsigned>(end) + 7) / 8;  // at most 21 tiles
+    uint32_t wanted = std::rotl((1u << shown) - 1, static_cast<int>(offset / 8));
+    strip& kept = strip_for(map);
+    if (wanted & ~kept.painted) {
+        if (map.uniform) strip_paint<true>(kept, map, map.attributes[0], wanted);
+        else strip_paint<false>(kept, map, map.attributes[0], wanted);
+    }
+    unsigned before_end = std::min(static_cast<unsigned>(end), 256 - offset);
+    std::memcpy(line, kept.pixels + offset, before_end * sizeof *line);
+    if (before_end < static_cast<unsigned>(end))
+        std::memcpy(line + before_end, kept.pixels, (end - before_end) * sizeof *line);
 }
 
 // Whether a uniform row has no tile in the pass.
@@ -292,17 +270,22 @@ inline bool uniform_outside(const map_line& map, tile_pass pass) {
     return map.uniform && !in_pass(map.attributes[0], pass);
 }
 
-// The tiles of a pass from column `first.col` (at most 0 for a walk that
-// covers the whole line) to edge - 1.  When they are the first thing
-// painted, cover the whole line and are all in the pass, every tile is
-// painted opaque and the line needs no clear.
+// The tiles of a pass from column `first.col` to edge - 1, painted again
+// where sprites may have covered them: everywhere else the line still holds
+// its clear, which is every tile already.
 void draw_tiles(const map_line& map, tile_pass pass, tile_walk first, int edge) {
-    if (uniform_outside(map, pass) || first.col >= edge) return;
-    bool whole = !current_line.cleared && first.col <= 0 && edge >= SCREEN_WIDTH && every_tile_in_pass(map, pass);
-    if (!whole) line_clear();
-    int col = background_loops[whole][map.uniform](map, pass, map.attributes[0], first, edge);
-    current_line.cleared = true;
-    line_mark_painted(std::max(first.col, 0), std::min(col, edge));
+    const line_state& state = current_line;
+    if (state.painted_left >= state.painted_right || uniform_outside(map, pass)) return;
+    int limit = std::min(edge, state.painted_right);
+    if (first.col + 8 <= state.painted_left) {
+        unsigned skipped = static_cast<unsigned>(state.painted_left - first.col) / 8;
+        first.col += static_cast<int>(skipped * 8);
+        first.column = (first.column + skipped) & 31;
+    }
+    if (first.col >= limit) return;
+    line_clear();
+    if (map.uniform) tiles_repaint<true>(map, pass, map.attributes[0], first, limit, edge);
+    else tiles_repaint<false>(map, pass, map.attributes[0], first, limit, edge);
 }
 
 }  // namespace
@@ -313,6 +296,21 @@ void draw_background(const map_line& map, tile_pass pass, int limit) {
 }
 
 void draw_window(const map_line& map, tile_pass pass, int start) { draw_tiles(map, pass, {start, 0}, SCREEN_WIDTH); }
+
+// The background's columns are copied from its strip; the window's, from
+// its start (which may be left of the screen), painted tile by tile.
+void line_fill() {
+    uint16_t* line = line_pixels();
+    const line_state& state = current_line;
+    if (!state.layer_background) {
+        std::fill(line, line + SCREEN_WIDTH, state.clear_colour);
+    } else {
+        int window_start = state.layer_window_start;
+        if (window_start > 0) strip_copy(*state.layer_background, line, std::min(window_start, SCREEN_WIDTH));
+        if (window_start < SCREEN_WIDTH) tiles_paint_opaque(*state.layer_window, {window_start, 0}, line);
+    }
+    current_line.cleared = true;
+}
 
 void render_tiles_clear() {
     current_line = {0, SCREEN_WIDTH, 0, true};
@@ -325,4 +323,6 @@ void render_tiles_clear() {
     std::memset(dmg_opaque_source, 0, sizeof dmg_opaque_source);
     std::fill(cgb_bg_source, cgb_bg_source + 32, 0);
     std::fill(cgb_obj_source, cgb_obj_source + 32, 0);
+    ++tile_palettes_serial;
+    for (strip& kept : strips) kept.shape = 0;
 }

@@ -166,37 +166,35 @@ inline void cgb_opaque_refresh() {
 
 // ---- The line being drawn -----------------------------------------------
 //
-// The clear paints every column with colour 0 of the tile shown there, so
-// that the passes after it can treat colour 0 as transparent.  In
-// monochrome mode that is one colour for the line; in colour mode it is
-// colour 0 of each background tile's palette, and of each window tile's
-// in the window's columns (tiles_* below).
+// The clear paints the line with what its tiles show, every tile opaque
+// (colour 0 included, in its own palette), or with one colour when no tile
+// is shown (monochrome mode with LCDC bit 0 clear, the display off).  With
+// no sprites that is the whole line.  Sprites are painted over it, and then
+// each tile pass paints its tiles again, colour 0 left out, only over the
+// columns [painted_left, painted_right) the sprites painted: everywhere else
+// the line holds its tiles already.  A sprite behind the background is so
+// covered again by every tile but where the tile's colour is 0, and one in
+// front by the tiles of the pass drawn after it.
 //
-// Columns [painted_left, painted_right) of the line being drawn may hold
-// something other than its clear.  Where a tile falls wholly outside them
-// (col + 8 <= painted_left or col >= painted_right), "leave the pixel
-// unchanged" for colour 0 and "paint the tile's colour 0" are the same, and
-// the tile is painted opaque.
-//
-// The clear itself waits for the first pass that paints (line_clear): when
-// that is a pass drawing every tile opaque across the whole line, it
-// writes every pixel anyway and the line is never filled.
+// The clear itself waits for the first pass that paints (line_clear), or
+// the line's end.  The map rows it paints from (line_layer_from) belong to
+// the renderer's frame, which clears the line before it returns.
 //
 // Outside render_line_dmg/render_line_cgb the whole line counts as painted
-// and cleared, so a pass called on its own never takes either shortcut.
+// and cleared, so a pass called on its own paints all its tiles (colour 0
+// left out).
+struct map_line;
 struct line_state {
     int painted_left;
     int painted_right;
     uint16_t clear_colour;
     bool cleared;
-    // Colour mode: the attributes of the background's map row and of the
-    // window's, whether each row's are all the same, and where the window
-    // starts (SCREEN_WIDTH when not shown).
-    const uint8_t* tiles_background = nullptr;
-    const uint8_t* tiles_window = nullptr;
-    bool tiles_background_uniform = false;
-    bool tiles_window_uniform = false;
-    int tiles_window_start = SCREEN_WIDTH;
+    // The map rows of the background and of the window, and where the
+    // window starts (SCREEN_WIDTH when not shown); no background: the line
+    // is cleared with clear_colour.
+    const map_line* layer_background = nullptr;
+    const map_line* layer_window = nullptr;
+    int layer_window_start = SCREEN_WIDTH;
 };
 extern line_state current_line;
 
@@ -235,14 +233,12 @@ struct map_line {
     bool any_high;  // some attribute has bit 7 set
 };
 
-// Colour mode: the clear takes colour 0 of the palette of each tile of the
-// background's row, and of the window's from window_start on.
-inline void line_clear_by_tiles(const map_line& background, const map_line& window, int window_start) {
-    current_line.tiles_background = background.attributes;
-    current_line.tiles_window = window.attributes;
-    current_line.tiles_background_uniform = background.uniform;
-    current_line.tiles_window_uniform = window.uniform;
-    current_line.tiles_window_start = window_start;
+// The clear paints the background's row, and the window's from
+// window_start on.
+inline void line_layer_from(const map_line& background, const map_line& window, int window_start) {
+    current_line.layer_background = &background;
+    current_line.layer_window = &window;
+    current_line.layer_window_start = window_start;
 }
 
 // Monochrome tiles have no attributes: their map rows read these.
@@ -293,8 +289,9 @@ inline bool in_pass(uint8_t attributes, tile_pass pass) {
 }
 
 // Background tiles of the pass in columns 0..limit-1 of the line (the
-// window, when shown, has the columns from limit on).  Colour 0 is never
-// painted, so it shows the line's clear or a sprite drawn before.
+// window, when shown, has the columns from limit on), painted over what
+// sprites painted.  Colour 0 is never painted, so it shows the line's clear
+// or a sprite drawn before.
 void draw_background(const map_line& map, tile_pass pass, int limit);
 // Window tiles of the pass from screen column start (WX - 7) to the right
 // edge; columns left of 0 are not drawn.  Like the background's, their

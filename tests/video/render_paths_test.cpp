@@ -1,9 +1,10 @@
 // The renderers' shortcuts against the pixel-by-pixel model
 // (render_model.h): whole lines drawn without a clear, rows of one
 // attribute, repeated tiles, tiles cut by the screen's edges, blank tile
-// rows, the two background passes drawn as one, windows from column 0, and
-// passes called on their own.  Each scene is drawn line by line and every
-// line compared with the model's, in both modes where both apply; seeded
+// rows, the two background passes drawn as one, windows from column 0,
+// passes called on their own, and lines kept from the frame before drawn
+// again after each change of what they show.  Each scene is drawn line by
+// line and every line compared with the model's, in both modes where both apply; seeded
 // random scenes, with registers, OAM, VRAM and palettes changed between
 // lines, cover the combinations.
 #include <gtest/gtest.h>
@@ -14,7 +15,9 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <vector>
 
+#include "host/state/save_state.h"
 #include "memory/rom.h"
 #include "video/palette.h"
 #include "video/render_model.h"
@@ -196,6 +199,87 @@ INSTANTIATE_TEST_SUITE_P(
               }}),
     [](const ::testing::TestParamInfo<scene>& info) { return "scene_" + std::to_string(info.index); });
 
+// ---- Lines kept from the frame before ------------------------------------
+
+// A byte written as the CPU writes it, to bank `bank` of VRAM (VBK).
+void bus_vram_write(unsigned bank, uint16_t address, uint8_t value) {
+    vram_window_place(bank);
+    write_vram(address, value);
+    vram_window_place(0);
+}
+
+std::vector<uint16_t> whole_frame() { return {frame_buffer, frame_buffer + SCREEN_WIDTH * SCREEN_HEIGHT}; }
+
+// Each change alters the picture: a frame drawn after it matches the model,
+// not the frame before it, whichever of what the background is made from
+// it changed.
+struct kept_change {
+    const char* name;
+    bool colour;
+    uint8_t lcdc;
+    std::function<void()> change;
+};
+
+void PrintTo(const kept_change& c, std::ostream* out) { *out << c.name; }
+
+class KeptBackground : public ::testing::TestWithParam<kept_change> {};
+
+TEST_P(KeptBackground, FollowsEveryChangeOfWhatItShows) {
+    const kept_change& c = GetParam();
+    if (c.colour) boot_colour_video();
+    else boot_video(false);
+    io_regs[IO_BGP] = 0xE4;
+    put_scene_tiles();
+    // Tiles 0-3 across both maps, the same in both areas' first tiles;
+    // attributes with palettes, flips and bank 1 in colour mode.
+    put_tile_rows(0x1000 + tile_at(2), "12121212");
+    fill_map(MAP_9800, [](unsigned col) { return col % 4; },
+             [](unsigned col) { return static_cast<uint8_t>(col % 4 == 1 ? 0x08 | col % 8 : col % 8); });
+    fill_map(MAP_9C00, [](unsigned col) { return (col + 2) % 4; }, [](unsigned col) { return static_cast<uint8_t>(col % 3); });
+    io_regs[IO_SCX] = 3;
+    io_regs[IO_LCDC] = c.lcdc;
+    expect_frame_as_model(std::string(c.name) + ": before");
+    expect_frame_as_model(std::string(c.name) + ": again, unchanged");
+    std::vector<uint16_t> before = whole_frame();
+    c.change();
+    expect_frame_as_model(std::string(c.name) + ": after");
+    EXPECT_NE(whole_frame(), before) << c.name << ": the change shows nothing";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, KeptBackground,
+    ::testing::Values(
+        kept_change{"a row of a shown tile", false, 0x91, [] { bus_vram_write(0, 0x8000 + tile_at(2) + 6, 0x0F); }},
+        kept_change{"a tile in the signed area", false, 0x81, [] { bus_vram_write(0, 0x9020 + 4, 0xF0); }},
+        kept_change{"a map entry", false, 0x91, [] { bus_vram_write(0, 0x9800 + 32 * 3 + 5, 3); }},
+        kept_change{"an entry of the other map", false, 0x99, [] { bus_vram_write(0, 0x9C00 + 32 * 9 + 10, 1); }},
+        kept_change{"BGP", false, 0x91, [] { io_regs[IO_BGP] = 0x1B; }},
+        kept_change{"the tile area", false, 0x91, [] { io_regs[IO_LCDC] = 0x81; }},
+        kept_change{"the map", false, 0x91, [] { io_regs[IO_LCDC] = 0x99; }},
+        kept_change{"SCY", false, 0x91, [] { io_regs[IO_SCY] = 4; }},
+        kept_change{"SCX by a whole tile", false, 0x91, [] { io_regs[IO_SCX] = 11; }},
+        kept_change{"SCX by a pixel", true, 0x91, [] { io_regs[IO_SCX] = 4; }},
+        kept_change{"an attribute", true, 0x91, [] { bus_vram_write(1, 0x9800 + 32 * 2 + 6, 0x25); }},
+        kept_change{"a tile row in bank 1", true, 0x91, [] { bus_vram_write(1, 0x8000 + tile_at(1) + 8, 0x3C); }},
+        kept_change{"a background colour", true, 0x91,
+                    [] {
+                        palette_index_write(PALETTE_BG, 4 * 2 + 2);
+                        palette_data_write(PALETTE_BG, 0x1F);
+                    }},
+        kept_change{"a state put back", true, 0x91, [] {
+                        std::vector<uint8_t> state(state_size());
+                        state_save_bytes(state.data());
+                        // Drawn with a tile changed, then the state from before it.
+                        bus_vram_write(0, 0x8000 + tile_at(3) + 2, 0xFF);
+                        expect_frame_as_model("with the tile changed");
+                        std::vector<uint16_t> changed = whole_frame();
+                        ASSERT_EQ(state_load_bytes(state.data(), state.size()), nullptr);
+                        expect_frame_as_model("put back");
+                        ASSERT_NE(whole_frame(), changed);
+                        bus_vram_write(0, 0x8000 + tile_at(3) + 2, 0xFF);
+                    }}),
+    [](const ::testing::TestParamInfo<kept_change>& info) { return "change_" + std::to_string(info.index); });
+
 // ---- Random scenes ------------------------------------------------------
 
 struct random_scene {
@@ -212,10 +296,10 @@ struct random_scene {
             for (unsigned tile = 0; tile < 384; ++tile) {
                 unsigned kind = below(4);
                 for (unsigned row = 0; row < 8; ++row) {
-                    uint8_t* bytes = vram + bank * VRAM_BANK_SIZE + tile * 16 + row * 2;
+                    unsigned at = bank * VRAM_BANK_SIZE + tile * 16 + row * 2;
                     bool blank = kind == 0 || (kind == 1 && chance(50));
-                    bytes[0] = blank ? 0 : kind == 2 ? 0xFF : byte();
-                    bytes[1] = blank ? 0 : byte();
+                    vram_store(at, blank ? 0 : kind == 2 ? 0xFF : byte());
+                    vram_store(at + 1, blank ? 0 : byte());
                 }
             }
         unsigned tiles = 1 + below(256);
@@ -258,7 +342,7 @@ struct random_scene {
         case 2: io_regs[IO_LCDC] ^= static_cast<uint8_t>(1u << below(8)); break;
         case 3: oam[below(160)] = byte(); break;
         case 4: palettes(); break;
-        case 5: vram[below(2 * VRAM_BANK_SIZE)] = byte(); break;
+        case 5: vram_store(below(2 * VRAM_BANK_SIZE), byte()); break;
         case 6: palette_index_write(PALETTE_BG, byte()); palette_data_write(PALETTE_BG, byte()); break;
         default: break;
         }

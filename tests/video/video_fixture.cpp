@@ -32,27 +32,31 @@ void boot_colour_video() {
     }
 }
 
-static void put_row(uint8_t* bytes, const std::string& row) {
-    bytes[0] = bytes[1] = 0;
+// VRAM is written as the bus writes it, so that what the renderers keep of
+// it follows.
+static void put_row(unsigned at, const std::string& row) {
+    uint8_t low = 0, high = 0;
     for (int k = 0; k < 8; ++k) {
         unsigned c = static_cast<unsigned>(row[k] - '0');
-        bytes[0] = static_cast<uint8_t>(bytes[0] | ((c & 1) << (7 - k)));
-        bytes[1] = static_cast<uint8_t>(bytes[1] | (((c >> 1) & 1) << (7 - k)));
+        low = static_cast<uint8_t>(low | ((c & 1) << (7 - k)));
+        high = static_cast<uint8_t>(high | (((c >> 1) & 1) << (7 - k)));
     }
+    vram_store(at, low);
+    vram_store(at + 1, high);
 }
 
 void put_tile(unsigned offset, const std::string& rows_text, unsigned bank) {
-    for (int r = 0; r < 8; ++r) put_row(vram + bank * VRAM_BANK_SIZE + offset + 2 * r, rows_text.substr(8 * r, 8));
+    for (unsigned r = 0; r < 8; ++r) put_row(bank * VRAM_BANK_SIZE + offset + 2 * r, rows_text.substr(8 * r, 8));
 }
 
 void put_tile_rows(unsigned offset, const std::string& row, unsigned bank) {
-    for (int r = 0; r < 8; ++r) put_row(vram + bank * VRAM_BANK_SIZE + offset + 2 * r, row);
+    for (unsigned r = 0; r < 8; ++r) put_row(bank * VRAM_BANK_SIZE + offset + 2 * r, row);
 }
 
 void put_map(unsigned map_offset, unsigned row, unsigned column, uint8_t tile, uint8_t attributes) {
     unsigned at = map_offset + row * 32 + column;
-    vram[at] = tile;
-    vram[VRAM_BANK_SIZE + at] = attributes;
+    vram_store(at, tile);
+    vram_store(VRAM_BANK_SIZE + at, attributes);
 }
 
 void put_sprite(unsigned entry, uint8_t y, uint8_t x, uint8_t tile, uint8_t attributes) {

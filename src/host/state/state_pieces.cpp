@@ -273,7 +273,8 @@ void state_pieces_loaded() {
     lcd_last_mode &= 3;
     lcd_state_loaded();
     oam_dma_state_loaded();
-    // Palettes in the screen's format.
+    // VRAM's contents are new as a whole.  Palettes in the screen's format.
+    vram_all_changed();
     palette_convert_all();
     decode_dmg_palettes();
 }
