@@ -7,6 +7,8 @@
 // steps end it in.
 #include <gtest/gtest.h>
 
+#include <initializer_list>
+
 #include "cpu/cpu.h"
 #include "cpu/cpu_harness.h"
 #include "cpu/timer.h"
@@ -49,6 +51,19 @@ TEST(Slice, InterruptMadeDueByAWriteIsEnteredAfterThatInstruction) {
     }
 }
 
+// Lines of 456 cycles, each run as one slice per instruction, or as slices
+// to the targets given.
+void run_lines(int lines, bool each_instruction_a_slice, std::initializer_list<uint32_t> targets) {
+    for (int line = 0; line < lines; ++line) {
+        if (each_instruction_a_slice) {
+            while (cpu_regs.cycle_counter < 456) run_to(cpu_regs.cycle_counter + 1);
+        } else {
+            for (uint32_t target : targets) run_to(target);
+        }
+        cpu_line_end(456);
+    }
+}
+
 // XOR A; LDH (TAC),A stops TIMA; then LDH A,(DIV); LD (HL+),A; JR back.
 // Returns the DIV values the program stored over 154 lines.
 std::vector<uint8_t> divider_readings(bool each_instruction_a_slice) {
@@ -56,14 +71,7 @@ std::vector<uint8_t> divider_readings(bool each_instruction_a_slice) {
     bus_write8(0xFF07, 0x05);  // running at first: the program's write stops it
     cpu_regs.H = 0xC1, cpu_regs.L = 0x00;
     system_counter_base = 0x59;
-    for (int line = 0; line < 154; ++line) {
-        if (each_instruction_a_slice) {
-            while (cpu_regs.cycle_counter < 456) run_to(cpu_regs.cycle_counter + 1);
-        } else {
-            for (uint32_t target : {204u, 285u, 456u}) run_to(target);
-        }
-        cpu_line_end(456);
-    }
+    run_lines(154, each_instruction_a_slice, {204, 285, 456});
     std::vector<uint8_t> seen;
     for (uint16_t address = 0xC100; address < static_cast<uint16_t>(cpu_regs.H << 8 | cpu_regs.L); ++address)
         seen.push_back(bus_read8(address));
@@ -118,15 +126,7 @@ wait_outcome wait_for_timer(const wait_case& c, uint16_t phase, bool each_instru
     bus_write8(0xFF05, c.tima);
     ie_register = INT_TIMER;
     ime = 1;
-    for (int line = 0; line < 3; ++line) {
-        if (each_instruction_a_slice) {
-            while (cpu_regs.cycle_counter < 456) run_to(cpu_regs.cycle_counter + 1);
-        } else {
-            // The boundaries of a visible line with 3 cycles of scrolling.
-            for (uint32_t target : {80u, 255u, 456u}) run_to(target);
-        }
-        cpu_line_end(456);
-    }
+    run_lines(3, each_instruction_a_slice, {80, 255, 456});  // a visible line's, 3 cycles of scrolling
     return {cpu_regs.PC, cpu_regs.SP, cpu_regs.cycle_counter, io_regs[IO_IF]};
 }
 
