@@ -12,6 +12,8 @@
 uint8_t serial_bits_left;
 uint32_t serial_synced_at;
 uint32_t serial_event_at;
+uint8_t serial_sent[SERIAL_SENT_RING];
+uint32_t serial_sent_count;
 
 namespace {
 
@@ -58,6 +60,7 @@ void serial_counter_reset(uint32_t now) {
 
 void serial_control_write(uint32_t now, uint8_t value) {
     serial_sync(now);
+    if (value & 0x80) serial_sent[serial_sent_count++ % SERIAL_SENT_RING] = io_regs[IO_SB];
     io_regs[IO_SC] = value;
     serial_bits_left = (value & 0x81) == 0x81 ? 8 : 0;
     serial_synced_at = now;
@@ -72,6 +75,7 @@ void serial_line_end(uint32_t now, uint32_t line_length) {
 }
 
 void serial_clear_state() {
+    serial_sent_count = 0;
     serial_bits_left = 0;
     serial_synced_at = serial_event_at = 0;
 }

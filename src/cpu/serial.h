@@ -15,6 +15,15 @@ extern uint8_t serial_bits_left;
 extern uint32_t serial_synced_at;
 extern uint32_t serial_event_at;
 
+// The bytes sent: SB as it stood at each write of SC with bit 7 set (on
+// either clock), the moment a byte counts as sent, whatever the port does
+// with it afterwards.  A ring that a watcher (the headless runner) empties
+// between scanlines, which no line can overrun: SC writes take at least two
+// M-cycles, so a line holds at most 114 of them.
+constexpr uint32_t SERIAL_SENT_RING = 256;
+extern uint8_t serial_sent[SERIAL_SENT_RING];
+extern uint32_t serial_sent_count;  // bytes ever sent; the newest is at (count - 1) % SERIAL_SENT_RING
+
 // A write to SC (FF02) at cycle now, after the byte is stored: starts a
 // transfer on the internal clock, and ends one that bit 7 clear calls off.
 void serial_control_write(uint32_t now, uint8_t value);

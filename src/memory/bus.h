@@ -46,9 +46,20 @@ inline void bus_write8(uint16_t address, uint8_t value) {
 }
 
 // An access known to fall in page 0xF, as LDH's do.  The high page is never
-// direct (its handlers decide by range), so it goes to the handler at once.
-inline uint8_t bus_read_high(uint16_t address) { return page_read_table[0xF](address); }
-inline void bus_write_high(uint16_t address, uint8_t value) { page_write_table[0xF](address, value); }
+// direct (its handlers decide by range), but HRAM (0xFF80-0xFFFE), where
+// games keep their busiest variables, is plain memory that nothing else
+// sees and no handler is put in front of: it is reached at once, and the
+// rest of the page through the handler.
+extern uint8_t hram[127];
+inline bool bus_in_hram(uint16_t address) { return static_cast<uint16_t>(address - 0xFF80) < 127; }
+inline uint8_t bus_read_high(uint16_t address) {
+    if (bus_in_hram(address)) return hram[address - 0xFF80];
+    return page_read_table[0xF](address);
+}
+inline void bus_write_high(uint16_t address, uint8_t value) {
+    if (bus_in_hram(address)) hram[address - 0xFF80] = value;
+    else page_write_table[0xF](address, value);
+}
 
 // Two separate accesses, low byte first, wrapping at 0xFFFF.  Both bytes on
 // one direct page are plain memory, where the two accesses are one.

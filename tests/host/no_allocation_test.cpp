@@ -58,24 +58,30 @@ static void install_counter() {}
 
 namespace {
 
-void run_frames(int frames) {
+// after_line, if given, runs after every line, as the runner's poll does.
+void run_frames(int frames, void (*after_line)()) {
     for (int frame = 0; frame < frames; ++frame) {
         joypad_set_state(frame % 40 < 20 ? 0xFF : static_cast<uint8_t>(~(JOY_A | JOY_RIGHT)));
-        for (int line = 0; line < 154; ++line) scanline_run();
+        for (int line = 0; line < 154; ++line) {
+            scanline_run();
+            if (after_line) after_line();
+        }
     }
 }
 
-// watch, if given, puts the headless runner's watches on the booted machine.
-void expect_no_allocation(const std::vector<uint8_t>& image, void (*watch)() = nullptr) {
+// watch, if given, puts the headless runner's watches on the booted machine,
+// and after_line takes what they saw after every line.
+void expect_no_allocation(const std::vector<uint8_t>& image, void (*watch)() = nullptr,
+                          void (*after_line)() = nullptr) {
     install_counter();
     screen_pixel_format = PIXEL_FORMAT_RGB565;
     palette_compute_shades();
     boot_image(image);
     if (watch) watch();
-    run_frames(60);
+    run_frames(60, after_line);
     allocations = 0;
     counting = true;
-    run_frames(300);
+    run_frames(300, after_line);
     counting = false;
     EXPECT_EQ(allocations.load(), 0);
     machine_power_off();
@@ -118,10 +124,13 @@ TEST(NoAllocation, WhileTheRunnerWatchesSerialAndBreakpoints) {
     std::copy(loop.begin(), loop.end(), image.begin() + 0x100);
     settings.until = "never sent";
     settings.junit = "report.xml";
-    expect_no_allocation(image, [] {
-        serial_watch_install();
-        breakpoint_install();
-    });
+    expect_no_allocation(
+        image,
+        [] {
+            serial_watch_install();
+            breakpoint_install();
+        },
+        serial_watch_take);
     EXPECT_TRUE(breakpoint_hit);
     EXPECT_GT(serial_log().size(), 100000u) << "bytes were sent while counting";
 }

@@ -104,11 +104,13 @@ static void end_on_undefined_opcode() {
     host_request_quit();
 }
 
-// After every line: a dead CPU ends the run; the recording's button changes
+// After every line: the bytes sent over the serial port are taken; a dead
+// CPU ends the run; the recording's button changes
 // are taken, or played back; a run that waits for something ends once every
 // condition it waits for is met, at once, or after the frame that shows the
 // picture to check.
 static void hook_poll() {
+    serial_watch_take();
     if (cpu_dead) [[unlikely]] {
         end_on_undefined_opcode();
         return;

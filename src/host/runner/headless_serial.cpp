@@ -1,20 +1,18 @@
-// The serial watch.  A write to SC with bit 7 set starts a transfer of the
-// byte held in SB: that moment is when the byte counts as sent, whatever the
-// port does with it afterwards.  The watch wraps page 0xF's write handler,
-// so the machine itself is unchanged.  Nothing is allocated while the
+// The serial watch.  The serial port keeps the bytes sent (SB at each write
+// of SC with bit 7 set) in a ring, which the watch empties after every
+// scanline, so the machine itself is unchanged.  Nothing is allocated while the
 // cartridge runs: the log and the window in which the --until text is looked
 // for are reserved when the watch is installed.
 #include "host/runner/headless_serial.h"
 
 #include <cstdio>
 
+#include "cpu/serial.h"
 #include "host/runner/headless_options.h"
-#include "memory/bus.h"
-#include "memory/stores.h"
 
 bool serial_until_found;
 
-static bus_write_handler machine_write;  // page 0xF's own handler
+static uint32_t bytes_taken;  // of serial_sent_count
 static std::string log_text;
 static bool log_truncated;
 // The last bytes sent, at most twice the --until text: the text has just
@@ -30,10 +28,7 @@ static void look_for_until(char byte) {
         serial_until_found = true;
 }
 
-static void serial_watch_write(uint16_t address, uint8_t value) {
-    machine_write(address, value);
-    if (address != 0xFF02 || !(value & 0x80)) return;
-    char byte = static_cast<char>(io_regs[IO_SB]);
+static void take_byte(char byte) {
     if (settings.serial) {
         std::fputc(byte, stdout);
         std::fflush(stdout);
@@ -44,14 +39,17 @@ static void serial_watch_write(uint16_t address, uint8_t value) {
     else log_truncated = true;
 }
 
+void serial_watch_take() {
+    while (bytes_taken != serial_sent_count) take_byte(static_cast<char>(serial_sent[bytes_taken++ % SERIAL_SENT_RING]));
+}
+
 void serial_watch_install() {
     if (settings.until) {
         until_length = std::char_traits<char>::length(settings.until);
         recent.reserve(2 * until_length);
     }
     if (settings.junit) log_text.reserve(SERIAL_LOG_LIMIT);
-    machine_write = page_write_table[0xF];
-    page_write_table[0xF] = serial_watch_write;
+    bytes_taken = serial_sent_count;
 }
 
 const std::string& serial_log() { return log_text; }

@@ -4,8 +4,10 @@
 #pragma once
 #include <string>
 
-// Puts the watch in front of page 0xF's write handler (after the reset).
+// Starts the watch (after the reset): the bytes sent from now on count.
 void serial_watch_install();
+// Takes the bytes sent since the last call (after every scanline).
+void serial_watch_take();
 // The --until text has been sent.
 extern bool serial_until_found;
 // The bytes sent, as far as the log holds them (SERIAL_LOG_LIMIT), and

@@ -1,7 +1,9 @@
 // The serial watch on a booted machine: a byte counts as sent when SC is
 // written with bit 7 set, the --until text is found whatever came before
 // it, the machine's own page 0xF handler still does its work, and the log
-// kept for the JUnit report stops at its limit.
+// kept for the JUnit report stops at its limit.  The watch takes the bytes
+// sent after every line; the tests take them after every byte, and after
+// the most bytes one line can send.
 #include <gtest/gtest.h>
 
 #include "host/runner/headless_options.h"
@@ -16,6 +18,7 @@ void send(const std::string& text, uint8_t control = 0x81) {
     for (char byte : text) {
         bus_write8(0xFF01, static_cast<uint8_t>(byte));
         bus_write8(0xFF02, control);
+        serial_watch_take();
     }
 }
 
@@ -59,6 +62,24 @@ TEST(SerialWatch, CountsOnlyTransfersAndLeavesTheRegistersToTheMachine) {
     EXPECT_EQ(serial_log(), "B");
     EXPECT_EQ(io_regs[IO_SB], 'B') << "SB written through the machine's own handler";
     EXPECT_EQ(bus_read8(0xFF80), 0x5C) << "the rest of the page as before";
+}
+
+// The fastest sending a line holds: LD (C),A to SC, two M-cycles each,
+// over a double-speed line's 912 cycles, with SB changed in between by the
+// machine itself as far as the watch can tell.
+TEST(SerialWatch, KeepsEveryByteOfALineSentAsFastAsTheCpuCan) {
+    boot_blank();
+    settings.junit = "report.xml";
+    serial_watch_install();
+    std::string sent;
+    for (int i = 0; i < 912 / 8; ++i) {
+        char byte = static_cast<char>('a' + i % 26);
+        io_regs[IO_SB] = static_cast<uint8_t>(byte);
+        bus_write8(0xFF02, 0x80);
+        sent.push_back(byte);
+    }
+    serial_watch_take();
+    EXPECT_EQ(serial_log(), sent);
 }
 
 TEST(SerialWatch, TheLogStopsAtItsLimit) {
