@@ -86,7 +86,7 @@ inline void set_coincidence(bool match) {
 // The OR of the enabled sources.  Off, only the kept LY=LYC flag counts.
 // Each mode's own source bit, looked up rather than branched on: this is
 // worked out at every boundary of every line.
-bool stat_line_level() {
+inline bool stat_line_level() {
     static constexpr uint8_t MODE_SOURCE[4] = {STAT_MODE0_SOURCE, STAT_MODE1_SOURCE, STAT_MODE2_SOURCE, 0};
     uint8_t stat = io_regs[IO_STAT];
     bool level = (stat & STAT_LYC_SOURCE) && (stat & STAT_COINCIDENCE);
@@ -96,8 +96,9 @@ bool stat_line_level() {
 
 // The line takes its new level, and LCD STAT is requested as it rises
 // (the request waits in IF for the CPU, at a boundary as after a register
-// write).  `also` is a source true for this moment only.
-void stat_line_update(bool also = false) {
+// write).  `also` is a source true for this moment only.  A few host
+// instructions, made several times a line: always written in place.
+[[gnu::always_inline]] inline void stat_line_update(bool also = false) {
     bool level = stat_line_level() || also;
     bool rose = level && !lcd_stat_line;
     lcd_stat_line = level;

@@ -50,7 +50,7 @@ void draw_layers(uint8_t lcdc) {
 
 }  // namespace
 
-void render_line_dmg() {
+[[gnu::noinline]] void render_line_dmg() {
     if (cart_colour_mode()) {
         render_line_cgb();
         return;

@@ -95,7 +95,8 @@ static void hook_present() {
 // The CPU met an undefined opcode and executes nothing more: the run fails
 // and ends at once, with the opcode and the registers as the CPU left them
 // (PC on the opcode).
-static void end_on_undefined_opcode() {
+// Out of line, and so out of the poll made after every line.
+[[gnu::noinline]] static void end_on_undefined_opcode() {
     uint8_t opcode = bus_read8(cpu_regs.PC);
     char text[64];
     std::snprintf(text, sizeof text, "undefined opcode 0x%02X at 0x%04X", opcode, cpu_regs.PC);

@@ -28,7 +28,9 @@ static void look_for_until(char byte) {
         serial_until_found = true;
 }
 
-static void take_byte(char byte) {
+// Out of line, as the rare case it is, so that the check after every line
+// stays a compare.
+[[gnu::noinline]] static void take_byte(char byte) {
     if (settings.serial) {
         std::fputc(byte, stdout);
         std::fflush(stdout);
