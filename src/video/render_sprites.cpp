@@ -26,8 +26,6 @@
 
 namespace {
 
-inline unsigned sprite_height() { return (io_regs[IO_LCDC] & LCDC_TALL_SPRITES) ? 16 : 8; }
-
 // An entry's top line and left column on screen: an entry with Y of 1-15
 // or X of 1-7 starts above or left of the screen and shows the part of it
 // that is on it; Y = 0 and X = 0 put it wholly off.
@@ -35,14 +33,14 @@ inline int sprite_top(const uint8_t* entry) { return entry[0] - 16; }
 inline int sprite_left(const uint8_t* entry) { return entry[1] - 8; }
 constexpr unsigned SPRITE_X_PAST_RIGHT = SCREEN_WIDTH + 8;
 
-// The entry's decoded row on line LY.
-uint16_t entry_row(const uint8_t* entry, unsigned height, bool colour) {
+// Where in VRAM (bank included) the entry's row on line LY is.
+unsigned entry_row_at(const uint8_t* entry, unsigned height, bool colour) {
     uint8_t attributes = entry[3];
     auto row = static_cast<unsigned>(ly_counter - sprite_top(entry));
     if (attributes & ATTR_Y_FLIP) row ^= height - 1;
     unsigned tile = height == 16 ? entry[2] & 0xFEu : entry[2];
     unsigned bank = colour && (attributes & ATTR_BANK) ? VRAM_BANK_SIZE : 0;
-    return decode_row(vram + bank + tile * 16 + row * 2, attributes & ATTR_X_FLIP);
+    return bank + tile * 16 + row * 2;
 }
 
 // Both bits of every pixel of a decoded row whose colour is not 0.
@@ -51,54 +49,54 @@ inline uint16_t opaque_bits(uint16_t row) {
     return static_cast<uint16_t>(any | any << 1);
 }
 
-// The pixels of the entry painted in position `at` of the line's list that
-// sprites behind the background with priority over it (later in the list)
-// hide: their opaque pixels, moved to this entry's columns.
-uint16_t hidden_by_behind(const line_sprites& found, unsigned at, unsigned height, bool colour) {
-    int left = oam[4 * found.entries[at] + 1];
-    uint32_t hidden = 0;
-    for (unsigned j = at + 1; j < found.count; ++j) {
-        const uint8_t* other = oam + 4 * found.entries[j];
-        int shift = 2 * (other[1] - left);
-        if (!(other[3] & ATTR_PRIORITY) || shift <= -16 || shift >= 16) continue;
-        uint32_t bits = opaque_bits(entry_row(other, height, colour));
-        hidden |= shift >= 0 ? bits << shift : bits >> -shift;
-    }
-    return static_cast<uint16_t>(hidden);
-}
-
-void draw_entry(uint16_t* line, const uint8_t* entry, uint16_t pixels, bool colour) {
-    uint8_t attributes = entry[3];
-    const opaque_palette& palette = colour ? cgb_obj_opaque[attributes & 7] : dmg_obj_opaque[(attributes & ATTR_OBP1) >> 4];
-    int left = sprite_left(entry);
-    paint_masked(line, left, pixels, palette);
-    line_mark_painted(std::max(left, 0), std::min(left + 8, SCREEN_WIDTH));
-}
-
 // Which entries the OAM scan of each line takes, as a bit per entry (the
 // first ten in OAM order whose rows cross the line), and which start on
-// screen, worked out from a copy of OAM and the sprite height and used for
-// as long as both are unchanged (most games move their sprites once a
-// frame, not once a line).
-struct line_table {
-    bool valid;
+// screen, for one sprite height.  A table holds for as long as OAM's change
+// count stands; there is one per height, since a game may switch the height
+// between lines of every frame.  Each build has a number of its own, which
+// the line records made from it carry, and keeps the OAM it was made from:
+// most games move a few of their sprites once a frame, so the next build
+// carries over the records of the lines whose sprites stayed as they were.
+struct scan_table {
+    bool built;
+    bool colour;  // the mode it was built in, which orders the line records
     unsigned height;
-    uint8_t oam_seen[160];
+    uint32_t oam_seen;
+    uint32_t build;
     uint64_t on_screen;
     uint64_t entries_on_line[256];
+    uint8_t oam_copy[160];
 };
-line_table sprite_lines;
+scan_table scan_tables[2];  // 8 rows, 16 rows
+uint32_t scan_builds;
+
+// What a line's sprites need, made from a table once per build of it: the
+// line's scan, its sprites on screen in painting order with the VRAM
+// offset of each one's row, and the fetch times worked out for it: one for
+// each value of SCX's fine part (a game scrolling smoothly goes through
+// them), for one window start.
+struct line_record {
+    uint32_t build;
+    int16_t fetch_window;
+    uint8_t fetch_known;  // bit n: fetch_cycles[n] is worked out
+    uint8_t fetch_cycles[8];
+    uint64_t scanned;
+    line_sprites found;
+    uint16_t row_at[SPRITES_PER_LINE];
+};
+line_record line_records[256];
+
+// The decoded rows of render_sprites_found, in its order: decoded once as
+// the line is drawn, for both passes.
+uint16_t found_rows[SPRITES_PER_LINE];
 
 // Rows y..y+H-1 from the first that is on screen, the entries taken in OAM
 // order so that a line already holding ten takes no more.  An entry with no
 // column on screen (X = 0 or X >= 168) is never drawn, but counts among the
 // line's ten; one at column 159 shows its leftmost column there.
-void sprite_lines_build(unsigned height) {
-    line_table& table = sprite_lines;
-    table.valid = true;
+void scan_lines(scan_table& table, unsigned height) {
     table.height = height;
     table.on_screen = 0;
-    std::memcpy(table.oam_seen, oam, sizeof table.oam_seen);
     std::fill(std::begin(table.entries_on_line), std::end(table.entries_on_line), 0);
     uint8_t taken[256] = {};
     for (unsigned index = 0; index < 40; ++index) {
@@ -110,6 +108,40 @@ void sprite_lines_build(unsigned height) {
                 ++taken[line];
                 table.entries_on_line[line] |= uint64_t{1} << index;
             }
+    }
+}
+
+// The entries whose four bytes differ from the table's copy of OAM, as a
+// bit per entry.
+uint64_t entries_changed(const scan_table& table) {
+    uint64_t changed = 0;
+    for (unsigned index = 0; index < 40; ++index) {
+        uint32_t seen, now;
+        std::memcpy(&seen, table.oam_copy + 4 * index, sizeof seen);
+        std::memcpy(&now, oam + 4 * index, sizeof now);
+        if (seen != now) changed |= uint64_t{1} << index;
+    }
+    return changed;
+}
+
+// The table brought up to OAM and the mode as they stand.  A visible line's
+// record made from the old build holds for the new one when the line scans
+// the same entries and none of them changed (a record depends on nothing
+// else); the others are made again when their lines ask for them.
+[[gnu::noinline]] void scan_table_update(scan_table& table, bool tall) {
+    bool colour = cart_colour_mode();
+    uint64_t changed = table.built && table.colour == colour ? entries_changed(table) : ~uint64_t{0};
+    uint32_t old_build = table.build;
+    table.built = true;
+    table.colour = colour;
+    table.oam_seen = oam_changes;
+    table.build = ++scan_builds;
+    std::memcpy(table.oam_copy, oam, sizeof table.oam_copy);
+    scan_lines(table, tall ? 16 : 8);
+    for (unsigned line = 0; line < SCREEN_HEIGHT; ++line) {
+        line_record& record = line_records[line];
+        uint64_t scanned = table.entries_on_line[line];
+        if (record.build == old_build && record.scanned == scanned && !(scanned & changed)) record.build = table.build;
     }
 }
 
@@ -126,40 +158,51 @@ void order_by_x(line_sprites& found) {
     }
 }
 
-// Whether OAM holds what the table was built from, compared eight bytes at
-// a time without a call: this is looked at twice on every line.
-bool oam_as_seen(const line_table& table) {
-    uint64_t differ = 0;
-    for (unsigned i = 0; i < sizeof table.oam_seen; i += 8) {
-        uint64_t seen, now;
-        std::memcpy(&seen, table.oam_seen + i, sizeof seen);
-        std::memcpy(&now, oam + i, sizeof now);
-        differ |= seen ^ now;
+[[gnu::noinline]] void line_record_make(line_record& record, const scan_table& table) {
+    record.build = table.build;
+    record.fetch_known = 0;
+    record.scanned = table.entries_on_line[ly_counter];
+    line_sprites& found = record.found;
+    found.count = found.behind = 0;
+    // From the highest OAM index down, which is the painting order of colour
+    // mode, lowest priority first.
+    for (uint64_t shown = record.scanned & table.on_screen; shown;) {
+        auto index = static_cast<uint8_t>(63 - std::countl_zero(shown));
+        shown &= ~(uint64_t{1} << index);
+        found.entries[found.count++] = index;
+        found.behind = static_cast<uint8_t>(found.behind + (oam[4 * index + 3] >> 7));
     }
-    return differ == 0;
+    if (!table.colour) order_by_x(found);
+    for (unsigned i = 0; i < found.count; ++i)
+        record.row_at[i] = static_cast<uint16_t>(entry_row_at(oam + 4 * found.entries[i], table.height, table.colour));
 }
 
-// The OAM scan of line LY: the first ten entries whose rows cross it.
-uint64_t scanned_entries() {
-    unsigned height = sprite_height();
-    const line_table& table = sprite_lines;
-    if (!table.valid || table.height != height || !oam_as_seen(table))
-        sprite_lines_build(height);
-    return table.entries_on_line[ly_counter];
+// The table of the sprite height as it stands, brought up to OAM.  These
+// two are looked at twice on every line, so they ask only for OAM's change
+// count: the mode changes only as a cartridge starts, which clears the
+// tables (and bumps the count).
+inline const scan_table& scan_table_now() {
+    bool tall = io_regs[IO_LCDC] & LCDC_TALL_SPRITES;
+    scan_table& table = scan_tables[tall];
+    if (table.oam_seen != oam_changes || !table.built) scan_table_update(table, tall);
+    return table;
 }
 
-}  // namespace
+// The record of line LY made from the table.
+inline line_record& line_record_of(const scan_table& table) {
+    line_record& record = line_records[ly_counter];
+    if (record.build != table.build) line_record_make(record, table);
+    return record;
+}
 
 // Each scanned entry with a column left of 168 (X = 0 included) holds the
 // drawing up for 6 cycles, and the first whose leftmost pixel falls in a
 // given background or window tile for that tile's pixels right of it,
 // less 2: 5 for a pixel at the tile's left edge, as X = 0 always counts.
-unsigned sprites_fetch_cycles(int window_start) {
-    if (!(io_regs[IO_LCDC] & LCDC_SPRITES_ON)) return 0;
+[[gnu::noinline]] unsigned fetch_cycles_of(uint64_t scanned, int window_start, unsigned scx_fine) {
     unsigned cycles = 0;
     uint64_t tiles_seen = 0;
-    unsigned scx_fine = io_regs[IO_SCX] & 7u;
-    for (uint64_t entries = scanned_entries(); entries; entries &= entries - 1) {
+    for (uint64_t entries = scanned; entries; entries &= entries - 1) {
         const uint8_t* entry = oam + 4 * std::countr_zero(entries);
         if (entry[1] >= SPRITE_X_PAST_RIGHT) continue;
         int left = sprite_left(entry);
@@ -174,41 +217,91 @@ unsigned sprites_fetch_cycles(int window_start) {
     return cycles;
 }
 
-void sprites_find() {
-    const line_table& table = sprite_lines;
-    uint64_t entries = scanned_entries();
-    line_sprites& found = render_sprites_found;
-    found.count = found.behind = 0;
-    // From the highest OAM index down, which is the painting order of colour
-    // mode, lowest priority first.
-    for (uint64_t shown = entries & table.on_screen; shown;) {
-        auto index = static_cast<uint8_t>(63 - std::countl_zero(shown));
-        shown &= ~(uint64_t{1} << index);
-        found.entries[found.count++] = index;
-        found.behind = static_cast<uint8_t>(found.behind + (oam[4 * index + 3] >> 7));
+// The pixels of the entry painted in position `at` of the line's list that
+// sprites behind the background with priority over it (later in the list)
+// hide: their opaque pixels, moved to this entry's columns.
+uint16_t hidden_by_behind(const line_sprites& found, unsigned at) {
+    int left = oam[4 * found.entries[at] + 1];
+    uint32_t hidden = 0;
+    for (unsigned j = at + 1; j < found.count; ++j) {
+        const uint8_t* other = oam + 4 * found.entries[j];
+        int shift = 2 * (other[1] - left);
+        if (!(other[3] & ATTR_PRIORITY) || shift <= -16 || shift >= 16) continue;
+        uint32_t bits = opaque_bits(found_rows[j]);
+        hidden |= shift >= 0 ? bits << shift : bits >> -shift;
     }
-    if (!cart_colour_mode()) order_by_x(found);
+    return static_cast<uint16_t>(hidden);
 }
 
-void sprites_clear() { sprite_lines = {}; }
+}  // namespace
+
+// The window starts at window_start (SCREEN_WIDTH: not on this line).  At
+// most ten entries of 11 cycles each: the count fits a byte.
+unsigned sprites_fetch_cycles(int window_start) {
+    if (!(io_regs[IO_LCDC] & LCDC_SPRITES_ON)) return 0;
+    const scan_table& table = scan_table_now();
+    if (!table.entries_on_line[ly_counter]) return 0;
+    line_record& record = line_record_of(table);
+    unsigned scx_fine = io_regs[IO_SCX] & 7u;
+    if (record.fetch_window != window_start) {
+        record.fetch_window = static_cast<int16_t>(window_start);
+        record.fetch_known = 0;
+    }
+    if (!(record.fetch_known >> scx_fine & 1)) {
+        record.fetch_cycles[scx_fine] = static_cast<uint8_t>(fetch_cycles_of(record.scanned, window_start, scx_fine));
+        record.fetch_known = static_cast<uint8_t>(record.fetch_known | 1u << scx_fine);
+    }
+    return record.fetch_cycles[scx_fine];
+}
+
+void sprites_find() {
+    const scan_table& table = scan_table_now();
+    line_sprites& found = render_sprites_found;
+    if (!(table.entries_on_line[ly_counter] & table.on_screen)) {
+        found.count = found.behind = 0;
+        return;
+    }
+    const line_record& record = line_record_of(table);
+    found = record.found;
+    for (unsigned i = 0; i < found.count; ++i) {
+        const uint8_t* entry = oam + 4 * found.entries[i];
+        found_rows[i] = decode_row(vram + record.row_at[i], entry[3] & ATTR_X_FLIP);
+    }
+}
+
+void sprites_clear() {
+    std::fill(std::begin(scan_tables), std::end(scan_tables), scan_table{});
+    std::fill(std::begin(line_records), std::end(line_records), line_record{});
+    std::fill(std::begin(found_rows), std::end(found_rows), 0);
+    scan_builds = 0;
+}
 
 // In monochrome mode an entry is drawn when its bit 7 equals priority; in
-// colour mode force draws every entry.
+// colour mode force draws every entry.  The columns painted are marked once
+// for the pass: from the leftmost entry drawn to the right end of the
+// rightmost.
 void sprites_draw(uint8_t priority, uint8_t force) {
     bool colour = cart_colour_mode();
     bool every_entry = colour && force;
-    bool front_under_behind = !every_entry && priority == 0 && render_sprites_found.behind != 0;
-    unsigned height = sprite_height();
+    const line_sprites& found = render_sprites_found;
+    bool front_under_behind = !every_entry && priority == 0 && found.behind != 0;
     line_clear();
     uint16_t* line = line_pixels();
-    const line_sprites& found = render_sprites_found;
+    int drawn_left = SCREEN_WIDTH, drawn_right = 0;
     for (unsigned i = 0; i < found.count; ++i) {
         const uint8_t* entry = oam + 4 * found.entries[i];
-        if (!every_entry && (entry[3] & ATTR_PRIORITY) != priority) continue;
-        uint16_t pixels = entry_row(entry, height, colour);
-        if (front_under_behind) pixels &= static_cast<uint16_t>(~hidden_by_behind(found, i, height, colour));
-        draw_entry(line, entry, pixels, colour);
+        uint8_t attributes = entry[3];
+        if (!every_entry && (attributes & ATTR_PRIORITY) != priority) continue;
+        uint16_t pixels = found_rows[i];
+        if (front_under_behind) pixels &= static_cast<uint16_t>(~hidden_by_behind(found, i));
+        const opaque_palette& palette =
+            colour ? cgb_obj_opaque[attributes & 7] : dmg_obj_opaque[(attributes & ATTR_OBP1) >> 4];
+        int left = sprite_left(entry);
+        paint_masked(line, left, pixels, palette);
+        drawn_left = std::min(drawn_left, left);
+        drawn_right = std::max(drawn_right, left + 8);
     }
+    line_mark_painted(std::max(drawn_left, 0), std::min(drawn_right, SCREEN_WIDTH));
 }
 
 void render_sprites(uint8_t priority, uint8_t force) {
