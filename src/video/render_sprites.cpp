@@ -49,20 +49,24 @@ inline uint16_t opaque_bits(uint16_t row) {
     return static_cast<uint16_t>(any | any << 1);
 }
 
-// Which entries the OAM scan of each line takes, as a bit per entry (the
-// first ten in OAM order whose rows cross the line), and which start on
-// screen, for one sprite height.  A table holds for as long as OAM's change
-// count stands; there is one per height, since a game may switch the height
-// between lines of every frame.  Each build has a number of its own, which
-// the line records made from it carry, and keeps the OAM it was made from:
-// most games move a few of their sprites once a frame, so the next build
-// carries over the records of the lines whose sprites stayed as they were.
+// Which entries the OAM scan of each visible line takes, as a bit per entry
+// (the first ten in OAM order whose rows cross the line), and which start
+// on screen, for one sprite height.  A table holds for as long as OAM's
+// change count stands; there is one per height, since a game may switch
+// the height between lines of every frame.  Each build has a number of its
+// own, which the line records made from it carry, and keeps the OAM it was
+// made from and the entries that differ from the build before: most games
+// move a few of their sprites once a frame, and the records of the lines
+// whose sprites stayed as they were carry over.  Lines past the visible
+// ones are never drawn, and scan no entries.
 struct scan_table {
+    uint32_t oam_seen;
     bool built;
     bool colour;  // the mode it was built in, which orders the line records
-    unsigned height;
-    uint32_t oam_seen;
+    uint8_t height;
     uint32_t build;
+    uint32_t build_before;
+    uint64_t changed;  // entries that differ from build_before's OAM
     uint64_t on_screen;
     uint64_t entries_on_line[256];
     uint8_t oam_copy[160];
@@ -70,11 +74,11 @@ struct scan_table {
 scan_table scan_tables[2];  // 8 rows, 16 rows
 uint32_t scan_builds;
 
-// What a line's sprites need, made from a table once per build of it: the
-// line's scan, its sprites on screen in painting order with the VRAM
-// offset of each one's row, and the fetch times worked out for it: one for
-// each value of SCX's fine part (a game scrolling smoothly goes through
-// them), for one window start.
+// What a line's sprites need, made from a table: the line's scan, its
+// sprites on screen in painting order with the VRAM offset of each one's
+// row, and the fetch times worked out for it: one for each value of SCX's
+// fine part (a game scrolling smoothly goes through them), for one window
+// start.
 struct line_record {
     uint32_t build;
     int16_t fetch_window;
@@ -86,24 +90,31 @@ struct line_record {
 };
 line_record line_records[256];
 
-// The decoded rows of render_sprites_found, in its order: decoded once as
-// the line is drawn, for both passes.
-uint16_t found_rows[SPRITES_PER_LINE];
+// What the passes paint of each of render_sprites_found's entries, in its
+// order, settled once as the line is drawn: the decoded row, the left
+// column and the palette; and which of them are behind the background.
+struct sprite_paint {
+    const opaque_palette* palette;
+    int16_t left;
+    uint16_t row;
+};
+sprite_paint found_paints[SPRITES_PER_LINE];
+uint16_t found_behind_bits;
 
 // Rows y..y+H-1 from the first that is on screen, the entries taken in OAM
 // order so that a line already holding ten takes no more.  An entry with no
 // column on screen (X = 0 or X >= 168) is never drawn, but counts among the
 // line's ten; one at column 159 shows its leftmost column there.
-void scan_lines(scan_table& table, unsigned height) {
-    table.height = height;
+void scan_lines(scan_table& table) {
+    int height = table.height;
     table.on_screen = 0;
-    std::fill(std::begin(table.entries_on_line), std::end(table.entries_on_line), 0);
-    uint8_t taken[256] = {};
+    std::fill(table.entries_on_line, table.entries_on_line + SCREEN_HEIGHT, 0);
+    uint8_t taken[SCREEN_HEIGHT] = {};
     for (unsigned index = 0; index < 40; ++index) {
         const uint8_t* entry = oam + 4 * index;
         if (entry[1] != 0 && entry[1] < SPRITE_X_PAST_RIGHT) table.on_screen |= uint64_t{1} << index;
         int top = sprite_top(entry);
-        for (int line = std::max(top, 0); line < top + static_cast<int>(height) && line < 256; ++line)
+        for (int line = std::max(top, 0); line < top + height && line < SCREEN_HEIGHT; ++line)
             if (taken[line] < SPRITES_PER_LINE) {
                 ++taken[line];
                 table.entries_on_line[line] |= uint64_t{1} << index;
@@ -124,25 +135,31 @@ uint64_t entries_changed(const scan_table& table) {
     return changed;
 }
 
-// The table brought up to OAM and the mode as they stand.  A visible line's
-// record made from the old build holds for the new one when the line scans
-// the same entries and none of them changed (a record depends on nothing
-// else); the others are made again when their lines ask for them.
+// The table brought up to OAM and the mode as they stand.
 [[gnu::noinline]] void scan_table_update(scan_table& table, bool tall) {
     bool colour = cart_colour_mode();
-    uint64_t changed = table.built && table.colour == colour ? entries_changed(table) : ~uint64_t{0};
-    uint32_t old_build = table.build;
+    table.changed = table.built && table.colour == colour ? entries_changed(table) : ~uint64_t{0};
+    table.build_before = table.build;
     table.built = true;
     table.colour = colour;
+    table.height = tall ? 16 : 8;
     table.oam_seen = oam_changes;
     table.build = ++scan_builds;
     std::memcpy(table.oam_copy, oam, sizeof table.oam_copy);
-    scan_lines(table, tall ? 16 : 8);
-    for (unsigned line = 0; line < SCREEN_HEIGHT; ++line) {
-        line_record& record = line_records[line];
-        uint64_t scanned = table.entries_on_line[line];
-        if (record.build == old_build && record.scanned == scanned && !(scanned & changed)) record.build = table.build;
-    }
+    scan_lines(table);
+}
+
+// The table of the sprite height as it stands, and whether it is brought
+// up to OAM.  These are looked at twice on every line, so they ask only
+// for OAM's change count: the mode changes only as a cartridge starts,
+// which clears the tables (and bumps the count).
+inline scan_table& scan_table_of_height() { return scan_tables[(io_regs[IO_LCDC] & LCDC_TALL_SPRITES) != 0]; }
+inline bool scan_table_standing(const scan_table& table) { return table.oam_seen == oam_changes && table.built; }
+
+scan_table& scan_table_now() {
+    scan_table& table = scan_table_of_height();
+    if (!scan_table_standing(table)) scan_table_update(table, io_regs[IO_LCDC] & LCDC_TALL_SPRITES);
+    return table;
 }
 
 // Monochrome painting order, from entries in descending OAM order: by X
@@ -158,7 +175,7 @@ void order_by_x(line_sprites& found) {
     }
 }
 
-[[gnu::noinline]] void line_record_make(line_record& record, const scan_table& table) {
+void line_record_make(line_record& record, const scan_table& table) {
     record.build = table.build;
     record.fetch_known = 0;
     record.scanned = table.entries_on_line[ly_counter];
@@ -177,21 +194,17 @@ void order_by_x(line_sprites& found) {
         record.row_at[i] = static_cast<uint16_t>(entry_row_at(oam + 4 * found.entries[i], table.height, table.colour));
 }
 
-// The table of the sprite height as it stands, brought up to OAM.  These
-// two are looked at twice on every line, so they ask only for OAM's change
-// count: the mode changes only as a cartridge starts, which clears the
-// tables (and bumps the count).
-inline const scan_table& scan_table_now() {
-    bool tall = io_regs[IO_LCDC] & LCDC_TALL_SPRITES;
-    scan_table& table = scan_tables[tall];
-    if (table.oam_seen != oam_changes || !table.built) scan_table_update(table, tall);
-    return table;
-}
-
-// The record of line LY made from the table.
-inline line_record& line_record_of(const scan_table& table) {
+// The record of line LY for the table.  One made from the build before
+// holds when the line scans the same entries and none of them changed (a
+// record depends on nothing else).
+line_record& line_record_of(const scan_table& table) {
     line_record& record = line_records[ly_counter];
-    if (record.build != table.build) line_record_make(record, table);
+    if (record.build == table.build) return record;
+    uint64_t scanned = table.entries_on_line[ly_counter];
+    if (record.build == table.build_before && record.scanned == scanned && !(scanned & table.changed))
+        record.build = table.build;
+    else
+        line_record_make(record, table);
     return record;
 }
 
@@ -199,7 +212,7 @@ inline line_record& line_record_of(const scan_table& table) {
 // drawing up for 6 cycles, and the first whose leftmost pixel falls in a
 // given background or window tile for that tile's pixels right of it,
 // less 2: 5 for a pixel at the tile's left edge, as X = 0 always counts.
-[[gnu::noinline]] unsigned fetch_cycles_of(uint64_t scanned, int window_start, unsigned scx_fine) {
+unsigned fetch_cycles_of(uint64_t scanned, int window_start, unsigned scx_fine) {
     unsigned cycles = 0;
     uint64_t tiles_seen = 0;
     for (uint64_t entries = scanned; entries; entries &= entries - 1) {
@@ -217,28 +230,9 @@ inline line_record& line_record_of(const scan_table& table) {
     return cycles;
 }
 
-// The pixels of the entry painted in position `at` of the line's list that
-// sprites behind the background with priority over it (later in the list)
-// hide: their opaque pixels, moved to this entry's columns.
-uint16_t hidden_by_behind(const line_sprites& found, unsigned at) {
-    int left = oam[4 * found.entries[at] + 1];
-    uint32_t hidden = 0;
-    for (unsigned j = at + 1; j < found.count; ++j) {
-        const uint8_t* other = oam + 4 * found.entries[j];
-        int shift = 2 * (other[1] - left);
-        if (!(other[3] & ATTR_PRIORITY) || shift <= -16 || shift >= 16) continue;
-        uint32_t bits = opaque_bits(found_rows[j]);
-        hidden |= shift >= 0 ? bits << shift : bits >> -shift;
-    }
-    return static_cast<uint16_t>(hidden);
-}
-
-}  // namespace
-
-// The window starts at window_start (SCREEN_WIDTH: not on this line).  At
-// most ten entries of 11 cycles each: the count fits a byte.
-unsigned sprites_fetch_cycles(int window_start) {
-    if (!(io_regs[IO_LCDC] & LCDC_SPRITES_ON)) return 0;
+// A line that scans some entry, or whose table must first be brought up to
+// OAM.  At most ten entries of 11 cycles each: the count fits a byte.
+[[gnu::noinline]] unsigned line_fetch_cycles(int window_start) {
     const scan_table& table = scan_table_now();
     if (!table.entries_on_line[ly_counter]) return 0;
     line_record& record = line_record_of(table);
@@ -254,52 +248,98 @@ unsigned sprites_fetch_cycles(int window_start) {
     return record.fetch_cycles[scx_fine];
 }
 
-void sprites_find() {
+// A line with some sprite on screen, or whose table must first be brought
+// up to OAM: its rows are decoded for both passes.
+[[gnu::noinline]] void line_sprites_take() {
     const scan_table& table = scan_table_now();
     line_sprites& found = render_sprites_found;
-    if (!(table.entries_on_line[ly_counter] & table.on_screen)) {
-        found.count = found.behind = 0;
-        return;
-    }
+    found.count = found.behind = 0;
+    if (!(table.entries_on_line[ly_counter] & table.on_screen)) return;
     const line_record& record = line_record_of(table);
     found = record.found;
+    bool colour = table.colour;
+    unsigned behind_bits = 0;
     for (unsigned i = 0; i < found.count; ++i) {
         const uint8_t* entry = oam + 4 * found.entries[i];
-        found_rows[i] = decode_row(vram + record.row_at[i], entry[3] & ATTR_X_FLIP);
+        uint8_t attributes = entry[3];
+        sprite_paint& paint = found_paints[i];
+        paint.row = decode_row(vram + record.row_at[i], attributes & ATTR_X_FLIP);
+        paint.left = static_cast<int16_t>(sprite_left(entry));
+        paint.palette = colour ? &cgb_obj_opaque[attributes & 7] : &dmg_obj_opaque[(attributes & ATTR_OBP1) >> 4];
+        behind_bits |= (attributes >> 7) << i;
     }
+    found_behind_bits = static_cast<uint16_t>(behind_bits);
+}
+
+// The pixels of the entry painted in position `at` of the line's list that
+// sprites behind the background with priority over it (later in the list)
+// hide: their opaque pixels, moved to this entry's columns.
+uint16_t hidden_by_behind(const line_sprites& found, unsigned at) {
+    int left = oam[4 * found.entries[at] + 1];
+    uint32_t hidden = 0;
+    for (unsigned j = at + 1; j < found.count; ++j) {
+        const uint8_t* other = oam + 4 * found.entries[j];
+        int shift = 2 * (other[1] - left);
+        if (!(other[3] & ATTR_PRIORITY) || shift <= -16 || shift >= 16) continue;
+        uint32_t bits = opaque_bits(found_paints[j].row);
+        hidden |= shift >= 0 ? bits << shift : bits >> -shift;
+    }
+    return static_cast<uint16_t>(hidden);
+}
+
+}  // namespace
+
+// The window starts at window_start (SCREEN_WIDTH: not on this line).  Most
+// lines scan no entry, and are answered here.
+unsigned sprites_fetch_cycles(int window_start) {
+    if (!(io_regs[IO_LCDC] & LCDC_SPRITES_ON)) return 0;
+    const scan_table& table = scan_table_of_height();
+    if (scan_table_standing(table) && !table.entries_on_line[ly_counter]) return 0;
+    return line_fetch_cycles(window_start);
+}
+
+void sprites_find() {
+    const scan_table& table = scan_table_of_height();
+    if (scan_table_standing(table) && !(table.entries_on_line[ly_counter] & table.on_screen)) {
+        render_sprites_found.count = render_sprites_found.behind = 0;
+        return;
+    }
+    line_sprites_take();
 }
 
 void sprites_clear() {
     std::fill(std::begin(scan_tables), std::end(scan_tables), scan_table{});
     std::fill(std::begin(line_records), std::end(line_records), line_record{});
-    std::fill(std::begin(found_rows), std::end(found_rows), 0);
+    std::fill(std::begin(found_paints), std::end(found_paints), sprite_paint{});
+    found_behind_bits = 0;
     scan_builds = 0;
 }
 
-// In monochrome mode an entry is drawn when its bit 7 equals priority; in
+// An entry is drawn when its bit 7 equals priority (0x81 matches none); in
 // colour mode force draws every entry.  The columns painted are marked once
 // for the pass: from the leftmost entry drawn to the right end of the
 // rightmost.
 void sprites_draw(uint8_t priority, uint8_t force) {
-    bool colour = cart_colour_mode();
-    bool every_entry = colour && force;
-    const line_sprites& found = render_sprites_found;
-    bool front_under_behind = !every_entry && priority == 0 && found.behind != 0;
     line_clear();
+    const line_sprites& found = render_sprites_found;
+    if (!found.count) return;
+    unsigned every = (1u << found.count) - 1;
+    bool every_entry = force && cart_colour_mode();
+    unsigned drawn = every_entry               ? every
+                     : priority == ATTR_PRIORITY ? found_behind_bits
+                     : priority == 0             ? every & ~found_behind_bits
+                                                 : 0;
+    bool front_under_behind = !every_entry && priority == 0 && found.behind != 0;
     uint16_t* line = line_pixels();
     int drawn_left = SCREEN_WIDTH, drawn_right = 0;
-    for (unsigned i = 0; i < found.count; ++i) {
-        const uint8_t* entry = oam + 4 * found.entries[i];
-        uint8_t attributes = entry[3];
-        if (!every_entry && (attributes & ATTR_PRIORITY) != priority) continue;
-        uint16_t pixels = found_rows[i];
+    for (; drawn; drawn &= drawn - 1) {
+        auto i = static_cast<unsigned>(std::countr_zero(drawn));
+        const sprite_paint& paint = found_paints[i];
+        uint16_t pixels = paint.row;
         if (front_under_behind) pixels &= static_cast<uint16_t>(~hidden_by_behind(found, i));
-        const opaque_palette& palette =
-            colour ? cgb_obj_opaque[attributes & 7] : dmg_obj_opaque[(attributes & ATTR_OBP1) >> 4];
-        int left = sprite_left(entry);
-        paint_masked(line, left, pixels, palette);
-        drawn_left = std::min(drawn_left, left);
-        drawn_right = std::max(drawn_right, left + 8);
+        paint_masked(line, paint.left, pixels, *paint.palette);
+        drawn_left = std::min<int>(drawn_left, paint.left);
+        drawn_right = std::max<int>(drawn_right, paint.left + 8);
     }
     line_mark_painted(std::max(drawn_left, 0), std::min(drawn_right, SCREEN_WIDTH));
 }
