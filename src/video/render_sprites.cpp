@@ -74,32 +74,42 @@ struct scan_table {
 scan_table scan_tables[2];  // 8 rows, 16 rows
 uint32_t scan_builds;
 
-// What a line's sprites need, made from a table: the line's scan, its
-// sprites on screen in painting order with the VRAM offset of each one's
-// row, and the fetch times worked out for it: one for each value of SCX's
-// fine part (a game scrolling smoothly goes through them), for one window
-// start.
+// The object palettes by number: colour mode's eight, then OBP0 and OBP1.
+const opaque_palette* const object_palettes[10] = {
+    &cgb_obj_opaque[0], &cgb_obj_opaque[1], &cgb_obj_opaque[2], &cgb_obj_opaque[3], &cgb_obj_opaque[4],
+    &cgb_obj_opaque[5], &cgb_obj_opaque[6], &cgb_obj_opaque[7], &dmg_obj_opaque[0], &dmg_obj_opaque[1],
+};
+
+// How one of the line's sprites is painted, but for its row's pixels,
+// which come from VRAM as the line is drawn.
+struct sprite_setup {
+    int16_t left;
+    uint16_t row_at;  // the VRAM offset of its row on the line, bank included
+    uint8_t palette;  // in object_palettes
+    bool x_flip;
+};
+
+// What a visible line's sprites need, made from a table: the line's scan,
+// its sprites on screen in painting order, which of them are behind the
+// background (a bit per position) and how each is painted, and the fetch
+// times worked out for it: one for each value of SCX's fine part (a game
+// scrolling smoothly goes through them), for one window start.
 struct line_record {
     uint32_t build;
     int16_t fetch_window;
     uint8_t fetch_known;  // bit n: fetch_cycles[n] is worked out
     uint8_t fetch_cycles[8];
+    uint16_t behind_bits;
     uint64_t scanned;
     line_sprites found;
-    uint16_t row_at[SPRITES_PER_LINE];
+    sprite_setup setups[SPRITES_PER_LINE];
 };
-line_record line_records[256];
+line_record line_records[SCREEN_HEIGHT];
 
-// What the passes paint of each of render_sprites_found's entries, in its
-// order, settled once as the line is drawn: the decoded row, the left
-// column and the palette; and which of them are behind the background.
-struct sprite_paint {
-    const opaque_palette* palette;
-    int16_t left;
-    uint16_t row;
-};
-sprite_paint found_paints[SPRITES_PER_LINE];
-uint16_t found_behind_bits;
+// The line being drawn: its record, and the decoded rows of its sprites,
+// decoded once for both passes.
+const line_record* drawing;
+uint16_t found_rows[SPRITES_PER_LINE];
 
 // Rows y..y+H-1 from the first that is on screen, the entries taken in OAM
 // order so that a line already holding ten takes no more.  An entry with no
@@ -190,21 +200,33 @@ void line_record_make(line_record& record, const scan_table& table) {
         found.behind = static_cast<uint8_t>(found.behind + (oam[4 * index + 3] >> 7));
     }
     if (!table.colour) order_by_x(found);
-    for (unsigned i = 0; i < found.count; ++i)
-        record.row_at[i] = static_cast<uint16_t>(entry_row_at(oam + 4 * found.entries[i], table.height, table.colour));
+    record.behind_bits = 0;
+    for (unsigned i = 0; i < found.count; ++i) {
+        const uint8_t* entry = oam + 4 * found.entries[i];
+        uint8_t attributes = entry[3];
+        sprite_setup& setup = record.setups[i];
+        setup.left = static_cast<int16_t>(sprite_left(entry));
+        setup.row_at = static_cast<uint16_t>(entry_row_at(entry, table.height, table.colour));
+        setup.palette = static_cast<uint8_t>(table.colour ? attributes & 7 : 8 + ((attributes & ATTR_OBP1) >> 4));
+        setup.x_flip = attributes & ATTR_X_FLIP;
+        record.behind_bits = static_cast<uint16_t>(record.behind_bits | (attributes >> 7) << i);
+    }
 }
 
-// The record of line LY for the table.  One made from the build before
-// holds when the line scans the same entries and none of them changed (a
-// record depends on nothing else).
-line_record& line_record_of(const scan_table& table) {
-    line_record& record = line_records[ly_counter];
-    if (record.build == table.build) return record;
+// A record made from the build before holds when the line scans the same
+// entries and none of them changed (a record depends on nothing else).
+[[gnu::noinline]] void line_record_renew(line_record& record, const scan_table& table) {
     uint64_t scanned = table.entries_on_line[ly_counter];
     if (record.build == table.build_before && record.scanned == scanned && !(scanned & table.changed))
         record.build = table.build;
     else
         line_record_make(record, table);
+}
+
+// The record of line LY for the table.
+inline line_record& line_record_of(const scan_table& table) {
+    line_record& record = line_records[ly_counter];
+    if (record.build != table.build) line_record_renew(record, table);
     return record;
 }
 
@@ -257,31 +279,24 @@ unsigned fetch_cycles_of(uint64_t scanned, int window_start, unsigned scx_fine) 
     if (!(table.entries_on_line[ly_counter] & table.on_screen)) return;
     const line_record& record = line_record_of(table);
     found = record.found;
-    bool colour = table.colour;
-    unsigned behind_bits = 0;
+    drawing = &record;
     for (unsigned i = 0; i < found.count; ++i) {
-        const uint8_t* entry = oam + 4 * found.entries[i];
-        uint8_t attributes = entry[3];
-        sprite_paint& paint = found_paints[i];
-        paint.row = decode_row(vram + record.row_at[i], attributes & ATTR_X_FLIP);
-        paint.left = static_cast<int16_t>(sprite_left(entry));
-        paint.palette = colour ? &cgb_obj_opaque[attributes & 7] : &dmg_obj_opaque[(attributes & ATTR_OBP1) >> 4];
-        behind_bits |= (attributes >> 7) << i;
+        const sprite_setup& setup = record.setups[i];
+        found_rows[i] = decode_row(vram + setup.row_at, setup.x_flip);
     }
-    found_behind_bits = static_cast<uint16_t>(behind_bits);
 }
 
 // The pixels of the entry painted in position `at` of the line's list that
 // sprites behind the background with priority over it (later in the list)
 // hide: their opaque pixels, moved to this entry's columns.
-uint16_t hidden_by_behind(const line_sprites& found, unsigned at) {
-    int left = oam[4 * found.entries[at] + 1];
+uint16_t hidden_by_behind(const line_record& record, unsigned at) {
+    int left = record.setups[at].left;
     uint32_t hidden = 0;
-    for (unsigned j = at + 1; j < found.count; ++j) {
-        const uint8_t* other = oam + 4 * found.entries[j];
-        int shift = 2 * (other[1] - left);
-        if (!(other[3] & ATTR_PRIORITY) || shift <= -16 || shift >= 16) continue;
-        uint32_t bits = opaque_bits(found_paints[j].row);
+    for (unsigned behind = record.behind_bits >> (at + 1) << (at + 1); behind; behind &= behind - 1) {
+        auto j = static_cast<unsigned>(std::countr_zero(behind));
+        int shift = 2 * (record.setups[j].left - left);
+        if (shift <= -16 || shift >= 16) continue;
+        uint32_t bits = opaque_bits(found_rows[j]);
         hidden |= shift >= 0 ? bits << shift : bits >> -shift;
     }
     return static_cast<uint16_t>(hidden);
@@ -310,8 +325,8 @@ void sprites_find() {
 void sprites_clear() {
     std::fill(std::begin(scan_tables), std::end(scan_tables), scan_table{});
     std::fill(std::begin(line_records), std::end(line_records), line_record{});
-    std::fill(std::begin(found_paints), std::end(found_paints), sprite_paint{});
-    found_behind_bits = 0;
+    drawing = nullptr;
+    std::fill(std::begin(found_rows), std::end(found_rows), 0);
     scan_builds = 0;
 }
 
@@ -325,21 +340,22 @@ void sprites_draw(uint8_t priority, uint8_t force) {
     if (!found.count) return;
     unsigned every = (1u << found.count) - 1;
     bool every_entry = force && cart_colour_mode();
+    const line_record& record = *drawing;
     unsigned drawn = every_entry               ? every
-                     : priority == ATTR_PRIORITY ? found_behind_bits
-                     : priority == 0             ? every & ~found_behind_bits
+                     : priority == ATTR_PRIORITY ? record.behind_bits
+                     : priority == 0             ? every & ~record.behind_bits
                                                  : 0;
     bool front_under_behind = !every_entry && priority == 0 && found.behind != 0;
     uint16_t* line = line_pixels();
     int drawn_left = SCREEN_WIDTH, drawn_right = 0;
     for (; drawn; drawn &= drawn - 1) {
         auto i = static_cast<unsigned>(std::countr_zero(drawn));
-        const sprite_paint& paint = found_paints[i];
-        uint16_t pixels = paint.row;
-        if (front_under_behind) pixels &= static_cast<uint16_t>(~hidden_by_behind(found, i));
-        paint_masked(line, paint.left, pixels, *paint.palette);
-        drawn_left = std::min<int>(drawn_left, paint.left);
-        drawn_right = std::max<int>(drawn_right, paint.left + 8);
+        const sprite_setup& setup = record.setups[i];
+        uint16_t pixels = found_rows[i];
+        if (front_under_behind) pixels &= static_cast<uint16_t>(~hidden_by_behind(record, i));
+        paint_masked(line, setup.left, pixels, *object_palettes[setup.palette]);
+        drawn_left = std::min<int>(drawn_left, setup.left);
+        drawn_right = std::max<int>(drawn_right, setup.left + 8);
     }
     line_mark_painted(std::max(drawn_left, 0), std::min(drawn_right, SCREEN_WIDTH));
 }
