@@ -20,7 +20,7 @@ uint8_t ext_ram[EXT_RAM_BANKS * EXT_RAM_BANK_SIZE];
 uint8_t wram[0x2000];
 uint8_t wram_banks[7 * WRAM_BANK_SIZE];
 uint8_t oam[160];
-uint32_t oam_changes;
+uint32_t oam_changes = 1;  // 0 is what a table never built has seen
 uint8_t io_regs[80];
 uint8_t hram[127];
 uint8_t ie_register;

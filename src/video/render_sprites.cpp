@@ -60,7 +60,7 @@ inline uint16_t opaque_bits(uint16_t row) {
 // whose sprites stayed as they were carry over.  Lines past the visible
 // ones are never drawn, and scan no entries.
 struct scan_table {
-    uint32_t oam_seen;
+    uint32_t oam_seen;  // 0 until built
     bool built;
     bool colour;  // the mode it was built in, which orders the line records
     uint8_t height;
@@ -101,7 +101,7 @@ struct line_record {
     uint8_t fetch_cycles[8];
     uint16_t behind_bits;
     uint64_t scanned;
-    line_sprites found;
+    line_sprites found{};
     sprite_setup setups[SPRITES_PER_LINE];
 };
 line_record line_records[SCREEN_HEIGHT];
@@ -164,7 +164,7 @@ uint64_t entries_changed(const scan_table& table) {
 // for OAM's change count: the mode changes only as a cartridge starts,
 // which clears the tables (and bumps the count).
 inline scan_table& scan_table_of_height() { return scan_tables[(io_regs[IO_LCDC] & LCDC_TALL_SPRITES) != 0]; }
-inline bool scan_table_standing(const scan_table& table) { return table.oam_seen == oam_changes && table.built; }
+inline bool scan_table_standing(const scan_table& table) { return table.oam_seen == oam_changes; }
 
 scan_table& scan_table_now() {
     scan_table& table = scan_table_of_height();
@@ -186,31 +186,39 @@ void order_by_x(line_sprites& found) {
 }
 
 void line_record_make(line_record& record, const scan_table& table) {
+    uint64_t scanned = table.entries_on_line[ly_counter];
     record.build = table.build;
     record.fetch_known = 0;
-    record.scanned = table.entries_on_line[ly_counter];
-    line_sprites& found = record.found;
-    found.count = found.behind = 0;
+    record.scanned = scanned;
     // From the highest OAM index down, which is the painting order of colour
     // mode, lowest priority first.
-    for (uint64_t shown = record.scanned & table.on_screen; shown;) {
-        auto index = static_cast<uint8_t>(63 - std::countl_zero(shown));
-        shown &= ~(uint64_t{1} << index);
-        found.entries[found.count++] = index;
-        found.behind = static_cast<uint8_t>(found.behind + (oam[4 * index + 3] >> 7));
+    line_sprites found{};
+    unsigned count = 0, behind = 0;
+    for (uint64_t shown = scanned & table.on_screen; shown;) {
+        auto index = static_cast<unsigned>(63 - std::countl_zero(shown));
+        shown ^= uint64_t{1} << index;
+        found.entries[count++] = static_cast<uint8_t>(index);
+        behind += oam[4 * index + 3] >> 7;
     }
-    if (!table.colour) order_by_x(found);
-    record.behind_bits = 0;
-    for (unsigned i = 0; i < found.count; ++i) {
+    found.count = static_cast<uint8_t>(count);
+    found.behind = static_cast<uint8_t>(behind);
+    bool colour = table.colour;
+    if (!colour) order_by_x(found);
+    unsigned height = table.height;
+    unsigned behind_bits = 0;
+    for (unsigned i = 0; i < count; ++i) {
         const uint8_t* entry = oam + 4 * found.entries[i];
         uint8_t attributes = entry[3];
-        sprite_setup& setup = record.setups[i];
-        setup.left = static_cast<int16_t>(sprite_left(entry));
-        setup.row_at = static_cast<uint16_t>(entry_row_at(entry, table.height, table.colour));
-        setup.palette = static_cast<uint8_t>(table.colour ? attributes & 7 : 8 + ((attributes & ATTR_OBP1) >> 4));
-        setup.x_flip = attributes & ATTR_X_FLIP;
-        record.behind_bits = static_cast<uint16_t>(record.behind_bits | (attributes >> 7) << i);
+        record.setups[i] = {
+            static_cast<int16_t>(sprite_left(entry)),
+            static_cast<uint16_t>(entry_row_at(entry, height, colour)),
+            static_cast<uint8_t>(colour ? attributes & 7 : 8 + ((attributes & ATTR_OBP1) >> 4)),
+            (attributes & ATTR_X_FLIP) != 0,
+        };
+        behind_bits |= (attributes >> 7u) << i;
     }
+    record.behind_bits = static_cast<uint16_t>(behind_bits);
+    record.found = found;
 }
 
 // A record made from the build before holds when the line scans the same
