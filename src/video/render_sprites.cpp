@@ -87,6 +87,7 @@ struct sprite_setup {
     uint16_t row_at;  // the VRAM offset of its row on the line, bank included
     uint8_t palette;  // in object_palettes
     bool x_flip;
+    uint16_t unused;  // eight bytes in all, which is quicker to index
 };
 
 // What a visible line's sprites need, made from a table: the line's scan,
@@ -214,6 +215,7 @@ void line_record_make(line_record& record, const scan_table& table) {
             static_cast<uint16_t>(entry_row_at(entry, height, colour)),
             static_cast<uint8_t>(colour ? attributes & 7 : 8 + ((attributes & ATTR_OBP1) >> 4)),
             (attributes & ATTR_X_FLIP) != 0,
+            0,
         };
         behind_bits |= (attributes >> 7u) << i;
     }
@@ -361,9 +363,11 @@ void sprites_draw(uint8_t priority, uint8_t force) {
         const sprite_setup& setup = record.setups[i];
         uint16_t pixels = found_rows[i];
         if (front_under_behind) pixels &= static_cast<uint16_t>(~hidden_by_behind(record, i));
-        paint_masked(line, setup.left, pixels, *object_palettes[setup.palette]);
         drawn_left = std::min<int>(drawn_left, setup.left);
         drawn_right = std::max<int>(drawn_right, setup.left + 8);
+        // A row with no pixel to show (a blank row, or one hidden whole)
+        // paints nothing.
+        if (pixels) paint_masked(line, setup.left, pixels, *object_palettes[setup.palette]);
     }
     line_mark_painted(std::max(drawn_left, 0), std::min(drawn_right, SCREEN_WIDTH));
 }
