@@ -186,7 +186,7 @@ void order_by_x(line_sprites& found) {
     }
 }
 
-void line_record_make(line_record& record, const scan_table& table) {
+[[gnu::noinline]] void line_record_make(line_record& record, const scan_table& table) {
     uint64_t scanned = table.entries_on_line[ly_counter];
     record.build = table.build;
     record.fetch_known = 0;
@@ -223,20 +223,21 @@ void line_record_make(line_record& record, const scan_table& table) {
     record.found = found;
 }
 
-// A record made from the build before holds when the line scans the same
-// entries and none of them changed (a record depends on nothing else).
-[[gnu::noinline]] void line_record_renew(line_record& record, const scan_table& table) {
+// Whether the record of line LY holds for the table.  One made from the
+// build before still holds when the line scans the same entries and none
+// of them changed (a record depends on nothing else).
+inline bool line_record_holds(line_record& record, const scan_table& table) {
+    if (record.build == table.build) return true;
     uint64_t scanned = table.entries_on_line[ly_counter];
-    if (record.build == table.build_before && record.scanned == scanned && !(scanned & table.changed))
-        record.build = table.build;
-    else
-        line_record_make(record, table);
+    if (record.build != table.build_before || record.scanned != scanned || (scanned & table.changed)) return false;
+    record.build = table.build;
+    return true;
 }
 
-// The record of line LY for the table.
+// The record of line LY for the table, made again when it does not hold.
 inline line_record& line_record_of(const scan_table& table) {
     line_record& record = line_records[ly_counter];
-    if (record.build != table.build) line_record_renew(record, table);
+    if (!line_record_holds(record, table)) line_record_make(record, table);
     return record;
 }
 
@@ -263,12 +264,17 @@ unsigned fetch_cycles_of(uint64_t scanned, int window_start, unsigned scx_fine) 
 }
 
 // A line that scans some entry, or whose table must first be brought up to
-// OAM.  At most ten entries of 11 cycles each: the count fits a byte.
+// OAM.  Its record, when it holds, keeps the times worked out for it; when
+// it does not, the time is worked out here and the record is made as the
+// line is drawn (a line whose sprites moved is asked for its time once).
+// At most ten entries of 11 cycles each: the count fits a byte.
 [[gnu::noinline]] unsigned line_fetch_cycles(int window_start) {
     const scan_table& table = scan_table_now();
-    if (!table.entries_on_line[ly_counter]) return 0;
-    line_record& record = line_record_of(table);
+    uint64_t scanned = table.entries_on_line[ly_counter];
+    if (!scanned) return 0;
     unsigned scx_fine = io_regs[IO_SCX] & 7u;
+    line_record& record = line_records[ly_counter];
+    if (!line_record_holds(record, table)) return fetch_cycles_of(scanned, window_start, scx_fine);
     if (record.fetch_window != window_start) {
         record.fetch_window = static_cast<int16_t>(window_start);
         record.fetch_known = 0;
