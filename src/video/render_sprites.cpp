@@ -263,12 +263,13 @@ unsigned fetch_cycles_of(uint64_t scanned, int window_start, unsigned scx_fine) 
     return cycles;
 }
 
-// A line that scans some entry, or whose table must first be brought up to
-// OAM.  Its record, when it holds, keeps the times worked out for it; when
+// A line that scans some entry and whose fetch time is not kept as asked
+// for, or whose table must first be brought up to OAM.  Its record, when it
+// holds, keeps the times worked out for it; when
 // it does not, the time is worked out here and the record is made as the
 // line is drawn (a line whose sprites moved is asked for its time once).
 // At most ten entries of 11 cycles each: the count fits a byte.
-[[gnu::noinline]] unsigned line_fetch_cycles(int window_start) {
+[[gnu::noinline]] unsigned line_fetch_cycles_renewed(int window_start) {
     const scan_table& table = scan_table_now();
     uint64_t scanned = table.entries_on_line[ly_counter];
     if (!scanned) return 0;
@@ -286,20 +287,25 @@ unsigned fetch_cycles_of(uint64_t scanned, int window_start, unsigned scx_fine) 
     return record.fetch_cycles[scx_fine];
 }
 
-// A line with some sprite on screen, or whose table must first be brought
-// up to OAM: its rows are decoded for both passes.
-[[gnu::noinline]] void line_sprites_take() {
-    const scan_table& table = scan_table_now();
-    line_sprites& found = render_sprites_found;
-    found.count = found.behind = 0;
-    if (!(table.entries_on_line[ly_counter] & table.on_screen)) return;
-    const line_record& record = line_record_of(table);
-    found = record.found;
+// The line's sprites from its record, their rows decoded for both passes.
+inline void line_sprites_take(const line_record& record) {
+    render_sprites_found = record.found;
     drawing = &record;
-    for (unsigned i = 0; i < found.count; ++i) {
+    for (unsigned i = 0; i < record.found.count; ++i) {
         const sprite_setup& setup = record.setups[i];
         found_rows[i] = decode_row(vram + setup.row_at, setup.x_flip);
     }
+}
+
+// The same for a line whose record or table must first be brought up to
+// OAM.
+[[gnu::noinline]] void line_sprites_take_renewed() {
+    const scan_table& table = scan_table_now();
+    if (!(table.entries_on_line[ly_counter] & table.on_screen)) {
+        render_sprites_found.count = render_sprites_found.behind = 0;
+        return;
+    }
+    line_sprites_take(line_record_of(table));
 }
 
 // The pixels of the entry painted in position `at` of the line's list that
@@ -320,22 +326,37 @@ uint16_t hidden_by_behind(const line_record& record, unsigned at) {
 
 }  // namespace
 
-// The window starts at window_start (SCREEN_WIDTH: not on this line).  Most
-// lines scan no entry, and are answered here.
+// The window starts at window_start (SCREEN_WIDTH: not on this line).  Lines
+// that scan no entry, and lines whose record holds with the time asked for,
+// are answered here; the records exist only for the visible lines, which
+// alone scan entries.
 unsigned sprites_fetch_cycles(int window_start) {
     if (!(io_regs[IO_LCDC] & LCDC_SPRITES_ON)) return 0;
     const scan_table& table = scan_table_of_height();
-    if (scan_table_standing(table) && !table.entries_on_line[ly_counter]) return 0;
-    return line_fetch_cycles(window_start);
+    if (scan_table_standing(table)) {
+        if (!table.entries_on_line[ly_counter]) return 0;
+        const line_record& record = line_records[ly_counter];
+        unsigned scx_fine = io_regs[IO_SCX] & 7u;
+        if (record.build == table.build && record.fetch_window == window_start && (record.fetch_known >> scx_fine & 1))
+            return record.fetch_cycles[scx_fine];
+    }
+    return line_fetch_cycles_renewed(window_start);
 }
 
 void sprites_find() {
     const scan_table& table = scan_table_of_height();
-    if (scan_table_standing(table) && !(table.entries_on_line[ly_counter] & table.on_screen)) {
-        render_sprites_found.count = render_sprites_found.behind = 0;
-        return;
+    if (scan_table_standing(table)) {
+        if (!(table.entries_on_line[ly_counter] & table.on_screen)) {
+            render_sprites_found.count = render_sprites_found.behind = 0;
+            return;
+        }
+        const line_record& record = line_records[ly_counter];
+        if (record.build == table.build) {
+            line_sprites_take(record);
+            return;
+        }
     }
-    line_sprites_take();
+    line_sprites_take_renewed();
 }
 
 void sprites_clear() {
