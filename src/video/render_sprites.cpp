@@ -107,10 +107,8 @@ struct line_record {
 };
 line_record line_records[SCREEN_HEIGHT];
 
-// The line being drawn: its record, and the decoded rows of its sprites,
-// decoded once for both passes.
+// The record of the line being drawn.
 const line_record* drawing;
-uint16_t found_rows[SPRITES_PER_LINE];
 
 // Rows y..y+H-1 from the first that is on screen, the entries taken in OAM
 // order so that a line already holding ten takes no more.  An entry with no
@@ -287,15 +285,14 @@ unsigned fetch_cycles_of(uint64_t scanned, int window_start, unsigned scx_fine) 
     return record.fetch_cycles[scx_fine];
 }
 
-// The line's sprites from its record, their rows decoded for both passes.
+// The line's sprites from its record.
 inline void line_sprites_take(const line_record& record) {
     render_sprites_found = record.found;
     drawing = &record;
-    for (unsigned i = 0; i < record.found.count; ++i) {
-        const sprite_setup& setup = record.setups[i];
-        found_rows[i] = decode_row(vram + setup.row_at, setup.x_flip);
-    }
 }
+
+// The row of the setup's sprite, from VRAM as it is while the line is drawn.
+inline uint16_t setup_row(const sprite_setup& setup) { return decode_row(vram + setup.row_at, setup.x_flip); }
 
 // The same for a line whose record or table must first be brought up to
 // OAM.
@@ -318,7 +315,7 @@ uint16_t hidden_by_behind(const line_record& record, unsigned at) {
         auto j = static_cast<unsigned>(std::countr_zero(behind));
         int shift = 2 * (record.setups[j].left - left);
         if (shift <= -16 || shift >= 16) continue;
-        uint32_t bits = opaque_bits(found_rows[j]);
+        uint32_t bits = opaque_bits(setup_row(record.setups[j]));
         hidden |= shift >= 0 ? bits << shift : bits >> -shift;
     }
     return static_cast<uint16_t>(hidden);
@@ -363,7 +360,6 @@ void sprites_clear() {
     std::fill(std::begin(scan_tables), std::end(scan_tables), scan_table{});
     std::fill(std::begin(line_records), std::end(line_records), line_record{});
     drawing = nullptr;
-    std::fill(std::begin(found_rows), std::end(found_rows), 0);
     scan_builds = 0;
 }
 
@@ -388,7 +384,7 @@ void sprites_draw(uint8_t priority, uint8_t force) {
     for (; drawn; drawn &= drawn - 1) {
         auto i = static_cast<unsigned>(std::countr_zero(drawn));
         const sprite_setup& setup = record.setups[i];
-        uint16_t pixels = found_rows[i];
+        uint16_t pixels = setup_row(setup);
         if (front_under_behind) pixels &= static_cast<uint16_t>(~hidden_by_behind(record, i));
         drawn_left = std::min<int>(drawn_left, setup.left);
         drawn_right = std::max<int>(drawn_right, setup.left + 8);
