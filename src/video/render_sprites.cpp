@@ -1,6 +1,7 @@
 // The sprite pass, shared by both renderers.  The sprites of the line (the
-// first ten OAM entries crossing it) are found once per line; each pass then
-// paints those whose priority bit matches it, the lowest priority first and
+// first ten OAM entries crossing it) are found once per line, from records
+// kept for as long as OAM stands (see scan_table); each pass then decodes
+// and paints those whose priority bit matches it, the lowest priority first and
 // each over the ones before, so where sprites overlap the one with priority
 // shows: in monochrome mode the smaller X (then the lower OAM index), in
 // colour mode the lower OAM index.  Colour 0 is transparent.  Sprites always
