@@ -34,46 +34,11 @@ inline int sprite_top(const uint8_t* entry) { return entry[0] - 16; }
 inline int sprite_left(const uint8_t* entry) { return entry[1] - 8; }
 constexpr unsigned SPRITE_X_PAST_RIGHT = SCREEN_WIDTH + 8;
 
-// Where in VRAM (bank included) the entry's row on line LY is.
-unsigned entry_row_at(const uint8_t* entry, unsigned height, bool colour) {
-    uint8_t attributes = entry[3];
-    auto row = static_cast<unsigned>(ly_counter - sprite_top(entry));
-    if (attributes & ATTR_Y_FLIP) row ^= height - 1;
-    unsigned tile = height == 16 ? entry[2] & 0xFEu : entry[2];
-    unsigned bank = colour && (attributes & ATTR_BANK) ? VRAM_BANK_SIZE : 0;
-    return bank + tile * 16 + row * 2;
-}
-
 // Both bits of every pixel of a decoded row whose colour is not 0.
 inline uint16_t opaque_bits(uint16_t row) {
     unsigned any = (row | row >> 1) & 0x5555u;
     return static_cast<uint16_t>(any | any << 1);
 }
-
-// Which entries the OAM scan of each visible line takes, as a bit per entry
-// (the first ten in OAM order whose rows cross the line), and which start
-// on screen, for one sprite height.  A table holds for as long as OAM's
-// change count stands; there is one per height, since a game may switch
-// the height between lines of every frame.  Each build has a number of its
-// own, which the line records made from it carry, and keeps the OAM it was
-// made from and the entries that differ from the build before: most games
-// move a few of their sprites once a frame, and the records of the lines
-// whose sprites stayed as they were carry over.  Lines past the visible
-// ones are never drawn, and scan no entries.
-struct scan_table {
-    uint32_t oam_seen;  // 0 until built
-    bool built;
-    bool colour;  // the mode it was built in, which orders the line records
-    uint8_t height;
-    uint32_t build;
-    uint32_t build_before;
-    uint64_t changed;  // entries that differ from build_before's OAM
-    uint64_t on_screen;
-    uint64_t entries_on_line[256];
-    uint8_t oam_copy[160];
-};
-scan_table scan_tables[2];  // 8 rows, 16 rows
-uint32_t scan_builds;
 
 // The object palettes by number: colour mode's eight, then OBP0 and OBP1.
 const opaque_palette* const object_palettes[10] = {
@@ -88,7 +53,8 @@ struct sprite_setup {
     uint16_t row_at;  // the VRAM offset of its row on the line, bank included
     uint8_t palette;  // in object_palettes
     bool x_flip;
-    uint16_t unused;  // eight bytes in all, which is quicker to index
+    bool behind;      // attribute bit 7: behind the background
+    uint8_t unused;   // eight bytes in all, which is quicker to index
 };
 
 // What a visible line's sprites need, made from a table: the line's scan,
@@ -106,7 +72,35 @@ struct line_record {
     line_sprites found{};
     sprite_setup setups[SPRITES_PER_LINE];
 };
-line_record line_records[SCREEN_HEIGHT];
+
+// Which entries the OAM scan of each visible line takes, as a bit per entry
+// (the first ten in OAM order whose rows cross the line), which start on
+// screen, and the visible lines' records, for one sprite height.  A table
+// holds for as long as OAM's
+// change count stands; there is one per height, since a game may switch
+// the height between lines of every frame.  Each build has a number of its
+// own, which the line records made from it carry, and keeps the OAM it was
+// made from and the entries that differ from the build before: most games
+// move a few of their sprites once a frame, and the records of the lines
+// whose sprites stayed as they were carry over.  Lines past the visible
+// ones are never drawn, and scan no entries.  Each table has records of its
+// own, since a game may switch the height within a line, between its
+// fetch time and its drawing.
+struct scan_table {
+    uint32_t oam_seen;  // 0 until built
+    bool built;
+    bool colour;  // the mode it was built in, which orders the line records
+    uint8_t height;
+    uint32_t build;
+    uint32_t build_before;
+    uint64_t changed;  // entries that differ from build_before's OAM
+    uint64_t on_screen;
+    uint64_t entries_on_line[256];
+    uint8_t oam_copy[160];
+    line_record lines[SCREEN_HEIGHT];
+};
+scan_table scan_tables[2];  // 8 rows, 16 rows
+uint32_t scan_builds;
 
 // The record of the line being drawn.
 const line_record* drawing;
@@ -172,54 +166,114 @@ scan_table& scan_table_now() {
     return table;
 }
 
-// Monochrome painting order, from entries in descending OAM order: by X
-// from the largest, kept stable so that at equal X the higher index still
-// comes first.
-void order_by_x(line_sprites& found) {
-    for (unsigned i = 1; i < found.count; ++i) {
-        uint8_t index = found.entries[i];
-        uint8_t x = oam[4 * index + 1];
-        unsigned j = i;
-        for (; j > 0 && oam[4 * found.entries[j - 1] + 1] < x; --j) found.entries[j] = found.entries[j - 1];
-        found.entries[j] = index;
-    }
+// Each scanned entry with a column left of 168 (X = 0 included) holds the
+// drawing up for 6 cycles, and the first whose leftmost pixel falls in a
+// given background or window tile for that tile's pixels right of it,
+// less 2: 5 for a pixel at the tile's left edge, as X = 0 always counts.
+// At most ten entries of 11 cycles each: the count fits a byte.
+struct fetch_time {
+    int window_start;
+    unsigned scx_fine;
+    unsigned cycles;
+    uint64_t tiles_seen;
+};
+
+// Counts the next scanned entry in OAM order, one with a column left of 168.
+inline void fetch_time_count(fetch_time& time, const uint8_t* entry) {
+    int left = sprite_left(entry);
+    // Tiles counted from 8 columns left of the screen; window tiles after the
+    // background's.
+    int column = entry[1] == 0 ? 0 : left >= time.window_start ? left - time.window_start + 256 : left + 8 + static_cast<int>(time.scx_fine);
+    uint64_t tile = uint64_t{1} << (column >> 3);
+    time.cycles += 6;
+    if (!(time.tiles_seen & tile)) time.cycles += static_cast<unsigned>(std::max(5 - (column & 7), 0));
+    time.tiles_seen |= tile;
 }
 
-[[gnu::noinline]] void line_record_make(line_record& record, const scan_table& table) {
-    uint64_t scanned = table.entries_on_line[ly_counter];
-    record.build = table.build;
-    record.fetch_known = 0;
-    record.scanned = scanned;
-    // From the highest OAM index down, which is the painting order of colour
-    // mode, lowest priority first.
-    line_sprites found{};
-    unsigned count = 0, behind = 0;
-    for (uint64_t shown = scanned & table.on_screen; shown;) {
-        auto index = static_cast<unsigned>(63 - std::countl_zero(shown));
-        shown ^= uint64_t{1} << index;
-        found.entries[count++] = static_cast<uint8_t>(index);
-        behind += oam[4 * index + 3] >> 7;
+// The fetch time of the line's record for a window start and SCX, kept.
+void fetch_time_keep(line_record& record, int window_start, unsigned scx_fine, unsigned cycles) {
+    if (record.fetch_window != window_start) {
+        record.fetch_window = static_cast<int16_t>(window_start);
+        record.fetch_known = 0;
+    }
+    record.fetch_cycles[scx_fine] = static_cast<uint8_t>(cycles);
+    record.fetch_known = static_cast<uint8_t>(record.fetch_known | 1u << scx_fine);
+}
+
+// The painting order, from the line's sprites in OAM order: the lowest
+// priority first, so that each paints over those of lower priority.  In
+// colour mode the lower OAM index has priority; in monochrome mode the
+// smaller X, and at equal X the lower OAM index: a stable sort by X from the
+// largest, of the sprites from the highest index.
+void painting_order(line_record& record, const uint8_t (&entries)[SPRITES_PER_LINE],
+                    const sprite_setup (&setups)[SPRITES_PER_LINE], unsigned count, bool colour) {
+    line_sprites& found = record.found;
+    for (unsigned i = 0; i < count; ++i) {
+        found.entries[i] = entries[count - 1 - i];
+        record.setups[i] = setups[count - 1 - i];
+    }
+    if (!colour)
+        for (unsigned i = 1; i < count; ++i) {
+            uint8_t index = found.entries[i];
+            sprite_setup setup = record.setups[i];
+            unsigned j = i;
+            for (; j > 0 && record.setups[j - 1].left < setup.left; --j) {
+                found.entries[j] = found.entries[j - 1];
+                record.setups[j] = record.setups[j - 1];
+            }
+            found.entries[j] = index;
+            record.setups[j] = setup;
+        }
+    unsigned behind_bits = 0, behind = 0;
+    for (unsigned i = 0; i < count; ++i) {
+        behind_bits |= unsigned{record.setups[i].behind} << i;
+        behind += record.setups[i].behind;
     }
     found.count = static_cast<uint8_t>(count);
     found.behind = static_cast<uint8_t>(behind);
+    record.behind_bits = static_cast<uint16_t>(behind_bits);
+}
+
+// Makes the record of line LY from the table, going through the line's
+// entries once in OAM order for both its sprites and its fetch time for
+// the window start and SCX given, which is kept and returned.
+[[gnu::noinline]] unsigned line_record_make(line_record& record, const scan_table& table, int window_start,
+                                            unsigned scx_fine) {
+    uint64_t scanned = table.entries_on_line[ly_counter];
     bool colour = table.colour;
-    if (!colour) order_by_x(found);
     unsigned height = table.height;
-    unsigned behind_bits = 0;
-    for (unsigned i = 0; i < count; ++i) {
-        const uint8_t* entry = oam + 4 * found.entries[i];
+    record.build = table.build;
+    record.fetch_known = 0;
+    record.scanned = scanned;
+    fetch_time time = {window_start, scx_fine, 0, 0};
+    uint8_t entries[SPRITES_PER_LINE];
+    sprite_setup setups[SPRITES_PER_LINE];
+    unsigned count = 0;
+    for (uint64_t left_to_do = scanned; left_to_do; left_to_do &= left_to_do - 1) {
+        auto index = static_cast<unsigned>(std::countr_zero(left_to_do));
+        const uint8_t* entry = oam + 4 * index;
+        if (entry[1] >= SPRITE_X_PAST_RIGHT) continue;
+        fetch_time_count(time, entry);
+        if (entry[1] == 0) continue;
         uint8_t attributes = entry[3];
-        record.setups[i] = {
+        auto row = static_cast<unsigned>(ly_counter - sprite_top(entry));
+        if (attributes & ATTR_Y_FLIP) row ^= height - 1;
+        unsigned tile = height == 16 ? entry[2] & 0xFEu : entry[2];
+        unsigned bank = colour && (attributes & ATTR_BANK) ? VRAM_BANK_SIZE : 0;
+        entries[count] = static_cast<uint8_t>(index);
+        setups[count] = {
             static_cast<int16_t>(sprite_left(entry)),
-            static_cast<uint16_t>(entry_row_at(entry, height, colour)),
+            static_cast<uint16_t>(bank + tile * 16 + row * 2),
             static_cast<uint8_t>(colour ? attributes & 7 : 8 + ((attributes & ATTR_OBP1) >> 4)),
             (attributes & ATTR_X_FLIP) != 0,
+            (attributes & ATTR_PRIORITY) != 0,
             0,
         };
-        behind_bits |= (attributes >> 7u) << i;
+        ++count;
     }
-    record.behind_bits = static_cast<uint16_t>(behind_bits);
-    record.found = found;
+    painting_order(record, entries, setups, count, colour);
+    fetch_time_keep(record, window_start, scx_fine, time.cycles);
+    return time.cycles;
 }
 
 // Whether the record of line LY holds for the table.  One made from the
@@ -233,57 +287,24 @@ inline bool line_record_holds(line_record& record, const scan_table& table) {
     return true;
 }
 
-// The record of line LY for the table, made again when it does not hold.
-inline line_record& line_record_of(const scan_table& table) {
-    line_record& record = line_records[ly_counter];
-    if (!line_record_holds(record, table)) line_record_make(record, table);
-    return record;
-}
-
-// Each scanned entry with a column left of 168 (X = 0 included) holds the
-// drawing up for 6 cycles, and the first whose leftmost pixel falls in a
-// given background or window tile for that tile's pixels right of it,
-// less 2: 5 for a pixel at the tile's left edge, as X = 0 always counts.
-unsigned fetch_cycles_of(uint64_t scanned, int window_start, unsigned scx_fine) {
-    unsigned cycles = 0;
-    uint64_t tiles_seen = 0;
-    for (uint64_t entries = scanned; entries; entries &= entries - 1) {
-        const uint8_t* entry = oam + 4 * std::countr_zero(entries);
-        if (entry[1] >= SPRITE_X_PAST_RIGHT) continue;
-        int left = sprite_left(entry);
-        // Tiles counted from 8 columns left of the screen; window tiles after
-        // the background's.
-        int column = entry[1] == 0 ? 0 : left >= window_start ? left - window_start + 256 : left + 8 + static_cast<int>(scx_fine);
-        uint64_t tile = uint64_t{1} << (column >> 3);
-        cycles += 6;
-        if (!(tiles_seen & tile)) cycles += static_cast<unsigned>(std::max(5 - (column & 7), 0));
-        tiles_seen |= tile;
-    }
-    return cycles;
-}
-
 // A line that scans some entry and whose fetch time is not kept as asked
-// for, or whose table must first be brought up to OAM.  Its record, when it
-// holds, keeps the times worked out for it; when
-// it does not, the time is worked out here and the record is made as the
-// line is drawn (a line whose sprites moved is asked for its time once).
-// At most ten entries of 11 cycles each: the count fits a byte.
+// for, or whose table must first be brought up to OAM.  A line whose
+// sprites moved has its record made here, as its drawing begins.
 [[gnu::noinline]] unsigned line_fetch_cycles_renewed(int window_start) {
-    const scan_table& table = scan_table_now();
+    scan_table& table = scan_table_now();
     uint64_t scanned = table.entries_on_line[ly_counter];
     if (!scanned) return 0;
     unsigned scx_fine = io_regs[IO_SCX] & 7u;
-    line_record& record = line_records[ly_counter];
-    if (!line_record_holds(record, table)) return fetch_cycles_of(scanned, window_start, scx_fine);
-    if (record.fetch_window != window_start) {
-        record.fetch_window = static_cast<int16_t>(window_start);
-        record.fetch_known = 0;
+    line_record& record = table.lines[ly_counter];
+    if (!line_record_holds(record, table)) return line_record_make(record, table, window_start, scx_fine);
+    if (record.fetch_window == window_start && (record.fetch_known >> scx_fine & 1)) return record.fetch_cycles[scx_fine];
+    fetch_time time = {window_start, scx_fine, 0, 0};
+    for (uint64_t left_to_do = scanned; left_to_do; left_to_do &= left_to_do - 1) {
+        const uint8_t* entry = oam + 4 * std::countr_zero(left_to_do);
+        if (entry[1] < SPRITE_X_PAST_RIGHT) fetch_time_count(time, entry);
     }
-    if (!(record.fetch_known >> scx_fine & 1)) {
-        record.fetch_cycles[scx_fine] = static_cast<uint8_t>(fetch_cycles_of(record.scanned, window_start, scx_fine));
-        record.fetch_known = static_cast<uint8_t>(record.fetch_known | 1u << scx_fine);
-    }
-    return record.fetch_cycles[scx_fine];
+    fetch_time_keep(record, window_start, scx_fine, time.cycles);
+    return time.cycles;
 }
 
 // The line's sprites from its record.
@@ -298,12 +319,15 @@ inline uint16_t setup_row(const sprite_setup& setup) { return decode_row(vram + 
 // The same for a line whose record or table must first be brought up to
 // OAM.
 [[gnu::noinline]] void line_sprites_take_renewed() {
-    const scan_table& table = scan_table_now();
+    scan_table& table = scan_table_now();
     if (!(table.entries_on_line[ly_counter] & table.on_screen)) {
         render_sprites_found.count = render_sprites_found.behind = 0;
         return;
     }
-    line_sprites_take(line_record_of(table));
+    line_record& record = table.lines[ly_counter];
+    if (!line_record_holds(record, table))
+        line_record_make(record, table, window_start_column(io_regs[IO_LCDC]), io_regs[IO_SCX] & 7u);
+    line_sprites_take(record);
 }
 
 // The pixels of the entry painted in position `at` of the line's list that
@@ -333,7 +357,7 @@ unsigned sprites_fetch_cycles(int window_start) {
     const scan_table& table = scan_table_of_height();
     if (scan_table_standing(table)) {
         if (!table.entries_on_line[ly_counter]) return 0;
-        const line_record& record = line_records[ly_counter];
+        const line_record& record = table.lines[ly_counter];
         unsigned scx_fine = io_regs[IO_SCX] & 7u;
         if (record.build == table.build && record.fetch_window == window_start && (record.fetch_known >> scx_fine & 1))
             return record.fetch_cycles[scx_fine];
@@ -348,7 +372,7 @@ void sprites_find() {
             render_sprites_found.count = render_sprites_found.behind = 0;
             return;
         }
-        const line_record& record = line_records[ly_counter];
+        const line_record& record = table.lines[ly_counter];
         if (record.build == table.build) {
             line_sprites_take(record);
             return;
@@ -359,7 +383,6 @@ void sprites_find() {
 
 void sprites_clear() {
     std::fill(std::begin(scan_tables), std::end(scan_tables), scan_table{});
-    std::fill(std::begin(line_records), std::end(line_records), line_record{});
     drawing = nullptr;
     scan_builds = 0;
 }
