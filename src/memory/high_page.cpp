@@ -205,6 +205,12 @@ static void colour_register_write(uint16_t address, uint8_t value) {
     }
 }
 
+static void oam_store(unsigned at, uint8_t value) {
+    if (oam[at] == value) return;
+    oam[at] = value;
+    oam_changed();
+}
+
 static void ie_write(uint8_t value) {
     ie_register = value;
     cpu_interrupts_changed();
@@ -221,7 +227,7 @@ void write_high_page(uint16_t address, uint8_t value) {
     } else if (address >= 0xFEA0) {
         return;  // unusable area
     } else if (address >= 0xFE00) {
-        if (!oam_dma_locks_oam() && !lcd_oam_write_locked()) oam[address - 0xFE00] = value;
+        if (!oam_dma_locks_oam() && !lcd_oam_write_locked()) oam_store(address - 0xFE00u, value);
     } else {
         echo_write(address, value);
     }

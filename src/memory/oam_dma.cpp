@@ -32,7 +32,13 @@ void copy_until(int32_t at) {
     if (!copy_running() || at <= oam_dma_first_at) return;
     auto due = static_cast<unsigned>(std::min<int32_t>((at - oam_dma_first_at) / M_CYCLE, OAM_BYTES));
     unsigned page = oam_dma_page >= 0xE0 ? oam_dma_page - 0x20u : oam_dma_page;
-    for (unsigned i = oam_dma_copied; i < due; ++i) oam[i] = bus_read8(static_cast<uint16_t>(page << 8 | i));
+    bool changed = false;
+    for (unsigned i = oam_dma_copied; i < due; ++i) {
+        uint8_t value = bus_read8(static_cast<uint16_t>(page << 8 | i));
+        changed |= oam[i] != value;
+        oam[i] = value;
+    }
+    if (changed) oam_changed();
     oam_dma_copied = static_cast<uint8_t>(due);
 }
 

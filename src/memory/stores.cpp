@@ -20,6 +20,7 @@ uint8_t ext_ram[EXT_RAM_BANKS * EXT_RAM_BANK_SIZE];
 uint8_t wram[0x2000];
 uint8_t wram_banks[7 * WRAM_BANK_SIZE];
 uint8_t oam[160];
+uint32_t oam_changes = 1;  // 0 is what a table never built has seen
 uint8_t io_regs[80];
 uint8_t hram[127];
 uint8_t ie_register;
@@ -138,6 +139,7 @@ void memory_clear_state() {
     std::memset(wram, 0, sizeof wram);
     std::memset(wram_banks, 0, sizeof wram_banks);
     std::memset(oam, 0, sizeof oam);
+    oam_changed();
     std::memset(io_regs, 0, sizeof io_regs);
     std::memset(hram, 0, sizeof hram);
     ie_register = 0;

@@ -14,6 +14,13 @@ extern uint8_t ext_ram[EXT_RAM_BANKS * EXT_RAM_BANK_SIZE];
 extern uint8_t wram[0x2000];
 extern uint8_t wram_banks[7 * WRAM_BANK_SIZE];  // banks 1..7, bank n at (n-1)*4 KiB
 extern uint8_t oam[160];
+// Counts the changes to OAM: every writer of it (the CPU's stores, the DMA,
+// a save-state load, a reset) bumps it when it changes a byte, so that the
+// renderer can keep what it works out from OAM for as long as the count
+// stands instead of comparing OAM with a copy on every line.  It starts at
+// 1, so that a cache that has seen 0 has seen nothing.
+extern uint32_t oam_changes;
+inline void oam_changed() { ++oam_changes; }
 extern uint8_t io_regs[80];  // 0xFF00..0xFF4F, byte n is register 0xFF00 + n
 extern uint8_t hram[127];
 extern uint8_t ie_register;

@@ -319,7 +319,10 @@ inline void window_line_done(int window_start) {
 // once per line and used by both sprite passes, in the order they are
 // painted: the lowest priority first, so that each paints over those of
 // lower priority.  In monochrome mode the smaller X has priority, and at
-// equal X the lower OAM index; in colour mode the lower OAM index.
+// equal X the lower OAM index; in colour mode the lower OAM index.  What
+// the lines scan is worked out from OAM once for as long as OAM's change
+// count (oam_changes) and the sprite height stand, and shared by the
+// line's fetch time and its drawing.
 constexpr unsigned SPRITES_PER_LINE = 10;
 struct line_sprites {
     uint8_t entries[SPRITES_PER_LINE];

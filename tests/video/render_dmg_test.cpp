@@ -390,10 +390,12 @@ TEST_F(DmgSprites, TallSpritesTakeTwoTilesAndFlipAcrossBoth) {
     EXPECT_EQ(draw_line(13).substr(0, 8), "33030000");  // tile 3, row 5
     EXPECT_EQ(draw_line(16).substr(0, 8), "00000000");
     oam[3] = 0x40;  // Y flip over the 16 rows
+    oam_changed();
     EXPECT_EQ(draw_line(0).substr(0, 8), "33330000");   // tile 3, row 7
     EXPECT_EQ(draw_line(8).substr(0, 8), "11110000");   // tile 2, row 7
     EXPECT_EQ(draw_line(15).substr(0, 8), "10000000");  // tile 2, row 0
     oam[3] = 0x00;
+    oam_changed();
     lcdc(0x93);  // 8x8 again: tile 3 itself
     EXPECT_EQ(draw_line(0).substr(0, 8), "30000000");
     EXPECT_EQ(draw_line(8).substr(0, 8), "00000000");

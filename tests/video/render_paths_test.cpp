@@ -340,7 +340,7 @@ struct random_scene {
         case 0: registers(); break;
         case 1: io_regs[IO_SCX] = byte(); break;
         case 2: io_regs[IO_LCDC] ^= static_cast<uint8_t>(1u << below(8)); break;
-        case 3: oam[below(160)] = byte(); break;
+        case 3: oam[below(160)] = byte(); oam_changed(); break;
         case 4: palettes(); break;
         case 5: vram_store(below(2 * VRAM_BANK_SIZE), byte()); break;
         case 6: palette_index_write(PALETTE_BG, byte()); palette_data_write(PALETTE_BG, byte()); break;

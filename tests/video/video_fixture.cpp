@@ -64,6 +64,7 @@ void put_sprite(unsigned entry, uint8_t y, uint8_t x, uint8_t tile, uint8_t attr
     oam[4 * entry + 1] = x;
     oam[4 * entry + 2] = tile;
     oam[4 * entry + 3] = attributes;
+    oam_changed();
 }
 
 std::string line_text(uint8_t ly) {

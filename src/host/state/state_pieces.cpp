@@ -26,9 +26,11 @@
 //   dmg_bg_palette, dmg_obj0_palette, dmg_obj1_palette, cgb_bg_colours,
 //     cgb_obj_colours, cgb_colours_changed: converted again from BGP/OBP0/
 //     OBP1 and the palette memories, as they depend on the screen's format
-//   the renderers' prepared palettes and sprite table: caches that rebuild
-//     themselves when their sources differ; current_line and
-//     render_sprites_found: only within the drawing of a line
+//   the renderers' prepared palettes and sprite tables: caches that rebuild
+//     themselves when their sources differ (the sprite tables when
+//     oam_changes moves, which a load bumps: the count itself only tells
+//     that OAM changed); current_line and render_sprites_found: only
+//     within the drawing of a line
 //   ext_ram_written, rtc_written: the battery save's bookkeeping, which a
 //     load clears (save_state_loaded): the loaded RAM is not the game's
 //     writing
@@ -273,8 +275,10 @@ void state_pieces_loaded() {
     lcd_last_mode &= 3;
     lcd_state_loaded();
     oam_dma_state_loaded();
-    // VRAM's contents are new as a whole.  Palettes in the screen's format.
+    // VRAM's and OAM's contents are new as a whole.  Palettes in the
+    // screen's format.
     vram_all_changed();
+    oam_changed();
     palette_convert_all();
     decode_dmg_palettes();
 }
