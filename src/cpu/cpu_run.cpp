@@ -157,7 +157,11 @@ inline bool slice_starts_plainly(uint32_t target) {
 
 // The opcode at PC, as bus_read8 reads it, but with the handler call out of
 // line, where it takes PC itself: the loop sets up nothing for it.
-[[gnu::noinline]] uint8_t fetch_through_handler() { return page_read_table[cpu_regs.PC >> 12](cpu_regs.PC); }
+[[gnu::noinline]] uint8_t fetch_through_handler() {
+    uint16_t pc = cpu_regs.PC;
+    if (bus_hram_at(pc)) return hram[pc - 0xFF80];  // the OAM DMA's wait, for one, runs there
+    return page_read_table[pc >> 12](pc);
+}
 
 inline uint8_t fetch_opcode() {
     uintptr_t pc = cpu_regs.PC;

@@ -24,8 +24,18 @@ extern bus_write_handler page_write_table[16];
 // which everything that installs a handler or moves a window calls.
 extern uintptr_t page_read_direct[16];
 extern uintptr_t page_write_direct[16];
+// HRAM (0xFF80-0xFFFE), where games keep their busiest variables and often
+// their stack, is plain memory inside page 0xF, whose handlers decide by
+// range.  While those handlers are the machine's own (nothing is put in
+// front of them), the bus reaches HRAM itself; derived by
+// bus_pages_changed like the direct entries.
+extern uint8_t bus_hram_direct;
+extern uint8_t hram[127];
+inline bool bus_hram_at(uint16_t address) {
+    return bus_hram_direct && static_cast<uint16_t>(address - 0xFF80) < sizeof hram;
+}
 // Derives the direct entries of pages first..last from their handlers and
-// the windows they read through.
+// the windows they read through, and whether HRAM is reached directly.
 void bus_pages_changed(unsigned first, unsigned last);
 
 // The page number is taken in the width of a host address, which spares the
@@ -34,6 +44,7 @@ inline uint8_t bus_read8(uint16_t address) {
     uintptr_t wide = address, page = wide >> 12;
     if (uintptr_t direct = page_read_direct[page]) [[likely]]
         return *reinterpret_cast<const uint8_t*>(direct + wide);
+    if (bus_hram_at(address)) return hram[address - 0xFF80];
     return page_read_table[page](address);
 }
 
@@ -41,23 +52,20 @@ inline void bus_write8(uint16_t address, uint8_t value) {
     uintptr_t wide = address, page = wide >> 12;
     if (uintptr_t direct = page_write_direct[page]) [[likely]]
         *reinterpret_cast<uint8_t*>(direct + wide) = value;
+    else if (bus_hram_at(address))
+        hram[address - 0xFF80] = value;
     else
         page_write_table[page](address, value);
 }
 
-// An access known to fall in page 0xF, as LDH's do.  The high page is never
-// direct (its handlers decide by range), but HRAM (0xFF80-0xFFFE), where
-// games keep their busiest variables, is plain memory that nothing else
-// sees and no handler is put in front of: it is reached at once, and the
-// rest of the page through the handler.
-extern uint8_t hram[127];
-inline bool bus_in_hram(uint16_t address) { return static_cast<uint16_t>(address - 0xFF80) < 127; }
+// An access known to fall in page 0xF, as LDH's do: never direct, HRAM
+// perhaps.
 inline uint8_t bus_read_high(uint16_t address) {
-    if (bus_in_hram(address)) return hram[address - 0xFF80];
+    if (bus_hram_at(address)) return hram[address - 0xFF80];
     return page_read_table[0xF](address);
 }
 inline void bus_write_high(uint16_t address, uint8_t value) {
-    if (bus_in_hram(address)) hram[address - 0xFF80] = value;
+    if (bus_hram_at(address)) hram[address - 0xFF80] = value;
     else page_write_table[0xF](address, value);
 }
 

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "memory/bus.h"
+#include "memory/high_page.h"
 #include "memory/rom.h"
 #include "video/lcd.h"
 
@@ -14,6 +15,7 @@ bus_read_handler page_read_table[16];
 bus_write_handler page_write_table[16];
 uintptr_t page_read_direct[16];
 uintptr_t page_write_direct[16];
+uint8_t bus_hram_direct;
 
 uint8_t vram[2 * VRAM_BANK_SIZE];
 uint8_t ext_ram[EXT_RAM_BANKS * EXT_RAM_BANK_SIZE];
@@ -99,6 +101,7 @@ void bus_pages_changed(unsigned first, unsigned last) {
         page_read_direct[page] = read_direct(page);
         page_write_direct[page] = write_direct(page);
     }
+    bus_hram_direct = page_read_table[0xF] == read_high_page && page_write_table[0xF] == write_high_page;
 }
 
 void rom_window_place(unsigned bank) {
