@@ -7,6 +7,7 @@
 #include <bit>
 
 #include "cpu/cpu_ops.h"
+#include "cpu/cpu_sleep.h"
 #include "cpu/serial.h"
 #include "cpu/timer.h"
 #include "input/joypad.h"
@@ -19,15 +20,8 @@ uint32_t cpu_deadline;
 
 namespace {
 
-// The five sources; bits 5..7 of IF and IE take no part.
-constexpr uint8_t INTERRUPT_SOURCES = INT_VBLANK | INT_STAT | INT_TIMER | INT_SERIAL | INT_JOYPAD;
-
 // EI's change: armed by EI, then (after the next instruction) made.
 enum : uint8_t { EI_NONE, EI_ARMED, EI_AFTER_NEXT };
-
-inline uint8_t requested_interrupts() {
-    return static_cast<uint8_t>(io_regs[IO_IF] & ie_register & INTERRUPT_SOURCES);
-}
 
 // The earliest of limit and the devices' next requests.
 uint32_t next_event(uint32_t limit) {
@@ -43,13 +37,10 @@ void plan_deadline(uint32_t target) {
     cpu_deadline = ei_pending == EI_AFTER_NEXT ? cpu_regs.cycle_counter + 1 : next_event(target);
 }
 
-inline bool timer_due(uint32_t now) { return timer_event_due && cycle_reached(now, timer_event_at); }
-inline bool serial_due(uint32_t now) { return serial_bits_left && cycle_reached(now, serial_event_at); }
-
 // The devices whose next request has come by now make it.
 void sync_due_devices(uint32_t now) {
-    if (timer_due(now)) timer_sync(now);
-    if (serial_due(now)) serial_sync(now);
+    if (cpu_timer_due(now)) timer_sync(now);
+    if (cpu_serial_due(now)) serial_sync(now);
 }
 
 // 5 M-cycles: two idle, PC's high byte pushed, its low byte pushed, the jump.
@@ -64,7 +55,7 @@ void dispatch_interrupt() {
     bus_write8(cpu_regs.SP, static_cast<uint8_t>(cpu_regs.PC >> 8));
     sync_due_devices(cpu_regs.cycle_counter);
     uint16_t vector = 0x0000;
-    if (uint8_t pending = requested_interrupts()) {
+    if (uint8_t pending = cpu_requested_interrupts()) {
         int index = std::countr_zero(pending);
         io_regs[IO_IF] = static_cast<uint8_t>(io_regs[IO_IF] & ~(1u << index));
         vector = static_cast<uint16_t>(0x40 + 8 * index);
@@ -85,7 +76,7 @@ inline void advance_to(uint32_t at) {
 // (whatever IME holds) or the slice ends.  It wakes in the M-cycle of the
 // request, with nothing added, as after NOPs.  True when it woke.
 bool sleep_until_request(uint32_t target) {
-    while (!requested_interrupts()) {
+    while (!cpu_requested_interrupts()) {
         if (cycle_reached(cpu_regs.cycle_counter, target)) return false;
         advance_to(next_event(target));
         sync_due_devices(cpu_regs.cycle_counter);
@@ -114,24 +105,10 @@ bool between_instructions(uint32_t target, bool after_instruction) {
         advance_to(target);
         return false;
     }
-    if (ime && requested_interrupts()) dispatch_interrupt();
+    if (ime && cpu_requested_interrupts()) dispatch_interrupt();
     cpu_attention = 0;
     if (cycle_reached(cpu_regs.cycle_counter, target)) return false;
     plan_deadline(target);
-    return true;
-}
-
-// A halted CPU whose slice ends before anything could wake it: no request
-// enabled in IE now, and none that a device makes by the M-cycle at which
-// the sleep reaches the target.  It sleeps to that M-cycle at once, which is
-// where the request-to-request sleep would leave it.  This is the common
-// slice of a game that waits for VBlank in HALT.
-inline bool slice_sleeps_through(uint32_t target) {
-    if (!cpu_regs.halted || cpu_regs.stopped || cpu_dead || requested_interrupts()) return false;
-    uint32_t now = cpu_regs.cycle_counter;
-    uint32_t end = cycle_reached(now, target) ? now : now + ((target - now + 3) & ~3u);
-    if (timer_due(end) || serial_due(end)) return false;
-    cpu_regs.cycle_counter = end;
     return true;
 }
 
@@ -141,7 +118,7 @@ inline bool slice_sleeps_through(uint32_t target) {
 // start would not do at the same cycle.
 inline bool slice_simply_over(uint32_t target) {
     uint32_t now = cpu_regs.cycle_counter;
-    return !cpu_attention && ei_pending == EI_NONE && cycle_reached(now, target) && !timer_due(now) && !serial_due(now);
+    return !cpu_attention && ei_pending == EI_NONE && cycle_reached(now, target) && !cpu_timer_due(now) && !cpu_serial_due(now);
 }
 
 // The common start of a slice: a running CPU, no request it would take, no
@@ -149,7 +126,7 @@ inline bool slice_simply_over(uint32_t target) {
 inline bool slice_starts_plainly(uint32_t target) {
     uint32_t now = cpu_regs.cycle_counter;
     if (cpu_regs.halted | cpu_regs.stopped | cpu_dead) return false;
-    if ((ime && requested_interrupts()) || timer_due(now) || serial_due(now) || cycle_reached(now, target)) return false;
+    if ((ime && cpu_requested_interrupts()) || cpu_timer_due(now) || cpu_serial_due(now) || cycle_reached(now, target)) return false;
     cpu_attention = 0;
     plan_deadline(target);
     return true;
@@ -213,7 +190,7 @@ template <bool traced>
     if (joypad_new_presses) [[unlikely]]
         take_joypad_presses();
     cpu_run_target = target;
-    if (slice_sleeps_through(target)) return;
+    if (cpu_sleeps_through(target)) return;
     if (trace_countdown > 0) [[unlikely]]
         run_instructions<true>(target);
     else

@@ -3,6 +3,7 @@
 #include "host/machine.h"
 
 #include "cpu/cpu.h"
+#include "cpu/cpu_sleep.h"
 #include "cpu/serial.h"
 #include "cpu/timer.h"
 #include "input/joypad.h"
@@ -35,14 +36,15 @@ void machine_reset() {
 // whose count starts with them, and the devices' times move back with the
 // counter (cpu_line_end).  speed_shift is read afresh for each boundary, so
 // a speed switch made by the CPU in the middle of a line already applies to
-// the rest of it.  The line and the CPU's slices stay functions of their own
+// the rest of it.  A halted CPU that nothing can wake before a boundary
+// sleeps to it without a run (cpu_sleeps_through).  The line and the CPU's slices stay functions of their own
 // in the optimised build (tools/bench.sh counts the host's work in each).
 [[gnu::noinline]] void scanline_run() {
     lcd_line_begin();
     uint32_t boundary;
     do {
         boundary = lcd_boundary();
-        if (cpu_regs.cycle_counter < boundary) cpu_run(boundary);
+        if (cpu_regs.cycle_counter < boundary && !cpu_sleeps_through(boundary)) cpu_run(boundary);
     } while (lcd_boundary_reached());
     cpu_line_end(boundary);
     oam_dma_line_ended(boundary);

@@ -1,0 +1,38 @@
+// What a halted CPU's slice needs to know to pass at once: the requests
+// enabled in IE, and whether the timer or the serial port makes one by a
+// cycle.  Shared by the CPU loop and by the scanline, which asks before it
+// runs a slice at all (a game waiting for VBlank in HALT sleeps through
+// most of a frame's slices).
+#pragma once
+#include <cstdint>
+
+#include "cpu/cpu.h"
+#include "cpu/serial.h"
+#include "cpu/timer.h"
+#include "input/joypad.h"
+#include "memory/stores.h"
+
+// The five sources; bits 5..7 of IF and IE take no part.
+constexpr uint8_t INTERRUPT_SOURCES = INT_VBLANK | INT_STAT | INT_TIMER | INT_SERIAL | INT_JOYPAD;
+
+inline uint8_t cpu_requested_interrupts() {
+    return static_cast<uint8_t>(io_regs[IO_IF] & ie_register & INTERRUPT_SOURCES);
+}
+
+inline bool cpu_timer_due(uint32_t now) { return timer_event_due && cycle_reached(now, timer_event_at); }
+inline bool cpu_serial_due(uint32_t now) { return serial_bits_left && cycle_reached(now, serial_event_at); }
+
+// A halted CPU whose slice to target ends before anything could wake it: no
+// request enabled in IE now, no press the joypad noted, and none that a
+// device makes by the M-cycle at which the sleep reaches the target.  It
+// sleeps to that M-cycle at once, which is where the request-to-request
+// sleep would leave it.  True when it did.
+inline bool cpu_sleeps_through(uint32_t target) {
+    if (!cpu_regs.halted || cpu_regs.stopped || cpu_dead || joypad_new_presses || cpu_requested_interrupts())
+        return false;
+    uint32_t now = cpu_regs.cycle_counter;
+    uint32_t end = cycle_reached(now, target) ? now : now + ((target - now + 3) & ~3u);
+    if (cpu_timer_due(end) || cpu_serial_due(end)) return false;
+    cpu_regs.cycle_counter = end;
+    return true;
+}
