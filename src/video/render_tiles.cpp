@@ -142,13 +142,43 @@ void tiles_repaint(const map_line& row_given, tile_pass pass, uint8_t attributes
 }
 
 // Every tile of a map row opaque from column at.col to the right edge: the
-// window's part of the line's clear.
-void tiles_paint_opaque(const map_line& map, tile_walk at, uint16_t* line) {
-    for (; at.col < SCREEN_WIDTH; at.next()) {
-        uint8_t attributes = map.attributes[at.column];
-        const uint8_t* bytes = tile_row_bytes(map, tile_rows(map, attributes), at.column);
-        paint_opaque(line, at.col, decode_row(bytes, attributes & ATTR_X_FLIP), map.own[attributes & 7]);
+// window's part of the line's clear.  With the row's attributes all the
+// same, its bank, flips and palette are settled once; the tiles cut by the
+// edges (one left of column 0 when WX is below 7, the last one when the
+// window does not start on a tile boundary) are painted apart, so that the
+// loop over the others tests no edge.
+template <bool uniform>
+void tiles_paint_opaque_row(const map_line& map, tile_walk at, uint16_t* line) {
+    uint8_t attributes = map.attributes[0];
+    const uint8_t* rows = tile_rows(map, attributes);
+    const opaque_palette* palette = &map.own[attributes & 7];
+    auto row_at = [&](unsigned column) {
+        if (!uniform) {
+            attributes = map.attributes[column];
+            rows = tile_rows(map, attributes);
+            palette = &map.own[attributes & 7];
+        }
+        return decode_row(tile_row_bytes(map, rows, column), attributes & ATTR_X_FLIP);
+    };
+    // Each row is decoded before its palette is read: decoding settles it.
+    if (at.col < 0) {
+        uint16_t row = row_at(at.column);
+        paint_clipped(line, at.col, row, *palette, false);
+        at.next();
     }
+    for (; at.col <= SCREEN_WIDTH - 8; at.next()) {
+        uint16_t row = row_at(at.column);
+        paint_opaque_on_screen(line, at.col, row, *palette);
+    }
+    if (at.col < SCREEN_WIDTH) {
+        uint16_t row = row_at(at.column);
+        paint_clipped(line, at.col, row, *palette, false);
+    }
+}
+
+void tiles_paint_opaque(const map_line& map, tile_walk at, uint16_t* line) {
+    if (map.uniform) tiles_paint_opaque_row<true>(map, at, line);
+    else tiles_paint_opaque_row<false>(map, at, line);
 }
 
 // ---- Strips: the background of each line kept from the frame before ------
