@@ -206,21 +206,6 @@ void begin_drawing() {
     lcd_next_boundary = 1;
 }
 
-void boundary_event(unsigned index) {
-    if (lcd_off) return;
-    if (ly_counter < FIRST_VBLANK_LINE) {
-        if (index == 0) begin_drawing();
-        else end_drawing();
-    } else if (index == 0) {
-        // The moment source of line 144 is over; line 153 compares LY 0.
-        if (ly_counter == LAST_LINE) {
-            io_regs[IO_LY] = 0;
-            set_coincidence(io_regs[IO_LYC] == 0);
-        }
-        stat_line_update();
-    }
-}
-
 }  // namespace
 
 int lcd_reset() {
@@ -270,10 +255,24 @@ void lcd_catch_up() {
         begin_drawing();
 }
 
+// A visible line's one stop before its end is mode 0's start, which makes
+// mode 3's first unless a write has made it already.
 void lcd_boundary_event() {
     unsigned index = lcd_next_boundary;
-    boundary_event(index);
     lcd_next_boundary = static_cast<uint8_t>(index + 1);
+    if (lcd_off) return;
+    if (ly_counter < FIRST_VBLANK_LINE) {
+        if (index == 0) begin_drawing();
+        end_drawing();
+        lcd_next_boundary = 2;
+    } else if (index == 0) {
+        // The moment source of line 144 is over; line 153 compares LY 0.
+        if (ly_counter == LAST_LINE) {
+            io_regs[IO_LY] = 0;
+            set_coincidence(io_regs[IO_LYC] == 0);
+        }
+        stat_line_update();
+    }
 }
 
 uint8_t lcd_stat_read() {

@@ -40,8 +40,10 @@ extern uint8_t lcd_first_line;
 // The line in progress: the CPU cycle at which it began (0 except on the
 // line the LCD was switched on in), the LCD cycle at which its mode 0
 // begins, and which of its three boundaries comes next (3: none, the line
-// is over).  On a visible line boundary 0 is mode 3's start, made as mode 0
-// begins or before a STAT or LYC write made after it (lcd_catch_up).
+// is over).  On a visible line boundary 0 is mode 0's start, which makes
+// mode 3's first (and boundary 1 with it) unless a STAT or LYC write made
+// after mode 3 began has made it already (lcd_catch_up, which leaves
+// boundary 1, mode 0 alone, next).
 extern uint32_t lcd_line_origin;
 extern uint16_t lcd_mode0_at;
 extern uint8_t lcd_next_boundary;

@@ -204,7 +204,7 @@ TEST(CpuStop, SpeedSwitchAppliesToTheRestOfTheLine) {
         cpu_run(boundaries.back());
     } while (lcd_boundary_reached());
     EXPECT_EQ(speed_shift, 1u);
-    EXPECT_EQ(boundaries, (std::vector<uint32_t>{252, 504, 504, 912}));
+    EXPECT_EQ(boundaries, (std::vector<uint32_t>{252, 504, 912}));
     cpu_line_end(boundaries.back());
     uint32_t surplus = cpu_regs.cycle_counter;
     EXPECT_LT(surplus, 12u);

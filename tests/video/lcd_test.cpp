@@ -75,22 +75,23 @@ TEST_F(Lcd, TheFirstLineAfterResetIsLineZero) {
 
 // Lines 0-143: mode 2 from the start, mode 0 from 252 (no scroll, window or
 // sprites) to the end at 456; the scanline loop stops only at 252, where
-// mode 3's start (which nothing saw) and mode 0's are made, and at the end.
-// Lines 144-153: mode 1 throughout; line 144 ends its moment source and
-// line 153 turns LY 0 4 cycles in, and the others have no boundary before
-// their end.  VBlank only as line 144 begins.
+// mode 3's start (which nothing saw) and mode 0's are made, and at the end
+// (records 0, 1 and 3).  Lines 144-153: mode 1 throughout; line 144 ends its
+// moment source and line 153 turns LY 0 4 cycles in, and the others have no
+// boundary before their end.  VBlank only as line 144 begins.
 TEST_F(Lcd, WalksTwoFramesBoundaryByBoundary) {
     std::vector<boundary_record> records = walk(2 * 154);
-    ASSERT_EQ(records.size(), 2u * 154 * 4);
+    ASSERT_EQ(records.size(), 2u * (144 * 3 + 10 * 4));
+    unsigned line = 0;
     for (size_t i = 0; i < records.size(); ++i) {
         const boundary_record& r = records[i];
-        unsigned line = static_cast<unsigned>((i / 4) % 154);
         bool visible = line < 144;
-        static constexpr uint32_t visible_cycles[4] = {0, 252, 252, 456}, moment_cycles[4] = {0, 4, 4, 456},
+        static constexpr uint32_t visible_cycles[4] = {0, 252, 0, 456}, moment_cycles[4] = {0, 4, 4, 456},
                                   quiet_cycles[4] = {0, 0, 0, 456};
         static constexpr unsigned visible_modes[4] = {2, 0, 0, 0};
         const uint32_t* vblank_cycles = line == 144 || line == 153 ? moment_cycles : quiet_cycles;
         ASSERT_EQ(r.line, line) << "record " << i;
+        ASSERT_FALSE(visible && r.index == 2) << "line " << line << ": one stop before the end";
         ASSERT_EQ(r.cycle, (visible ? visible_cycles : vblank_cycles)[r.index]) << "line " << line;
         // The end of a line reads as the start of the next (t >= 456).
         unsigned mode = visible ? visible_modes[r.index] : 1;
@@ -98,6 +99,7 @@ TEST_F(Lcd, WalksTwoFramesBoundaryByBoundary) {
         ASSERT_EQ(r.mode, mode) << "line " << line << " boundary " << r.index;
         ASSERT_EQ(r.vblank_request, line == 144 && r.index == 0) << "line " << line << " boundary " << r.index;
         ASSERT_FALSE(r.stat_request) << "no STAT source enabled";
+        if (r.index == 3) line = (line + 1) % 154;
     }
 }
 
@@ -139,10 +141,9 @@ TEST_F(Lcd, DoubleSpeedDoublesTheBoundaries) {
     boot_video(true);
     speed_shift = 1;
     std::vector<boundary_record> records = walk(1);
-    ASSERT_EQ(records.size(), 4u);
+    ASSERT_EQ(records.size(), 3u);
     EXPECT_EQ(records[1].cycle, 504u);
-    EXPECT_EQ(records[2].cycle, 504u);
-    EXPECT_EQ(records[3].cycle, 912u);
+    EXPECT_EQ(records[2].cycle, 912u);
     into_next_line(150);
     EXPECT_EQ(bus_read8(0xFF41) & 3, 2);
     cpu_regs.cycle_counter = 158;
@@ -225,7 +226,7 @@ TEST_P(LcdStatSource, RequestsAtItsBoundaries) {
 INSTANTIATE_TEST_SUITE_P(
     Sources, LcdStatSource,
     ::testing::Values(
-        source_case{"mode0", false, 0x08, 0xFF, [](unsigned line, unsigned index) { return line < 144 && index == 2; }},
+        source_case{"mode0", false, 0x08, 0xFF, [](unsigned line, unsigned index) { return line < 144 && index == 1; }},
         source_case{"mode1", false, 0x10, 0xFF, [](unsigned line, unsigned index) { return line == 144 && index == 0; }},
         source_case{"mode2_monochrome", false, 0x20, 0xFF,
                     [](unsigned line, unsigned index) { return line <= 144 && index == 0; }},
@@ -238,11 +239,11 @@ INSTANTIATE_TEST_SUITE_P(
         // Two sources: the STAT line rises once where both meet.  Mode 0
         // holds it into each line's mode 2 and into line 144.
         source_case{"mode0_and_mode2", false, 0x28, 0xFF,
-                    [](unsigned line, unsigned index) { return (line < 144 && index == 2) || (line == 0 && index == 0); }},
+                    [](unsigned line, unsigned index) { return (line < 144 && index == 1) || (line == 0 && index == 0); }},
         // Mode 0 of line 0x41 holds the line into line 0x42, where LY = LYC
         // takes over and holds it through that line's mode 0.
         source_case{"lyc_blocks_mode0", false, 0x48, 0x42,
-                    [](unsigned line, unsigned index) { return line < 144 && line != 0x42 && index == 2; }},
+                    [](unsigned line, unsigned index) { return line < 144 && line != 0x42 && index == 1; }},
         // Mode 1 holds the line over the LYC match of line 150.
         source_case{"mode1_blocks_lyc", false, 0x50, 150,
                     [](unsigned line, unsigned index) { return line == 144 && index == 0; }}),
@@ -354,7 +355,7 @@ TEST_F(Lcd, SwitchedOnInTheMiddleOfALineStartsLineZeroThere) {
         boundaries.push_back(boundary);
         if (cpu_regs.cycle_counter < boundary) cpu_regs.cycle_counter = boundary;
     } while (lcd_boundary_reached());
-    EXPECT_EQ(boundaries, (std::vector<uint32_t>{354, 354, 556}));
+    EXPECT_EQ(boundaries, (std::vector<uint32_t>{354, 556}));
     EXPECT_EQ(ly_counter, 0);
 }
 
