@@ -20,4 +20,7 @@ void render_window_cgb(uint8_t priority, uint8_t force);
 unsigned render_mode3_extra();
 // Every pixel of the frame blank (the display off).
 void render_blank_frame();
+// The frame buffer was written whole from outside (a save state's picture):
+// the renderers keep nothing of what they drew into it.
+void render_frame_replaced();
 void render_clear_state();

@@ -67,7 +67,12 @@ void draw_layers(uint8_t lcdc) {
 }
 
 // The whole screen blank at once, as the display goes off.
-void render_blank_frame() { std::fill(frame_buffer, frame_buffer + SCREEN_WIDTH * SCREEN_HEIGHT, blank_colour()); }
+void render_blank_frame() {
+    std::fill(frame_buffer, frame_buffer + SCREEN_WIDTH * SCREEN_HEIGHT, blank_colour());
+    line_copies_forget_all();
+}
+
+void render_frame_replaced() { line_copies_forget_all(); }
 
 void render_clear_state() {
     std::memset(frame_buffer, 0, sizeof frame_buffer);

@@ -395,6 +395,7 @@ void sprites_draw(uint8_t priority, uint8_t force) {
     line_clear();
     const line_sprites& found = render_sprites_found;
     if (!found.count) return;
+    line_copy_forget();
     unsigned every = (1u << found.count) - 1;
     bool every_entry = force && cart_colour_mode();
     const line_record& record = *drawing;

@@ -13,6 +13,7 @@
 #include "video/palette.h"
 
 line_state current_line = {0, SCREEN_WIDTH, 0, true};
+uint32_t line_copies[SCREEN_HEIGHT];
 line_sprites render_sprites_found;
 opaque_palette dmg_bg_opaque;
 opaque_palette dmg_obj_opaque[2];
@@ -121,6 +122,7 @@ struct tile_walk {
 // painted before, and a tile whose row is colour 0 throughout is skipped.
 template <bool uniform>
 void tiles_repaint(const map_line& row_given, tile_pass pass, uint8_t attributes, tile_walk at, int limit, int edge) {
+    line_copy_forget();
     const map_line map = row_given;
     uint16_t* line = line_pixels();
     const uint8_t* rows = tile_rows(map, attributes);
@@ -251,6 +253,7 @@ strip& strip_for(const map_line& map) {
         kept.vram_serial = vram_write_serial;
         return kept;
     }
+    line_copy_forget();
     kept.shape = shape;
     kept.painted = 0;
     kept.palettes = tile_palettes_serial;
@@ -289,10 +292,16 @@ void strip_copy(const map_line& map, uint16_t* line, int end) {
         if (map.uniform) strip_paint<true>(kept, map, map.attributes[0], wanted);
         else strip_paint<false>(kept, map, map.attributes[0], wanted);
     }
+    // The strip's pixels in the columns shown stay as they are until it is
+    // started afresh (tiles are only ever added to it), so a line that holds
+    // this very copy holds it still.
+    uint32_t copy_key = 1u << 31 | offset << 8 | static_cast<unsigned>(end);
+    if (line_copies[ly_counter] == copy_key) return;
     unsigned before_end = std::min(static_cast<unsigned>(end), 256 - offset);
     std::memcpy(line, kept.pixels + offset, before_end * sizeof *line);
     if (before_end < static_cast<unsigned>(end))
         std::memcpy(line + before_end, kept.pixels, (end - before_end) * sizeof *line);
+    line_copies[ly_counter] = copy_key;
 }
 
 // Whether a uniform row has no tile in the pass.
@@ -333,11 +342,17 @@ void line_fill() {
     uint16_t* line = line_pixels();
     const line_state& state = current_line;
     if (!state.layer_background) {
+        line_copy_forget();
         std::fill(line, line + SCREEN_WIDTH, state.clear_colour);
     } else {
         int window_start = state.layer_window_start;
         if (window_start > 0) strip_copy(*state.layer_background, line, std::min(window_start, SCREEN_WIDTH));
-        if (window_start < SCREEN_WIDTH) tiles_paint_opaque(*state.layer_window, {window_start, 0}, line);
+        if (window_start < SCREEN_WIDTH) {
+            // The window paints from its start on, over a copy that reached
+            // further right.
+            if (static_cast<int>(line_copies[ly_counter] & 0xFF) > window_start) line_copy_forget();
+            tiles_paint_opaque(*state.layer_window, {window_start, 0}, line);
+        }
     }
     current_line.cleared = true;
 }
@@ -355,4 +370,7 @@ void render_tiles_clear() {
     std::fill(cgb_obj_source, cgb_obj_source + 32, 0);
     ++tile_palettes_serial;
     for (strip& kept : strips) kept.shape = 0;
+    line_copies_forget_all();
 }
+
+void line_copies_forget_all() { std::fill(line_copies, line_copies + SCREEN_HEIGHT, 0u); }

@@ -210,6 +210,16 @@ inline void line_end() {
     line_clear();
     current_line = {0, SCREEN_WIDTH, 0, true};
 }
+// The copy of its background strip that each line of the frame buffer
+// holds, as strip_copy made it (line_copy_key: SCX and the columns copied),
+// with nothing painted over it since; 0 where none is known.  A line drawn
+// again from the same strip the same way is then left as it is.  Whatever
+// else writes a line forgets its copy: the sprites, the tile passes, a clear
+// with one colour, a strip started afresh, and a frame written whole.
+extern uint32_t line_copies[SCREEN_HEIGHT];
+inline void line_copy_forget() { line_copies[ly_counter] = 0; }
+void line_copies_forget_all();
+
 inline void line_mark_painted(int left, int right) {
     if (left < current_line.painted_left) current_line.painted_left = left;
     if (right > current_line.painted_right) current_line.painted_right = right;

@@ -3,7 +3,7 @@
 // attribute, repeated tiles, tiles cut by the screen's edges, blank tile
 // rows, the two background passes drawn as one, windows from column 0,
 // passes called on their own, and lines kept from the frame before drawn
-// again after each change of what they show.  Each scene is drawn line by
+// again after each change of what they show or of what covered them.  Each scene is drawn line by
 // line and every line compared with the model's, in both modes where both apply; seeded
 // random scenes, with registers, OAM, VRAM and palettes changed between
 // lines, cover the combinations.
@@ -279,6 +279,67 @@ INSTANTIATE_TEST_SUITE_P(
                         bus_vram_write(0, 0x8000 + tile_at(3) + 2, 0xFF);
                     }}),
     [](const ::testing::TestParamInfo<kept_change>& info) { return "change_" + std::to_string(info.index); });
+
+// A line drawn again from its kept strip the same way is left as the frame
+// buffer holds it.  Where something else painted it in between (a sprite,
+// the window, a blank screen, a picture put back), the background shows
+// again once that is gone.
+struct covering_case {
+    const char* name;
+    std::function<void()> cover, uncover;
+    bool cover_drawn;  // the covered frame is drawn, not only written
+};
+
+void PrintTo(const covering_case& c, std::ostream* out) { *out << c.name; }
+
+class KeptLine : public ::testing::TestWithParam<covering_case> {};
+
+TEST_P(KeptLine, ShowsTheBackgroundAgainOnceWhatCoveredItIsGone) {
+    const covering_case& c = GetParam();
+    boot_video(false);
+    io_regs[IO_BGP] = io_regs[IO_OBP0] = 0xE4;
+    put_scene_tiles();
+    fill_map(MAP_9800, [](unsigned col) { return col % 4; }, [](unsigned) { return 0; });
+    fill_map(MAP_9C00, [](unsigned) { return 2; }, [](unsigned) { return 0; });
+    io_regs[IO_SCX] = 3;
+    io_regs[IO_LCDC] = 0x93;  // background and sprites, no window
+    expect_frame_as_model(std::string(c.name) + ": before");
+    expect_frame_as_model(std::string(c.name) + ": again, unchanged");
+    std::vector<uint16_t> before = whole_frame();
+    c.cover();
+    if (c.cover_drawn) expect_frame_as_model(std::string(c.name) + ": covered");
+    EXPECT_NE(whole_frame(), before) << c.name << ": the cover shows nothing";
+    c.uncover();
+    expect_frame_as_model(std::string(c.name) + ": uncovered");
+    EXPECT_EQ(whole_frame(), before) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Covers, KeptLine,
+    ::testing::Values(
+        covering_case{"a sprite", [] { put_sprite(0, 16 + 20, 8 + 40, 2); }, [] { put_sprite(0, 0, 0, 2); }, true},
+        covering_case{"the window from its middle",
+                      [] {
+                          io_regs[IO_WY] = 10;
+                          io_regs[IO_WX] = 7 + 80;
+                          io_regs[IO_LCDC] |= 0x20;
+                      },
+                      [] { io_regs[IO_LCDC] &= static_cast<uint8_t>(~0x20); }, true},
+        covering_case{"the window from column 0",
+                      [] {
+                          io_regs[IO_WY] = 0;
+                          io_regs[IO_WX] = 7;
+                          io_regs[IO_LCDC] |= 0x20;
+                      },
+                      [] { io_regs[IO_WX] = 167; }, true},
+        covering_case{"a blank screen", [] { render_blank_frame(); }, [] {}, false},
+        covering_case{"a picture put back",
+                      [] {
+                          std::fill(frame_buffer, frame_buffer + SCREEN_WIDTH * SCREEN_HEIGHT, uint16_t{0x1234});
+                          render_frame_replaced();
+                      },
+                      [] {}, false}),
+    [](const ::testing::TestParamInfo<covering_case>& info) { return "cover_" + std::to_string(info.index); });
 
 // ---- Random scenes ------------------------------------------------------
 

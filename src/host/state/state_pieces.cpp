@@ -103,6 +103,7 @@ void frame_load(const uint8_t* in) {
         in += 2;
         pixel = rgb_to_native((packed >> 11) << 3, ((packed >> 5) & 0x3F) << 2, (packed & 0x1F) << 3);
     }
+    render_frame_replaced();
 }
 
 // An instruction ends at most 20 cycles past a slice's target, a dispatch
