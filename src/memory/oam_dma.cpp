@@ -9,6 +9,7 @@
 #include "memory/oam_dma.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "cpu/cpu.h"
 #include "memory/bus.h"
@@ -33,10 +34,21 @@ void copy_until(int32_t at) {
     auto due = static_cast<unsigned>(std::min<int32_t>((at - oam_dma_first_at) / M_CYCLE, OAM_BYTES));
     unsigned page = oam_dma_page >= 0xE0 ? oam_dma_page - 0x20u : oam_dma_page;
     bool changed = false;
-    for (unsigned i = oam_dma_copied; i < due; ++i) {
-        uint8_t value = bus_read8(static_cast<uint16_t>(page << 8 | i));
-        changed |= oam[i] != value;
-        oam[i] = value;
+    unsigned first = oam_dma_copied;
+    // A source on a direct page is plain memory, read as a block: the usual
+    // copy of a shadow OAM in work RAM.
+    if (uintptr_t direct = page_read_direct[page >> 4]) {
+        const uint8_t* from = reinterpret_cast<const uint8_t*>(direct + (page << 8));
+        if (due > first) {
+            changed = std::memcmp(oam + first, from + first, due - first) != 0;
+            std::memcpy(oam + first, from + first, due - first);
+        }
+    } else {
+        for (unsigned i = first; i < due; ++i) {
+            uint8_t value = bus_read8(static_cast<uint16_t>(page << 8 | i));
+            changed |= oam[i] != value;
+            oam[i] = value;
+        }
     }
     if (changed) oam_changed();
     oam_dma_copied = static_cast<uint8_t>(due);
