@@ -37,8 +37,9 @@ void machine_reset() {
 // counter (cpu_line_end).  speed_shift is read afresh for each boundary, so
 // a speed switch made by the CPU in the middle of a line already applies to
 // the rest of it.  A halted CPU that nothing can wake before a boundary
-// sleeps to it without a run (cpu_sleeps_through).  The line and the CPU's slices stay functions of their own
-// in the optimised build (tools/bench.sh counts the host's work in each).
+// sleeps to it without a run (cpu_sleeps_through).  The line and the CPU's
+// slices stay functions of their own in the optimised build (tools/bench.sh
+// counts the host's work in each).
 [[gnu::noinline]] void scanline_run() {
     lcd_line_begin();
     uint32_t boundary;

@@ -163,12 +163,15 @@ lcd_view view_at(int32_t t) {
     return {ly, mode, ly == io_regs[IO_LYC]};
 }
 
-// The line's boundaries: visible lines begin mode 3 and mode 0; on lines of
-// the vertical blank LY turns 0 on line 153 and the moment source of line
-// 144 ends, both 4 cycles in, and nothing else happens before the line's
-// end; an LCD that is off changes nothing before the line's end either.  A
-// boundary at which nothing changes is placed at cycle 0, where the
-// scanline loop passes it without stopping the CPU.
+// The line's boundaries: a visible line's one stop before its end is mode
+// 0's start, where mode 3's start is made too (lcd_boundary_event), the
+// second boundary lying at the same cycle for a line whose mode 3 a write
+// began (lcd_catch_up); on lines of the vertical blank LY turns 0 on line
+// 153 and the moment source of line 144 ends, both 4 cycles in, and nothing
+// else happens before the line's end; an LCD that is off changes nothing
+// before the line's end either.  A boundary at which nothing changes is
+// placed at cycle 0, where the scanline loop passes it without stopping the
+// CPU.
 void plan_boundaries() {
     uint16_t* at = lcd_boundary_cycles;
     at[2] = at[3] = LINE_CYCLES;
@@ -179,7 +182,7 @@ void plan_boundaries() {
         at[0] = moment ? LINE_153_LY_ZERO : 0;
         at[1] = at[0];
     } else {
-        at[0] = at[1] = lcd_mode0_at;  // mode 3 is begun as mode 0 begins (begin_drawing)
+        at[0] = at[1] = lcd_mode0_at;
     }
 }
 
