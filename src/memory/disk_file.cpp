@@ -48,16 +48,16 @@ int disk_open_regular(const char* path, uint64_t& size, const char*& reason) {
     return fd;
 }
 
-bool disk_read_whole(int fd, uint8_t* buffer, size_t size) {
+const char* disk_read_whole(int fd, uint8_t* buffer, size_t size) {
     size_t done = 0;
-    errno = 0;
     while (done < size) {
         ssize_t got = read(fd, buffer + done, size - done);
         if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) return false;
+        if (got < 0) return std::strerror(errno);
+        if (got == 0) return "short read";
         done += static_cast<size_t>(got);
     }
-    return true;
+    return nullptr;
 }
 
 static std::string folder_of(const std::string& path) {
@@ -152,11 +152,10 @@ const char* disk_keep_copy(const char* from, const disk_target& target, uint8_t*
     const char* reason = nullptr;
     int fd = disk_open_regular(from, size, reason);
     if (fd < 0) return errno == ENOENT ? nullptr : reason;
-    bool read = size <= capacity && disk_read_whole(fd, buffer, static_cast<size_t>(size));
-    int error = errno;
+    const char* unread = size <= capacity ? disk_read_whole(fd, buffer, static_cast<size_t>(size)) : nullptr;
     close(fd);
     if (size > capacity) return "too large to be copied";
-    if (!read) return error ? std::strerror(error) : "short read";
+    if (unread) return unread;
     const disk_part whole = {buffer, static_cast<size_t>(size)};
     return disk_replace(target, &whole, 1);
 }

@@ -17,9 +17,9 @@ std::string path_with_extension(const std::string& image_path, const char* exten
 // descriptor and puts the file's size in size; on failure returns -1 with
 // the reason in reason, and errno is ENOENT exactly when there is no file.
 int disk_open_regular(const char* path, uint64_t& size, const char*& reason);
-// Reads exactly size bytes; false on an error (errno set) or a short read
-// (errno 0).
-bool disk_read_whole(int fd, uint8_t* buffer, size_t size);
+// Reads exactly size bytes; null when it did, else why not (the error, or
+// "short read").
+const char* disk_read_whole(int fd, uint8_t* buffer, size_t size);
 
 // The names a replacement of a file uses, worked out once so that writing
 // allocates nothing: the file (where a link at the given path points), the

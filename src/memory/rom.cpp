@@ -72,9 +72,10 @@ bool rom_load_file(const char* path, std::string& reason) {
     } else if (!rom_allocate(static_cast<size_t>(size))) {
         reason = std::strerror(ENOMEM);
     } else {
-        ok = disk_read_whole(fd, rom_image, rom_size);
-        if (!ok) {
-            reason = errno ? std::strerror(errno) : "short read";
+        const char* unread = disk_read_whole(fd, rom_image, rom_size);
+        ok = !unread;
+        if (unread) {
+            reason = unread;
             rom_unload();
         }
     }

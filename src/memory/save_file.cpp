@@ -88,8 +88,8 @@ static bool load() {
     else if (!fits)
         std::snprintf(reason, sizeof reason, "it holds %llu bytes, not %zu", static_cast<unsigned long long>(size),
                       ram_size);
-    else if (!disk_read_whole(fd, buffer, static_cast<size_t>(size)))
-        std::snprintf(reason, sizeof reason, "%s", errno ? std::strerror(errno) : "short read");
+    else if (const char* unread = disk_read_whole(fd, buffer, static_cast<size_t>(size)))
+        std::snprintf(reason, sizeof reason, "%s", unread);
     close(fd);
     if (reason[0]) {
         report_not_loaded(reason);

@@ -7,9 +7,7 @@
 
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <vector>
 
 #include "host/frame_loop.h"
@@ -76,10 +74,9 @@ bool replay_open_file(const char* path) {
         return refuse(path, "it is larger than any recording");
     }
     std::vector<uint8_t> file(static_cast<size_t>(size));
-    bool read = disk_read_whole(fd, file.data(), file.size());
-    int error = errno;
+    const char* unread = disk_read_whole(fd, file.data(), file.size());
     close(fd);
-    if (!read) return refuse(path, error ? std::strerror(error) : "short read");
+    if (unread) return refuse(path, unread);
     const char* reason = replay_open_bytes(file.data(), file.size());
     return reason ? refuse(path, reason) : true;
 }

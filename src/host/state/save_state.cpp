@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include <bit>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -172,10 +171,9 @@ bool state_load_file(const char* path) {
     int fd = disk_open_regular(path, size, failure);
     if (fd < 0) return refuse(path, failure);
     size_t available = size < state_size() ? static_cast<size_t>(size) : state_size();
-    bool read = disk_read_whole(fd, file_buffer, available);
-    int error = errno;
+    const char* unread = disk_read_whole(fd, file_buffer, available);
     close(fd);
-    if (!read) return refuse(path, error ? std::strerror(error) : "short read");
+    if (unread) return refuse(path, unread);
     const char* reason = state_check(file_buffer, available, size);
     if (reason) return refuse(path, reason);
     state_apply(file_buffer);
