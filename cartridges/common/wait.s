@@ -1,5 +1,5 @@
 ; Waits on the LCD by polling LY, for cartridges that run with interrupts off,
-; and the measure of a frame in loop passes.
+; the measure of a frame in loop passes, and a wait of a known length.
     .include "hardware.inc"
     .include "runtime.inc"
 
@@ -41,4 +41,13 @@ frame_passes::
     ldh a, (rLY)
     cp #144
     jr nz, 1$
+    ret
+
+; BC: iterations of 28 cycles (BC 0: 65536 of them).  Leaves BC 0; changes A
+; and F.
+delay::
+    dec bc
+    ld a, b
+    or c
+    jr nz, delay
     ret

@@ -269,13 +269,6 @@ halt_setup:
     ldh (rTIMA), a
     ret
 
-; BC: iterations of 28 cycles.
-delay:
-    dec bc
-    ld a, b
-    or c
-    jr nz, delay
-    ret
 
 ; Register (low byte), NOPs, mask, the value wanted, the text.
 overflow_reads:

@@ -227,13 +227,6 @@ sync_div:
     jr z, 1$
     ret
 
-; BC: iterations of 28 cycles.
-delay:
-    dec bc
-    ld a, b
-    or c
-    jr nz, delay
-    ret
 
 ; TAC, TMA and what is measured, ending in 0.
 rates:
