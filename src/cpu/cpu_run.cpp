@@ -132,13 +132,10 @@ inline bool slice_starts_plainly(uint32_t target) {
     return true;
 }
 
-// The opcode at PC, as bus_read8 reads it, but with the handler call out of
-// line, where it takes PC itself: the loop sets up nothing for it.
-[[gnu::noinline]] uint8_t fetch_through_handler() {
-    uint16_t pc = cpu_regs.PC;
-    if (bus_hram_at(pc)) return hram[pc - 0xFF80];  // the OAM DMA's wait, for one, runs there
-    return page_read_table[pc >> 12](pc);
-}
+// The opcode at PC, as bus_read8 reads it, but with its slow path (HRAM,
+// where the OAM DMA's wait runs, or a handler) out of line, where it takes
+// PC itself: the loop sets up nothing for it.
+[[gnu::noinline]] uint8_t fetch_through_handler() { return bus_read8(cpu_regs.PC); }
 
 inline uint8_t fetch_opcode() {
     uintptr_t pc = cpu_regs.PC;
@@ -190,7 +187,6 @@ template <bool traced>
     if (joypad_new_presses) [[unlikely]]
         take_joypad_presses();
     cpu_run_target = target;
-    if (cpu_sleeps_through(target)) return;
     if (trace_countdown > 0) [[unlikely]]
         run_instructions<true>(target);
     else

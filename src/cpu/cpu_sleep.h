@@ -1,8 +1,8 @@
-// What a halted CPU's slice needs to know to pass at once: the requests
-// enabled in IE, and whether the timer or the serial port makes one by a
-// cycle.  Shared by the CPU loop and by the scanline, which asks before it
-// runs a slice at all (a game waiting for VBlank in HALT sleeps through
-// most of a frame's slices).
+// The requests enabled in IE, and whether the timer or the serial port makes
+// one by a cycle, which the CPU loop looks at between instructions; and with
+// them the test the scanline makes before it runs a slice at all, whether a
+// halted CPU sleeps through it (a game waiting for VBlank in HALT sleeps
+// through most of a frame's slices).
 #pragma once
 #include <cstdint>
 

@@ -11,6 +11,7 @@
 
 #include "cpu/cpu.h"
 #include "cpu/cpu_harness.h"
+#include "cpu/cpu_sleep.h"
 #include "cpu/timer.h"
 #include "memory/bus.h"
 #include "memory/stores.h"
@@ -52,13 +53,15 @@ TEST(Slice, InterruptMadeDueByAWriteIsEnteredAfterThatInstruction) {
 }
 
 // Lines of 456 cycles, each run as one slice per instruction, or as slices
-// to the targets given.
+// to the targets given, as the scanline runs them: a halted CPU that
+// nothing wakes before a target sleeps to it without a run.
 void run_lines(int lines, bool each_instruction_a_slice, std::initializer_list<uint32_t> targets) {
     for (int line = 0; line < lines; ++line) {
         if (each_instruction_a_slice) {
             while (cpu_regs.cycle_counter < 456) run_to(cpu_regs.cycle_counter + 1);
         } else {
-            for (uint32_t target : targets) run_to(target);
+            for (uint32_t target : targets)
+                if (!cpu_sleeps_through(target)) run_to(target);
         }
         cpu_line_end(456);
     }
