@@ -87,8 +87,7 @@ struct line_record {
 // own, since a game may switch the height within a line, between its
 // fetch time and its drawing.
 struct scan_table {
-    uint32_t oam_seen;  // 0 until built
-    bool built;
+    uint32_t oam_seen;  // OAM's change count it was built at; 0 until built
     bool colour;  // the mode it was built in, which orders the line records
     uint8_t height;
     uint32_t build;
@@ -142,9 +141,9 @@ uint64_t entries_changed(const scan_table& table) {
 // The table brought up to OAM and the mode as they stand.
 [[gnu::noinline]] void scan_table_update(scan_table& table, bool tall) {
     bool colour = cart_colour_mode();
-    table.changed = table.built && table.colour == colour ? entries_changed(table) : ~uint64_t{0};
+    bool built = table.oam_seen != 0;
+    table.changed = built && table.colour == colour ? entries_changed(table) : ~uint64_t{0};
     table.build_before = table.build;
-    table.built = true;
     table.colour = colour;
     table.height = tall ? 16 : 8;
     table.oam_seen = oam_changes;
