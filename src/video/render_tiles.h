@@ -211,7 +211,7 @@ inline void line_end() {
     current_line = {0, SCREEN_WIDTH, 0, true};
 }
 // The copy of its background strip that each line of the frame buffer
-// holds, as strip_copy made it (line_copy_key: SCX and the columns copied),
+// holds, as strip_copy made it (a key of SCX and the columns copied),
 // with nothing painted over it since; 0 where none is known.  A line drawn
 // again from the same strip the same way is then left as it is.  Whatever
 // else writes a line forgets its copy: the sprites, the tile passes, a clear
