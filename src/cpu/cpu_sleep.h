@@ -27,12 +27,21 @@ inline bool cpu_serial_due(uint32_t now) { return serial_bits_left && cycle_reac
 // device makes by the M-cycle at which the sleep reaches the target.  It
 // sleeps to that M-cycle at once, which is where the request-to-request
 // sleep would leave it.  True when it did.
-inline bool cpu_sleeps_through(uint32_t target) {
+// The M-cycle at which a sleep from now reaches target: the first at or
+// after it.
+inline uint32_t cpu_sleep_end(uint32_t target) {
+    uint32_t now = cpu_regs.cycle_counter;
+    return cycle_reached(now, target) ? now : now + ((target - now + 3) & ~3u);
+}
+// Whether the CPU would sleep so, the counter left as it is.
+inline bool cpu_could_sleep_through(uint32_t target) {
     if (!cpu_regs.halted || cpu_regs.stopped || cpu_dead || joypad_new_presses || cpu_requested_interrupts())
         return false;
-    uint32_t now = cpu_regs.cycle_counter;
-    uint32_t end = cycle_reached(now, target) ? now : now + ((target - now + 3) & ~3u);
-    if (cpu_timer_due(end) || cpu_serial_due(end)) return false;
-    cpu_regs.cycle_counter = end;
+    uint32_t end = cpu_sleep_end(target);
+    return !cpu_timer_due(end) && !cpu_serial_due(end);
+}
+inline bool cpu_sleeps_through(uint32_t target) {
+    if (!cpu_could_sleep_through(target)) return false;
+    cpu_regs.cycle_counter = cpu_sleep_end(target);
     return true;
 }

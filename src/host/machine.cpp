@@ -41,6 +41,16 @@ void machine_reset() {
 // slices stay functions of their own in the optimised build (tools/bench.sh
 // counts the host's work in each).
 [[gnu::noinline]] void scanline_run() {
+    if (lcd_next_line_quiet()) {
+        uint32_t end = lcd_line_end_cycle();
+        if (cpu_could_sleep_through(end)) {
+            lcd_quiet_line_run();
+            cpu_regs.cycle_counter = cpu_sleep_end(end);
+            cpu_line_end(end);
+            oam_dma_line_ended(end);
+            return;
+        }
+    }
     lcd_line_begin();
     uint32_t boundary;
     do {
