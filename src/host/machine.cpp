@@ -34,7 +34,8 @@ void machine_reset() {
 // boundaries moved to follow that cycle, and the CPU runs on to them.  The
 // cycles an instruction ran past the line's end belong to the next line,
 // whose count starts with them, and the devices' times move back with the
-// counter (cpu_line_end).  speed_shift is read afresh for each boundary, so
+// counter (cpu_line_end), an OAM DMA copy's after the bytes due by the
+// line's end are in.  speed_shift is read afresh for each boundary, so
 // a speed switch made by the CPU in the middle of a line already applies to
 // the rest of it.  A halted CPU that nothing can wake before a boundary
 // sleeps to it without a run (cpu_sleeps_through).  The line and the CPU's
@@ -47,8 +48,8 @@ void machine_reset() {
         boundary = lcd_boundary();
         if (cpu_regs.cycle_counter < boundary && !cpu_sleeps_through(boundary)) cpu_run(boundary);
     } while (lcd_boundary_reached());
-    cpu_line_end(boundary);
     oam_dma_line_ended(boundary);
+    cpu_line_end(boundary);
 }
 
 void machine_power_off() {
