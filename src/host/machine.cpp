@@ -41,7 +41,7 @@ void machine_reset() {
 // sleeps to it without a run (cpu_sleeps_through).  The line and the CPU's
 // slices stay functions of their own in the optimised build (tools/bench.sh
 // counts the host's work in each).
-[[gnu::noinline]] void scanline_run() {
+[[gnu::noinline]] bool scanline_run() {
     lcd_line_begin();
     uint32_t boundary;
     do {
@@ -50,6 +50,7 @@ void machine_reset() {
     } while (lcd_boundary_reached());
     oam_dma_line_ended(boundary);
     cpu_line_end(boundary);
+    return lcd_line_ended(boundary);
 }
 
 void machine_power_off() {
