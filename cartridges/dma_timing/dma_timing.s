@@ -7,10 +7,7 @@
 ; run with the line the copy began on.
     .include "hardware.inc"
     .include "runtime.inc"
-    .globl install_dma_routine, fill_shadow, check_oam
-
-shadow = 0xC000
-hram_dma = 0xFF80
+    .globl install_dma_routine, fill_shadow, check_oam, shadow, hram_dma
 
     .area _CODE
 cartridge_title::

@@ -4,8 +4,8 @@
     .include "hardware.inc"
     .include "runtime.inc"
 
-shadow = 0xC000
-hram_dma = 0xFF80
+shadow == 0xC000
+hram_dma == 0xFF80
 
     .area _CODE
 ; HL: a routine, B: its length.  Copies it to HRAM at 0xFF80.
