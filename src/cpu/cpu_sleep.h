@@ -10,6 +10,8 @@
 #include "cpu/serial.h"
 #include "cpu/timer.h"
 #include "input/joypad.h"
+#include "memory/oam_dma.h"
+#include "memory/plain_schedule.h"
 #include "memory/stores.h"
 
 // The five sources; bits 5..7 of IF and IE take no part.
@@ -21,24 +23,29 @@ inline uint8_t cpu_requested_interrupts() {
 
 inline bool cpu_timer_due(uint32_t now) { return timer_event_due && cycle_reached(now, timer_event_at); }
 inline bool cpu_serial_due(uint32_t now) { return serial_bits_left && cycle_reached(now, serial_event_at); }
+// With the plain schedule an OAM DMA copy's bytes are copied one by one, in
+// their own M-cycles: the CPU loop stops for each.  Otherwise the copy is
+// brought up to date where something could tell (oam_dma.h).
+inline bool cpu_dma_stepped() { return plain_schedule && oam_dma_running(); }
+inline bool cpu_dma_byte_due(uint32_t now) { return cpu_dma_stepped() && cycle_reached(now, oam_dma_next_byte_at()); }
 
-// A halted CPU whose slice to target ends before anything could wake it: no
-// request enabled in IE now, no press the joypad noted, and none that a
-// device makes by the M-cycle at which the sleep reaches the target.  It
-// sleeps to that M-cycle at once, which is where the request-to-request
-// sleep would leave it.  True when it did.
 // The M-cycle at which a sleep from now reaches target: the first at or
 // after it.
 inline uint32_t cpu_sleep_end(uint32_t target) {
     uint32_t now = cpu_regs.cycle_counter;
     return cycle_reached(now, target) ? now : now + ((target - now + 3) & ~3u);
 }
-// Whether the CPU would sleep so, the counter left as it is.
+// A halted CPU whose slice to target ends before anything could wake it: no
+// request enabled in IE now, no press the joypad noted, and none that a
+// device makes by the M-cycle at which the sleep reaches the target.  It
+// sleeps to that M-cycle at once, which is where the request-to-request
+// sleep would leave it.  cpu_could_sleep_through says whether, the counter
+// left as it is; cpu_sleeps_through sleeps, and is true when it did.
 inline bool cpu_could_sleep_through(uint32_t target) {
     if (!cpu_regs.halted || cpu_regs.stopped || cpu_dead || joypad_new_presses || cpu_requested_interrupts())
         return false;
     uint32_t end = cpu_sleep_end(target);
-    return !cpu_timer_due(end) && !cpu_serial_due(end);
+    return !cpu_timer_due(end) && !cpu_serial_due(end) && !cpu_dma_byte_due(end);
 }
 inline bool cpu_sleeps_through(uint32_t target) {
     if (!cpu_could_sleep_through(target)) return false;

@@ -34,21 +34,34 @@ void machine_reset() {
 // boundaries moved to follow that cycle, and the CPU runs on to them.  The
 // cycles an instruction ran past the line's end belong to the next line,
 // whose count starts with them, and the devices' times move back with the
-// counter (cpu_line_end).  speed_shift is read afresh for each boundary, so
+// counter (cpu_line_end), an OAM DMA copy's after the bytes due by the
+// line's end are in.  speed_shift is read afresh for each boundary, so
 // a speed switch made by the CPU in the middle of a line already applies to
 // the rest of it.  A halted CPU that nothing can wake before a boundary
-// sleeps to it without a run (cpu_sleeps_through).  The line and the CPU's
-// slices stay functions of their own in the optimised build (tools/bench.sh
-// counts the host's work in each).
-[[gnu::noinline]] void scanline_run() {
+// sleeps to it without a run (cpu_sleeps_through); a quiet line, whose
+// changes nobody sees before its end, is run whole when the CPU sleeps
+// through all of it (lcd_next_line_quiet), without a look at its
+// boundaries.  The line and the CPU's slices stay functions of their own in
+// the optimised build (tools/bench.sh counts the host's work in each).
+namespace {
+
+// The line is over: the OAM DMA copies the bytes due by its end, the
+// devices' times move back with the counter, and the frame is whole or not.
+inline bool line_end(uint32_t boundary) {
+    oam_dma_line_ended(boundary);
+    cpu_line_end(boundary);
+    return lcd_line_ended(boundary);
+}
+
+}  // namespace
+
+[[gnu::noinline]] bool scanline_run() {
     if (lcd_next_line_quiet()) {
         uint32_t end = lcd_line_end_cycle();
         if (cpu_could_sleep_through(end)) {
             lcd_quiet_line_run();
             cpu_regs.cycle_counter = cpu_sleep_end(end);
-            cpu_line_end(end);
-            oam_dma_line_ended(end);
-            return;
+            return line_end(end);
         }
     }
     lcd_line_begin();
@@ -57,8 +70,7 @@ void machine_reset() {
         boundary = lcd_boundary();
         if (cpu_regs.cycle_counter < boundary && !cpu_sleeps_through(boundary)) cpu_run(boundary);
     } while (lcd_boundary_reached());
-    cpu_line_end(boundary);
-    oam_dma_line_ended(boundary);
+    return line_end(boundary);
 }
 
 void machine_power_off() {
