@@ -41,12 +41,13 @@ inline uint32_t cpu_sleep_end(uint32_t target) {
 // sleeps to that M-cycle at once, which is where the request-to-request
 // sleep would leave it.  cpu_could_sleep_through says whether, the counter
 // left as it is; cpu_sleeps_through sleeps, and is true when it did.
-inline bool cpu_could_sleep_through(uint32_t target) {
+// cpu_could_sleep_to takes the M-cycle the sleep would reach.
+inline bool cpu_could_sleep_to(uint32_t end) {
     if (!cpu_regs.halted || cpu_regs.stopped || cpu_dead || joypad_new_presses || cpu_requested_interrupts())
         return false;
-    uint32_t end = cpu_sleep_end(target);
     return !cpu_timer_due(end) && !cpu_serial_due(end) && !cpu_dma_byte_due(end);
 }
+inline bool cpu_could_sleep_through(uint32_t target) { return cpu_could_sleep_to(cpu_sleep_end(target)); }
 inline bool cpu_sleeps_through(uint32_t target) {
     if (!cpu_could_sleep_through(target)) return false;
     cpu_regs.cycle_counter = cpu_sleep_end(target);

@@ -56,11 +56,14 @@ inline bool line_end(uint32_t boundary) {
 }  // namespace
 
 [[gnu::noinline]] bool scanline_run() {
+    // The sleep through a quiet line stops at mode 0's start, which keeps
+    // the M-cycles' alignment, so it ends where one sleep to the end would.
     if (lcd_next_line_quiet()) {
         uint32_t end = lcd_line_end_cycle();
-        if (cpu_could_sleep_through(end)) {
+        uint32_t woken = cpu_sleep_end(end);
+        if (cpu_could_sleep_to(woken)) {
             lcd_quiet_line_run();
-            cpu_regs.cycle_counter = cpu_sleep_end(end);
+            cpu_regs.cycle_counter = woken;
             return line_end(end);
         }
     }

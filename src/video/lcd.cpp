@@ -64,7 +64,7 @@ constexpr uint8_t FIRST_VBLANK_LINE = 144;
 constexpr uint8_t LAST_LINE = 153;
 
 // The line's times, in LCD cycles from its start.
-constexpr int32_t LINE_CYCLES = 456;
+constexpr int32_t LINE_CYCLES = LCD_LINE_CYCLES;
 constexpr int32_t OAM_SCAN_CYCLES = 80;
 constexpr int32_t DRAWING_CYCLES = 172;
 constexpr int32_t LY_AHEAD = 4;  // LY and the OAM scan (VRAM's lock) come this long before mode 2 (3) shows
@@ -332,8 +332,6 @@ void lcd_quiet_line_run() {
     }
     io_regs[IO_STAT] = stat;
 }
-
-uint32_t lcd_line_end_cycle() { return uint32_t{LINE_CYCLES} << speed_shift; }
 
 // The line's LCD cycles: its CPU cycles at the speed it ends in (a line in
 // which the LCD was switched on runs longer, from its start to the new

@@ -98,7 +98,8 @@ bool lcd_next_line_quiet();
 // boundaries leave them.
 void lcd_quiet_line_run();
 // The CPU cycle of the next line's end, from the line's start.
-uint32_t lcd_line_end_cycle();
+constexpr uint32_t LCD_LINE_CYCLES = 456;
+inline uint32_t lcd_line_end_cycle() { return LCD_LINE_CYCLES << speed_shift; }
 // Makes the change due at the boundary once cycle_counter has reached it;
 // false when that was the end of the line.  A boundary not yet reached (the
 // LCD switched on meanwhile moved it) is for the CPU to run to first.
