@@ -1,9 +1,9 @@
 // velkarn: start-up, the main loop and shutdown of the program that owns the
 // screen.  With no argument it prints the usage text and ends; otherwise it
 // reads the cartridge, opens the screen and the event device, reports the
-// cartridge, resets the machine and runs scanlines (with the player's pause
-// and fast-forward, player_sdl.cpp, save states, state_keys_sdl.cpp, and a
-// session recorded or replayed, session_sdl.cpp) until it is asked to quit
+// cartridge, resets the machine and runs scanlines (with the player's pause,
+// fast-forward and rewind, player_sdl.cpp, save states, state_keys_sdl.cpp,
+// and a session recorded or replayed, session_sdl.cpp) until it is asked to quit
 // (SIGINT, SIGTERM, SIGHUP, Escape or the window being closed), then leaves
 // through host_shutdown; SDL is shut down by the exit handler video_open
 // set.
@@ -19,6 +19,7 @@
 #include "host/player/player_sdl.h"
 #include "host/player/session.h"
 #include "host/player/state_keys.h"
+#include "host/state/rewind_ring.h"
 #include "memory/rom.h"
 #include "memory/save_file.h"
 #include "video/display.h"
@@ -75,7 +76,10 @@ int main(int argc, char** argv) {
     if (session.kind != SESSION_REPLAY) save_open(session.image);
     SDL_WM_SetCaption("velkarn", nullptr);
     player_install_hooks();
-    if (session.kind != SESSION_REPLAY) state_keys_install(session.image);
+    if (session.kind != SESSION_REPLAY) {
+        state_keys_install(session.image);
+        rewind_open();
+    }
     running = 1;
     quit = 0;
     if (!session_start()) return 1;

@@ -29,6 +29,7 @@
 #include "host/machine.h"
 #include "host/state/recording_capture.h"
 #include "host/state/recording_replay.h"
+#include "host/state/rewind_ring.h"
 #include "host/state/save_state.h"
 #include "input/joypad.h"
 #include "memory/bus.h"
@@ -86,6 +87,7 @@ static void hook_present() {
     if (settings.expect || settings.screenshot) std::memcpy(last_frame, frame_buffer, sizeof last_frame);
     recorder_frame_presented();
     replay_frame_presented();
+    if (settings.rewind) rewind_frame_presented();
     save_frame_tick(save_clock_ms());
     if (frames_done >= settings.frame_limit || (presents_to_stop && --presents_to_stop == 0)) host_request_quit();
     if (!settings.replay) apply_press_script();
@@ -224,6 +226,7 @@ int main(int argc, char** argv) {
     }
     save_state_after(0);
     recorder_between_lines();
+    if (settings.rewind) rewind_open();
     frame_hooks = {hook_present, hook_poll, hook_nothing};
 
     double started = seconds_now();
