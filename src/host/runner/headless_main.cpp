@@ -194,6 +194,12 @@ static void print_bench(double seconds) {
     // Standard output belongs to the serial bytes when they are asked for.
     std::fprintf(settings.serial ? stderr : stdout, "frames %lu, seconds %.3f, frames per second %.1f, speed %.2fx\n",
                  frames_done, seconds, fps, fps / CONSOLE_FPS);
+    if (!settings.rewind) return;
+    size_t kept = rewind_snapshots();
+    double back = kept > 1 ? static_cast<double>(kept - 1) * REWIND_SNAPSHOT_FRAMES / CONSOLE_FPS : 0;
+    std::fprintf(settings.serial ? stderr : stdout,
+                 "rewind: %zu snapshots kept in %zu bytes of the ring, %.1f seconds of play back\n", kept,
+                 rewind_bytes_used(), back);
 }
 
 int main(int argc, char** argv) {

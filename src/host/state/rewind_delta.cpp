@@ -13,8 +13,9 @@ namespace {
 // Equal stretches are passed over this many bytes at a time before the
 // word that differs is looked for.
 constexpr size_t EQUAL_BLOCK = 512;
+constexpr size_t NEAR_BYTES = 64;
 // The longest run, whose length fits the two bytes kept for it.
-constexpr size_t RUN_LONGEST = (1u << 14) - 1;
+constexpr size_t RUN_LONGEST = delta_longest_run;
 
 uint64_t load64(const uint8_t* at) {
     uint64_t value;
@@ -37,6 +38,12 @@ uint8_t* put_varint(uint8_t* out, size_t value) {
 // compared as little-endian words: the lowest set bit of their XOR is the
 // first differing byte.
 size_t first_difference(const uint8_t* a, const uint8_t* b, size_t from, size_t n) {
+    // Where the bytes differ here and there (a picture that moves), the
+    // next difference is near: a few words are looked at before the
+    // blocks.
+    size_t near = n - from < NEAR_BYTES ? n : from + NEAR_BYTES;
+    for (; near - from >= 8; from += 8)
+        if (uint64_t x = load64(a + from) ^ load64(b + from)) return from + static_cast<size_t>(__builtin_ctzll(x)) / 8;
     while (n - from >= EQUAL_BLOCK && std::memcmp(a + from, b + from, EQUAL_BLOCK) == 0) from += EQUAL_BLOCK;
     for (; n - from >= 8; from += 8)
         if (uint64_t x = load64(a + from) ^ load64(b + from)) return from + static_cast<size_t>(__builtin_ctzll(x)) / 8;

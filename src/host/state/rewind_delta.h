@@ -22,8 +22,14 @@ struct delta_writer {
 };
 
 // The most bytes a difference of size bytes written in spans spans can
-// take (the room to leave for one).
-constexpr size_t delta_bound(size_t size, size_t spans) { return size + size / 2 + 8 * spans + 16; }
+// take (the room to leave for one).  A run's bytes are never more than the
+// bytes it covers, and its header (at most 5 bytes) is paid for by the
+// whole equal word before it, but for the first run of each span and a
+// run that goes on from one too long for its header.
+constexpr size_t delta_longest_run = (1u << 14) - 1;
+constexpr size_t delta_bound(size_t size, size_t spans) {
+    return size + 5 * (spans + size / delta_longest_run + 1) + 16;
+}
 
 inline delta_writer delta_begin(uint8_t* out) { return {out, 0}; }
 // The next span: the n bytes of the older state at older against those of
