@@ -23,11 +23,13 @@ namespace {
 // EI's change: armed by EI, then (after the next instruction) made.
 enum : uint8_t { EI_NONE, EI_ARMED, EI_AFTER_NEXT };
 
-// The earliest of limit and the devices' next requests.
+// The earliest of limit and the devices' next requests, and with the plain
+// schedule the next byte of an OAM DMA copy.
 uint32_t next_event(uint32_t limit) {
     uint32_t at = limit;
     if (timer_event_due && !cycle_reached(timer_event_at, at)) at = timer_event_at;
     if (serial_bits_left && !cycle_reached(serial_event_at, at)) at = serial_event_at;
+    if (cpu_dma_stepped() && !cycle_reached(oam_dma_next_byte_at(), at)) at = oam_dma_next_byte_at();
     return at;
 }
 
@@ -41,6 +43,7 @@ void plan_deadline(uint32_t target) {
 void sync_due_devices(uint32_t now) {
     if (cpu_timer_due(now)) timer_sync(now);
     if (cpu_serial_due(now)) serial_sync(now);
+    if (cpu_dma_byte_due(now)) oam_dma_catch_up();
 }
 
 // 5 M-cycles: two idle, PC's high byte pushed, its low byte pushed, the jump.
@@ -118,7 +121,8 @@ bool between_instructions(uint32_t target, bool after_instruction) {
 // start would not do at the same cycle.
 inline bool slice_simply_over(uint32_t target) {
     uint32_t now = cpu_regs.cycle_counter;
-    return !cpu_attention && ei_pending == EI_NONE && cycle_reached(now, target) && !cpu_timer_due(now) && !cpu_serial_due(now);
+    return !cpu_attention && ei_pending == EI_NONE && cycle_reached(now, target) && !cpu_timer_due(now) &&
+           !cpu_serial_due(now) && !cpu_dma_byte_due(now);
 }
 
 // The common start of a slice: a running CPU, no request it would take, no
@@ -126,7 +130,9 @@ inline bool slice_simply_over(uint32_t target) {
 inline bool slice_starts_plainly(uint32_t target) {
     uint32_t now = cpu_regs.cycle_counter;
     if (cpu_regs.halted | cpu_regs.stopped | cpu_dead) return false;
-    if ((ime && cpu_requested_interrupts()) || cpu_timer_due(now) || cpu_serial_due(now) || cycle_reached(now, target)) return false;
+    if ((ime && cpu_requested_interrupts()) || cpu_timer_due(now) || cpu_serial_due(now) || cpu_dma_byte_due(now) ||
+        cycle_reached(now, target))
+        return false;
     cpu_attention = 0;
     plan_deadline(target);
     return true;

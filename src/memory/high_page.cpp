@@ -7,6 +7,7 @@
 #include "memory/high_page.h"
 
 #include "cpu/cpu.h"
+#include "cpu/cpu_ops.h"
 #include "cpu/serial.h"
 #include "cpu/timer.h"
 #include "input/joypad.h"
@@ -175,7 +176,10 @@ static void register_file_write(uint16_t address, uint8_t value) {
     case 0xFF40: lcd_control_written(before); break;
     case 0xFF41:
     case 0xFF45: lcd_stat_changed(); break;
-    case 0xFF46: oam_dma_start(value); break;
+    case 0xFF46:
+        oam_dma_start(value);
+        cpu_events_changed();  // the plain schedule stops for each of its bytes
+        break;
     case 0xFF4F:
         if (cart_colour_mode()) vram_window_place(value & 1);
         break;

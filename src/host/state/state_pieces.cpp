@@ -214,7 +214,7 @@ constexpr state_piece state_pieces[] = {
     // LCD timing: the line, its start, its mode 0 and next boundary, the
     // STAT line, the LCD stopped by LCDC bit 7, the first line and the
     // unshown frame after its restart, the window's Y condition and line
-    // counter.
+    // counter, and the LCD cycles since the last frame was whole.
     piece("ly_counter", ly_counter),
     piece("lcd_last_mode", lcd_last_mode),
     piece("lcd_off", lcd_off),
@@ -226,6 +226,7 @@ constexpr state_piece state_pieces[] = {
     piece("lcd_first_line", lcd_first_line),
     piece("window_y_reached", window_y_reached),
     piece("window_line_counter", window_line_counter),
+    piece("lcd_frame_cycles", lcd_frame_cycles),
     // OAM DMA: the copy in progress, its times within the line.
     piece("oam_dma_page", oam_dma_page),
     piece("oam_dma_copied", oam_dma_copied),
