@@ -34,19 +34,26 @@ uint8_t* put_varint(uint8_t* out, size_t value) {
     return out;
 }
 
-// The first byte from `from` on at which a and b differ, or n.  Bytes are
-// compared as little-endian words: the lowest set bit of their XOR is the
-// first differing byte.
+// The first differing byte of a and b from `from` on, looked for a word at
+// a time while a whole word is left before `until`: the lowest set bit of
+// the words' XOR (little-endian) is that byte.  Else the first byte of
+// the part left, as far as it is equal.
+size_t word_difference(const uint8_t* a, const uint8_t* b, size_t from, size_t until) {
+    for (; until - from >= 8; from += 8)
+        if (uint64_t x = load64(a + from) ^ load64(b + from)) return from + static_cast<size_t>(__builtin_ctzll(x)) / 8;
+    return from;
+}
+
+// The first byte from `from` on at which a and b differ, or n.  Where the
+// bytes differ here and there (a picture that moves), the next difference
+// is near: a few words are looked at before the equal blocks are passed
+// over.
 size_t first_difference(const uint8_t* a, const uint8_t* b, size_t from, size_t n) {
-    // Where the bytes differ here and there (a picture that moves), the
-    // next difference is near: a few words are looked at before the
-    // blocks.
     size_t near = n - from < NEAR_BYTES ? n : from + NEAR_BYTES;
-    for (; near - from >= 8; from += 8)
-        if (uint64_t x = load64(a + from) ^ load64(b + from)) return from + static_cast<size_t>(__builtin_ctzll(x)) / 8;
+    from = word_difference(a, b, from, near);
+    if (from < n && a[from] != b[from]) return from;
     while (n - from >= EQUAL_BLOCK && std::memcmp(a + from, b + from, EQUAL_BLOCK) == 0) from += EQUAL_BLOCK;
-    for (; n - from >= 8; from += 8)
-        if (uint64_t x = load64(a + from) ^ load64(b + from)) return from + static_cast<size_t>(__builtin_ctzll(x)) / 8;
+    from = word_difference(a, b, from, n);
     while (from < n && a[from] == b[from]) ++from;
     return from;
 }
