@@ -13,6 +13,7 @@
 #include <fstream>
 #include <thread>
 
+#include "host/bad_input_support.h"
 #include "support/archive_fixture.h"
 #include "support/machine_fixture.h"
 #include "support/process.h"
@@ -26,6 +27,14 @@ const std::vector<std::string> dummy_video = {"SDL_VIDEODRIVER=dummy"};
 
 std::string velkarn() { return build_path("velkarn"); }
 std::string headless() { return build_path("velkarn-headless"); }
+
+// An image that cannot be read ends velkarn with status 1 and the runner,
+// for which it is an argument it cannot use, with status 2.
+std::vector<std::pair<std::string, int>> programs_and_refusal_status() {
+    std::vector<std::pair<std::string, int>> programs = {{headless(), 2}};
+    if (VELKARN_SDL_PROGRAM) programs.push_back({velkarn(), 1});
+    return programs;
+}
 
 TEST(Program, NoArgumentPrintsOnlyTheUsageText) {
     SKIP_WITHOUT_SDL_PROGRAM();
@@ -145,13 +154,11 @@ TEST_P(UnreadableImage, IsRefusedWithTheReason) {
     if (name == "folder.gb") mkdir(path.c_str(), 0755);
     if (name == "fifo.gb") mkfifo(path.c_str(), 0644);
     if (name == "device") path = "/dev/null";
-    std::string expected = "velkarn: cannot read '" + path + "': " + GetParam().reason + "\n";
-    std::vector<std::pair<std::string, int>> programs = {{headless(), 2}};
-    if (VELKARN_SDL_PROGRAM) programs.push_back({velkarn(), 1});
-    for (const auto& [program, status] : programs) {
+    for (const auto& [program, status] : programs_and_refusal_status()) {
         process_result result = run_process({program, path}, 30, dummy_video);
         EXPECT_EQ(result.status, status) << program;
-        EXPECT_EQ(result.err, expected) << program;
+        EXPECT_EQ(result.err, bad_input::name_of(program) + ": cannot read '" + path + "': " + GetParam().reason + "\n")
+            << program;
         EXPECT_EQ(result.out, "") << program;
     }
 }
@@ -176,13 +183,11 @@ TEST(UnreadableArchive, IsRefusedLikeAnImage) {
         {dir.put("game.gb.gz", make_image()), "not a gzip file"},
         {dir.put("notes.zip", make_zip({{"notes.txt", {'x'}}})), "it holds no .gb or .gbc file"},
     };
-    std::vector<std::pair<std::string, int>> programs = {{headless(), 2}};
-    if (VELKARN_SDL_PROGRAM) programs.push_back({velkarn(), 1});
     for (const auto& [path, reason] : cases)
-        for (const auto& [program, status] : programs) {
+        for (const auto& [program, status] : programs_and_refusal_status()) {
             process_result result = run_process({program, path}, 30, dummy_video);
             EXPECT_EQ(result.status, status) << program << " " << path;
-            EXPECT_EQ(result.err, "velkarn: cannot read '" + path + "': " + reason + "\n") << program;
+            EXPECT_EQ(result.err, bad_input::name_of(program) + ": cannot read '" + path + "': " + reason + "\n") << program;
             EXPECT_EQ(result.out, "") << program;
         }
 }

@@ -32,6 +32,7 @@
 #include "host/state/save_state.h"
 #include "input/joypad.h"
 #include "memory/bus.h"
+#include "memory/program_name.h"
 #include "memory/rom.h"
 #include "memory/rtc.h"
 #include "memory/save_file.h"
@@ -195,6 +196,7 @@ static void print_bench(double seconds) {
 }
 
 int main(int argc, char** argv) {
+    program_name = "velkarn-headless";
     std::signal(SIGPIPE, SIG_IGN);
     // SIGINT and SIGTERM end the run cleanly, so a battery save is written.
     std::signal(SIGINT, on_quit_signal);

@@ -15,6 +15,7 @@
 #include "host/state/save_state.h"
 #include "input/joypad.h"
 #include "memory/disk_file.h"
+#include "memory/program_name.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ uint32_t diverged_at;
 bool ended;
 
 bool refuse(const char* path, const char* reason) {
-    std::fprintf(stderr, "velkarn: cannot replay '%s': %s\n", path, reason);
+    std::fprintf(stderr, "%s: cannot replay '%s': %s\n", program_name, path, reason);
     return false;
 }
 

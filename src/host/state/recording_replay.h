@@ -8,7 +8,7 @@
 #include <cstdint>
 
 // Reads and checks the recording at path for the loaded cartridge (loaded,
-// not yet reset).  False after "velkarn: cannot replay '<path>': <reason>".
+// not yet reset).  False after "<program_name>: cannot replay '<path>': <reason>".
 bool replay_open_file(const char* path);
 // The same from bytes (tests, the fuzzer): null once taken, or the reason.
 const char* replay_open_bytes(const uint8_t* data, size_t size);
