@@ -1,4 +1,4 @@
-// The two programs seen from outside: usage text, the report line, the
+// The two programs seen from outside: the command line, the report line, the
 // unreadable-image error (an unusable archive too), a clean exit on SIGINT and SIGTERM, and SDL shut
 // down on every way out of velkarn.
 #include <gtest/gtest.h>
@@ -36,14 +36,56 @@ std::vector<std::pair<std::string, int>> programs_and_refusal_status() {
     return programs;
 }
 
-TEST(Program, NoArgumentPrintsOnlyTheUsageText) {
+const std::string usage_text =
+    "Usage: velkarn <filename.gb>\n"
+    "       velkarn --record <recording.vkr> <filename.gb>\n"
+    "       velkarn --replay <recording.vkr> <filename.gb>\n"
+    "       velkarn --help\n";
+
+// A command line of none of velkarn's forms ends it with status 2, what is
+// wrong said in one line (when anything was given) and the usage of every
+// form after it; --help prints the usage on standard output, status 0.
+struct command_line_case {
+    const char* name;
+    std::vector<std::string> args;  // "GAME" stands for a cartridge that runs
+    int status;
+    std::string err;                // before the usage text, which follows when the status is 2
+};
+
+void PrintTo(const command_line_case& c, std::ostream* os) { *os << c.name; }
+
+class ProgramCommandLine : public ::testing::TestWithParam<command_line_case> {};
+
+TEST_P(ProgramCommandLine, IsRefusedWithTheUsageOrHelped) {
     SKIP_WITHOUT_SDL_PROGRAM();
-    process_result result = run_process({velkarn()}, 30, dummy_video);
-    EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(result.err, "Usage: velkarn <filename.gb>\n");
-    EXPECT_EQ(result.err.size(), 29u);
-    EXPECT_EQ(result.out, "");
+    scratch_folder dir;
+    std::string rom = dir.put("game.gb", make_image(0x8000, 0x00));
+    std::vector<std::string> argv = {velkarn()};
+    for (const std::string& arg : GetParam().args) argv.push_back(arg == "GAME" ? rom : arg);
+    process_result result = run_process(argv, 30, dummy_video);
+    EXPECT_EQ(result.status, GetParam().status);
+    if (GetParam().status == 0) {
+        EXPECT_EQ(result.out.rfind(usage_text, 0), 0u) << result.out;
+        EXPECT_EQ(result.err, "");
+    } else {
+        EXPECT_EQ(result.err, GetParam().err + usage_text);
+        EXPECT_EQ(result.out, "") << "the screen never opened";
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ProgramCommandLine,
+    ::testing::Values(command_line_case{"no_argument", {}, 2, ""},
+                      command_line_case{"help", {"--help"}, 0, ""},
+                      command_line_case{"h", {"-h"}, 0, ""},
+                      command_line_case{"an_argument_more", {"GAME", "more"}, 2,
+                                        "velkarn: one image only: 'more' is one too many\n"},
+                      command_line_case{"unknown_option", {"--fast", "GAME"}, 2, "velkarn: unknown option '--fast'\n"},
+                      command_line_case{"record_without_image", {"--record", "only.vkr"}, 2,
+                                        "velkarn: --record wants a recording and an image\n"},
+                      command_line_case{"replay_with_more", {"--replay", "a.vkr", "GAME", "more"}, 2,
+                                        "velkarn: one image only: 'more' is one too many\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // The program runs until asked to stop; each signal ends it through the
 // normal shutdown with status 0, after the report line.
@@ -53,7 +95,7 @@ TEST_P(ProgramSignal, EndsCleanlyAfterTheReportLine) {
     SKIP_WITHOUT_SDL_PROGRAM();
     scratch_folder dir;
     std::string rom = dir.put("game.gb", make_image(0x10000, 0x01));
-    running_process child = start_process({velkarn(), rom, "ignored", "arguments"}, dummy_video);
+    running_process child = start_process({velkarn(), rom}, dummy_video);
     std::string out = read_until(child, "\n", 30);
     EXPECT_EQ(out, "ROM type: 1, ROM size: 65536 bytes\n");
     kill(child.pid, GetParam());
@@ -110,8 +152,29 @@ INSTANTIATE_TEST_SUITE_P(
                       way_out_case{"sigint", SIGINT, "game.gb", "dummy", 0, "init\nmode\nquit\n"},
                       way_out_case{"sighup", SIGHUP, "game.gb", "dummy", 0, "init\nmode\nquit\n"},
                       way_out_case{"unreadable_image", 0, "/velkarn/no/such/image.gb", "dummy", 1, ""},
-                      way_out_case{"no_screen_mode", 0, "game.gb", "no-such-driver", 1, "init\nno mode\nquit\n"}),
+                      way_out_case{"no_video_driver", 0, "game.gb", "no-such-driver", 1, "init\nquit\n"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A screen that cannot be opened (here the framebuffer console's driver
+// with no framebuffer device where SDL_FBDEV points) ends velkarn with
+// status 1 after the report line, saying why in the program's usual form:
+// the driver and the device tried, the system's reason for the device, and
+// SDL's own.
+TEST(ProgramScreen, ThatCannotBeOpenedSaysWhy) {
+    SKIP_WITHOUT_SDL_PROGRAM();
+    scratch_folder dir;
+    std::string rom = dir.put("game.gb", make_image(0x8000, 0x00));
+    std::string device = dir.path("fb0");
+    process_result result =
+        run_process({velkarn(), rom}, 30, {"SDL_VIDEODRIVER=fbcon", "SDL_FBDEV=" + device});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, "ROM type: 0, ROM size: 32768 bytes\n");
+    std::string said = "velkarn: cannot open the screen (SDL video driver fbcon, framebuffer " + device +
+                       ": No such file or directory): ";
+    EXPECT_EQ(result.err.rfind(said, 0), 0u) << result.err;
+    EXPECT_GT(result.err.size(), said.size() + 1) << "SDL's reason is missing";
+    EXPECT_EQ(result.err.find('\n'), result.err.size() - 1) << result.err;
+}
 
 // Under nohup a hangup is meant to be ignored: the program plays on until
 // it is ended some other way.

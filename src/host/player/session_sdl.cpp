@@ -8,7 +8,7 @@
 #include "host/player/session.h"
 
 #include <cstdio>
-#include <cstring>
+#include <string>
 
 #include "host/frame_loop.h"
 #include "host/player/player_sdl.h"
@@ -22,6 +22,11 @@ session_options session;
 namespace {
 
 host_hooks player_hooks;  // the hooks this session's are wrapped around
+
+session_args bad_args(const std::string& reason) {
+    std::fprintf(stderr, "velkarn: %s\n", reason.c_str());
+    return SESSION_ARGS_BAD;
+}
 
 void session_present() {
     recorder_frame_presented();
@@ -43,18 +48,19 @@ void session_requests(uint32_t taken) {
 
 }  // namespace
 
-bool session_parse(int argc, char** argv) {
-    const char* first = argv[1];
-    bool record = std::strcmp(first, "--record") == 0;
-    if (!record && std::strcmp(first, "--replay") != 0) {
-        session.image = first;
-        return true;
-    }
-    if (argc < 4) return false;
-    session.kind = record ? SESSION_RECORD : SESSION_REPLAY;
-    session.recording = argv[2];
-    session.image = argv[3];
-    return true;
+session_args session_parse(int argc, char** argv) {
+    if (argc < 2) return SESSION_ARGS_BAD;
+    std::string first = argv[1];
+    if (first == "--help" || first == "-h") return argc == 2 ? SESSION_ARGS_HELP : bad_args("--help takes nothing more");
+    bool record = first == "--record", replay = first == "--replay";
+    int image_at = record || replay ? 3 : 1;
+    if (!record && !replay && first[0] == '-') return bad_args("unknown option '" + first + "'");
+    if (argc <= image_at) return bad_args(first + " wants a recording and an image");
+    if (argc > image_at + 1) return bad_args(std::string("one image only: '") + argv[image_at + 1] + "' is one too many");
+    session.kind = record ? SESSION_RECORD : replay ? SESSION_REPLAY : SESSION_PLAY;
+    if (image_at == 3) session.recording = argv[2];
+    session.image = argv[image_at];
+    return SESSION_ARGS_RUN;
 }
 
 bool session_prepare() {

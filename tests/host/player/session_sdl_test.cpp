@@ -44,7 +44,7 @@ protected:
         args.insert(args.begin(), "velkarn");
         std::vector<char*> argv;
         for (std::string& arg : args) argv.push_back(arg.data());
-        ASSERT_TRUE(session_parse(static_cast<int>(argv.size()), argv.data()));
+        ASSERT_EQ(session_parse(static_cast<int>(argv.size()), argv.data()), SESSION_ARGS_RUN);
         std::vector<uint8_t> image = scratch.get("game.gb");
         boot_image(image);
         ASSERT_TRUE(session_prepare());
@@ -77,7 +77,7 @@ TEST_F(Session, TheCommandLineNamesTheRecordingAndTheImage) {
     std::vector<std::string> bad = {"velkarn", "--record", "only.vkr"};
     std::vector<char*> argv;
     for (std::string& arg : bad) argv.push_back(arg.data());
-    EXPECT_FALSE(session_parse(3, argv.data()));
+    EXPECT_EQ(session_parse(3, argv.data()), SESSION_ARGS_BAD);
 }
 
 // The program itself: a recording it cannot play is refused with its
