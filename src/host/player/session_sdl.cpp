@@ -32,7 +32,7 @@ void session_present() {
     recorder_frame_presented();
     replay_frame_presented();
     player_hooks.present();
-    if (session.kind == SESSION_REPLAY && replay_ended()) input_request(REQUEST_QUIT);
+    if (session.kind == SESSION_REPLAY && (replay_ended() || replay_diverged_at())) input_request(REQUEST_QUIT);
 }
 
 void session_poll() {
@@ -87,10 +87,9 @@ bool session_start() {
 int session_finish() {
     if (session.kind == SESSION_RECORD) return recorder_finish() ? 0 : 1;
     if (session.kind != SESSION_REPLAY) return 0;
-    if (uint32_t frame = replay_diverged_at()) {
-        std::fprintf(stderr, "velkarn: replay diverged at frame %u\n", frame);
-        return 1;
-    }
-    if (replay_ended()) std::fprintf(stderr, "velkarn: replay matches\n");
-    return 0;
+    // Quitting before the end (Escape, the window closed, a signal) leaves
+    // the replay unproven.
+    replay_verdict verdict = replay_verdict_now(false);
+    std::fprintf(stderr, "velkarn: %s\n", verdict.text.c_str());
+    return verdict.passed ? 0 : 1;
 }
