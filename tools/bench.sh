@@ -50,11 +50,16 @@ own() {  # frames function -> instructions in the function itself
                             END { print best + 0 }'
 }
 
-# Notes a figure left out: its cartridge is not there.
+# Notes a figure left out: its cartridge is not there (counted when it is
+# one of the public test cartridges).
 lacking() {  # name rom
     echo "$1: cartridge not found ($2)"
-    missing=$((missing + 1))
-    [ -n "$first_missing" ] || first_missing=$2
+    case $2 in
+    "$roms"/*)
+        missing=$((missing + 1))
+        [ -n "$first_missing" ] || first_missing=$2
+        ;;
+    esac
 }
 
 per_frame() {  # name rom [options...]

@@ -66,6 +66,7 @@ TEST_P(ProgramCommandLine, IsRefusedWithTheUsageOrHelped) {
     EXPECT_EQ(result.status, GetParam().status);
     if (GetParam().status == 0) {
         EXPECT_EQ(result.out.rfind(usage_text, 0), 0u) << result.out;
+        EXPECT_NE(result.out.find("from 0x150 bytes (its header) to 8 MiB"), std::string::npos) << result.out;
         EXPECT_EQ(result.err, "");
     } else {
         EXPECT_EQ(result.err, GetParam().err + usage_text);
@@ -260,6 +261,7 @@ TEST(Headless, HelpGoesToStandardOutput) {
     EXPECT_EQ(result.status, 0);
     EXPECT_NE(result.out.find("Usage: velkarn-headless [options] ROM"), std::string::npos);
     EXPECT_NE(result.out.find("default 10000"), std::string::npos);
+    EXPECT_NE(result.out.find("from 0x150 bytes\n(its header) to 8 MiB"), std::string::npos) << "the image's limits";
     EXPECT_EQ(result.err, "");
 }
 

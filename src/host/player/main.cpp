@@ -30,9 +30,11 @@ static const char usage_text[] =
     "       velkarn --replay <recording.vkr> <filename.gb>\n"
     "       velkarn --help\n";
 static const char help_text[] =
-    "Plays a Game Boy or Game Boy Color cartridge (.gb, .gbc, or one in a .zip\n"
-    "or .gz archive); --record keeps the session in a recording as you play,\n"
-    "--replay shows one again and says whether it still matches.\n"
+    "Plays a Game Boy or Game Boy Color cartridge: a .gb or .gbc image, or one\n"
+    "in a .zip or .gz archive, from 0x150 bytes (its header) to 8 MiB (the\n"
+    "largest cartridge made), raw or unpacked.  --record keeps the session in a\n"
+    "recording as you play, --replay shows one again and says whether it still\n"
+    "matches.\n"
     "Keys: arrows, X (A), Z (B), Enter (Start), Backspace (Select); P pause,\n"
     "Tab fast-forward, F2 save state, F4 load state, C trace, Escape quit.\n";
 
