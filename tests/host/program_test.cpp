@@ -158,9 +158,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A screen that cannot be opened (here the framebuffer console's driver
 // with no framebuffer device where SDL_FBDEV points) ends velkarn with
-// status 1 after the report line, saying why in the program's usual form:
-// the driver and the device tried, the system's reason for the device, and
-// SDL's own.
+// status 1, saying why in the program's usual form: the driver and the
+// device tried, the system's reason for the device, and SDL's own.  (The
+// report line comes once the screen is open.)
 TEST(ProgramScreen, ThatCannotBeOpenedSaysWhy) {
     SKIP_WITHOUT_SDL_PROGRAM();
     scratch_folder dir;
@@ -169,7 +169,7 @@ TEST(ProgramScreen, ThatCannotBeOpenedSaysWhy) {
     process_result result =
         run_process({velkarn(), rom}, 30, {"SDL_VIDEODRIVER=fbcon", "SDL_FBDEV=" + device});
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.out, "ROM type: 0, ROM size: 32768 bytes\n");
+    EXPECT_EQ(result.out, "");
     std::string said = "velkarn: cannot open the screen (SDL video driver fbcon, framebuffer " + device +
                        ": No such file or directory): ";
     EXPECT_EQ(result.err.rfind(said, 0), 0u) << result.err;

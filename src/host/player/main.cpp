@@ -80,10 +80,8 @@ int main(int argc, char** argv) {
     // recording to replay likewise.
     rom_load_or_exit(session.image);
     if (!session_prepare()) return 2;
-    // The report line comes before the screen opens too: it stays readable
-    // when the screen cannot be opened, after it the reason.
-    rom_report(stdout);
     video_open();
+    rom_report(stdout);
     machine_reset();
     if (session.kind != SESSION_REPLAY) save_open(session.image);
     SDL_WM_SetCaption("velkarn", nullptr);
