@@ -4,16 +4,24 @@
 #include <cstdio>
 
 #include "cpu/cpu_ops.h"
+#include "cpu/cpu_sleep.h"
 #include "cpu/timer.h"
 #include "memory/rom.h"
 #include "memory/stores.h"
 
 // HALT takes its one M-cycle; the sleep that follows is the loop's
 // (cpu_run.cpp), which wakes it in the M-cycle of the request that ends it.
+// With IME clear and an enabled request already waiting the CPU does not
+// sleep at all, and PC stays on the HALT: the HALT bug, whose fetch the loop
+// makes.
 void op_halt() {
-    cpu_advance_pc(1);
     cpu_add_cycles(4);
-    cpu_regs.halted = 1;
+    if (!ime && cpu_requested_interrupts()) {
+        cpu_regs.halt_bug = 1;
+    } else {
+        cpu_advance_pc(1);
+        cpu_regs.halted = 1;
+    }
     cpu_raise_attention();
 }
 

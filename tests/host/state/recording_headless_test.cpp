@@ -72,6 +72,10 @@ INSTANTIATE_TEST_SUITE_P(
                       {"--frames", "120", "--press", "30:right+a", "--press", "60:up+down+left+start+select+b"}},
         // A key press wakes the CPU from STOP through the joypad interrupt.
         recorded_case{"joypad_wake", cartridge("joypad_wake"), {"--frames", "90", "--press", "40:a"}},
+        // No line 143 ever ends (the LCD restarted at LY 100): the frames,
+        // and the lines of the presses within them, are a console frame's.
+        recorded_case{"lcd_restarted", cartridge("lcd_restart"),
+                      {"--frames", "120", "--press", "10:a", "--press", "40:right+b", "--press", "70:start"}},
         // Stopped by its serial text between two frames: the recording runs
         // on to the end of that frame.
         recorded_case{"stopped_between_frames", cartridge("joypad"),
