@@ -37,7 +37,8 @@ static const char help_text[] =
     "recording as you play, --replay shows one again and says whether it still\n"
     "matches.\n"
     "Keys: arrows, X (A), Z (B), Enter (Start), Backspace (Select); P pause,\n"
-    "Tab fast-forward, F2 save state, F4 load state, C trace, Escape quit.\n";
+    "Tab fast-forward, R (held) rewind, F2 save state, F4 load state, C trace,\n"
+    "Escape quit.\n";
 
 static void on_quit_signal(int) { host_request_quit(); }
 
