@@ -19,7 +19,10 @@ set -eu
 build=$(cd "${1:-build/release}" && pwd)
 headless=$build/velkarn-headless
 tools=$(cd "$(dirname "$0")" && pwd)
-roms=${VELKARN_TEST_ROMS:-$tools/../../shared/test-roms}
+. "$tools/../scripts/public_roms.sh"
+roms=$(public_roms_root "$tools/..")
+missing=0        # figures not measured for want of a public test cartridge
+first_missing=""
 demo=$build/cartridges/demo/demo.gbc
 demo_presses="--press 60:right --press 90:right+a --press 120:down --press 150:b --press 200:left+up --press 260:a"
 scratch=$(mktemp -d)
@@ -47,10 +50,22 @@ own() {  # frames function -> instructions in the function itself
                             END { print best + 0 }'
 }
 
+# Notes a figure left out: its cartridge is not there (counted when it is
+# one of the public test cartridges).
+lacking() {  # name rom
+    echo "$1: cartridge not found ($2)"
+    case $2 in
+    "$roms"/*)
+        missing=$((missing + 1))
+        [ -n "$first_missing" ] || first_missing=$2
+        ;;
+    esac
+}
+
 per_frame() {  # name rom [options...]
     name=$1; rom=$2; shift 2
     if [ ! -f "$rom" ]; then
-        echo "$name: cartridge not found ($rom)"
+        lacking "$name" "$rom"
         return
     fi
     profile 600 "$rom" "$@"
@@ -72,6 +87,8 @@ if [ -f "$op_rr" ]; then
     cp "$op_rr" "$scratch/op_rr_mono.gb"
     printf '\000' | dd of="$scratch/op_rr_mono.gb" bs=1 seek=$((0x143)) conv=notrunc 2>/dev/null
     per_frame "09-op r,r.gb, monochrome (normal speed)" "$scratch/op_rr_mono.gb"
+else
+    lacking "09-op r,r.gb, monochrome (normal speed)" "$op_rr"
 fi
 per_frame "09-op r,r.gb, colour (double speed)" "$op_rr"
 # shellcheck disable=SC2086
@@ -88,6 +105,9 @@ if [ -f "$cpu_all" ]; then
     rss=$(sed -n 's/.*Maximum resident set size (kbytes): //p' "$scratch/time.log")
     echo "peak resident memory on cpu_instrs.gb (64 KiB): $rss KiB"
     (cd "$scratch" && "$headless" --bench --frames 3000 "$cpu_all" 2>/dev/null | tail -n 1 | sed 's/^/cpu_instrs.gb: /')
+else
+    lacking "peak resident memory on cpu_instrs.gb" "$cpu_all"
+    lacking "cpu_instrs.gb unpaced" "$cpu_all"
 fi
 if [ -f "$demo" ]; then
     # shellcheck disable=SC2086
@@ -104,4 +124,8 @@ if [ -f "$demo" ] && [ -x "$build/velkarn" ]; then
     awk '{ printf "velkarn playing the demo for 11 s (SDL dummy video): CPU time %.1f%% of the wall time (%.2f s of %.2f s)\n",
            100 * ($2 + $3) / $1, $2 + $3, $1 }' "$scratch/play.time"
     echo "velkarn paced: $(cat "$scratch/frames") after the first (the console: 597.3)"
+fi
+if [ "$missing" -gt 0 ]; then
+    echo
+    public_roms_missing_note "$missing" "figures were not measured" "$roms" "make bench" "$first_missing"
 fi

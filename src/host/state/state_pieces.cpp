@@ -129,7 +129,8 @@ constexpr state_piece piece(const char* name, T& variable) {
 }
 
 constexpr state_piece state_pieces[] = {
-    // CPU: registers, IME and its pending changes, HALT, STOP, the speed,
+    // CPU: registers, IME and its pending changes, HALT, STOP, the HALT
+    // bug's fetch, the speed,
     // the trace countdown, the dead CPU of an undefined opcode.
     piece("cpu_regs.F", cpu_regs.F),
     piece("cpu_regs.A", cpu_regs.A),
@@ -144,6 +145,7 @@ constexpr state_piece state_pieces[] = {
     piece("cpu_regs.cycle_counter", cpu_regs.cycle_counter),
     piece("cpu_regs.halted", cpu_regs.halted),
     piece("cpu_regs.stopped", cpu_regs.stopped),
+    piece("cpu_regs.halt_bug", cpu_regs.halt_bug),
     piece("ime", ime),
     piece("ei_pending", ei_pending),
     piece("speed_shift", speed_shift),
