@@ -14,6 +14,7 @@
 #include "memory/rom.h"
 #include "memory/sound_length.h"
 #include "memory/stores.h"
+#include "memory/vram_dma.h"
 #include "video/lcd.h"
 #include "video/palette.h"
 #include "video/render.h"
@@ -45,10 +46,12 @@ void machine_reset() {
 // the optimised build (tools/bench.sh counts the host's work in each).
 namespace {
 
-// The line is over: the OAM DMA copies the bytes due by its end, the
-// devices' times move back with the counter, and the frame is whole or not.
+// The line is over: the OAM DMA copies the bytes due by its end, the VRAM
+// DMA's times move back with the counter as the devices' do, and the frame
+// is whole or not.
 inline bool line_end(uint32_t boundary) {
     oam_dma_line_ended(boundary);
+    vram_dma_line_ended(boundary);
     cpu_line_end(boundary);
     return lcd_line_ended(boundary);
 }
@@ -84,6 +87,7 @@ void machine_power_off() {
     memory_clear_state();
     high_page_clear_state();
     oam_dma_clear_state();
+    vram_dma_clear_state();
     mbc_clear_state();
     sound_clear_state();
     lcd_clear_state();

@@ -33,6 +33,7 @@
 #include "memory/plain_schedule.h"
 #include "memory/rom.h"
 #include "memory/stores.h"
+#include "memory/vram_dma.h"
 #include "video/render.h"
 
 uint8_t ly_counter;
@@ -193,7 +194,8 @@ void plan_boundaries() {
 }
 
 // Mode 0 begins: the line is drawn as the registers stand now, and the
-// window's line counter counts it if the window was drawn on it.
+// window's line counter counts it if the window was drawn on it.  An
+// HBlank VRAM DMA copy then takes its block (lcd_boundary_event).
 void end_drawing() {
     if (!lcd_skip_frame) {
         oam_catch_up();
@@ -273,6 +275,7 @@ void lcd_boundary_event() {
     if (ly_counter < FIRST_VBLANK_LINE) {
         if (index == 0) begin_drawing();
         end_drawing();
+        vram_dma_hblank();
         lcd_next_boundary = 2;
     } else if (index == 0) {
         // The moment source of line 144 is over; line 153 compares LY 0.
@@ -322,6 +325,7 @@ void lcd_quiet_line_run() {
             oam_catch_up();
             render_line_dmg();
         }
+        vram_dma_hblank();  // which holds no copy while the CPU is halted
         lcd_last_mode = 0;
         lcd_stat_line = 0;
     } else {
@@ -425,6 +429,12 @@ bool lcd_oam_write_locked() {
     if (line >= FIRST_VBLANK_LINE) return false;
     if (t >= OAM_SCAN_CYCLES) return t < drawing_end_for_writes();
     return !lcd_first_line && t < OAM_SCAN_CYCLES - LY_AHEAD;
+}
+
+bool lcd_in_hblank() {
+    if (lcd_off || ly_counter >= FIRST_VBLANK_LINE) return false;
+    int32_t t = access_time();
+    return t >= lcd_mode0_at && t < LINE_CYCLES;
 }
 
 bool lcd_vram_write_locked() {
