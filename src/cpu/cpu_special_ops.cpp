@@ -45,11 +45,18 @@ void op_stop() {
 
 uint8_t cpu_undefined_line_deferred;
 
+// Every register, as the trace and the undefined opcode both show them:
+// PC on the opcode about to run (or that cannot).
+static void print_register_line(uint8_t opcode) {
+    const cpu_registers& r = cpu_regs;
+    std::fprintf(stderr,
+                 "PC=%04X: A=%02X, B=%02X, C=%02X, D=%02X, E=%02X, H=%02X, L=%02X, F=%02X, SP=%02X, opcode=%02X\n",
+                 r.PC, r.A, r.B, r.C, r.D, r.E, r.H, r.L, r.F, r.SP, opcode);
+}
+
 // The line is flushed at once: nothing else will be printed by the CPU.
 void cpu_print_undefined_line(uint8_t opcode) {
-    const cpu_registers& r = cpu_regs;
-    std::fprintf(stderr, "PC=%04X: A=%02X, B=%02X, D=%02X, E=%02X, H=%02X, L=%02X, F=%02X, SP=%02X, opcode=%02X\n",
-                 r.PC, r.A, r.B, r.D, r.E, r.H, r.L, r.F, r.SP, opcode);
+    print_register_line(opcode);
     std::fflush(stderr);
 }
 
@@ -61,9 +68,6 @@ void cpu_undefined_opcode(uint8_t opcode) {
 }
 
 void cpu_trace_line(uint8_t opcode) {
-    const cpu_registers& r = cpu_regs;
-    std::fprintf(stderr,
-                 "PC=%04X: A=%02X, B=%02X, C=%02X, D=%02X, E=%02X, H=%02X, L=%02X, F=%02X, SP=%02X, opcode=%02X\n",
-                 r.PC, r.A, r.B, r.C, r.D, r.E, r.H, r.L, r.F, r.SP, opcode);
+    print_register_line(opcode);
     --trace_countdown;
 }
