@@ -5,8 +5,11 @@
 // pause wait, so a save that falls due while paused is written, and the
 // event device is read there even if it has not signalled.  The status
 // line shows the latest message for two seconds, else "PAUSED" while paused,
-// else "FAST ×8" while fast-forward is held, else what the session is
-// ("REC" while recording, "REPLAY" while replaying) or nothing.
+// else "FAST ×8" while fast-forward is held, else a trouble of the battery
+// save ("SAVE OFF" for the whole run when the save is refused, "SAVE ERROR"
+// from a failed write until one succeeds: a player on the framebuffer
+// console never sees standard error), else what the session is ("REC"
+// while recording, "REPLAY" while replaying) or nothing.
 #include "host/player/player_sdl.h"
 
 #include <SDL.h>
@@ -23,6 +26,8 @@ namespace {
 const char STATUS_NONE[] = "";
 const char STATUS_PAUSED[] = "PAUSED";
 const char STATUS_FAST[] = "FAST ×8";
+const char STATUS_SAVE_OFF[] = "SAVE OFF";
+const char STATUS_SAVE_ERROR[] = "SAVE ERROR";
 
 const char* shown = STATUS_NONE;
 const char* idle_status = STATUS_NONE;
@@ -35,6 +40,8 @@ const char* status_wanted() {
     message = nullptr;
     if (running == 0) return STATUS_PAUSED;
     if (fast_forward_held) return STATUS_FAST;
+    if (save_refusal()) return STATUS_SAVE_OFF;
+    if (save_failure()) return STATUS_SAVE_ERROR;
     return idle_status;
 }
 

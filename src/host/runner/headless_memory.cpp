@@ -12,9 +12,8 @@
 // of it is seen.
 #include "host/runner/headless_memory.h"
 
-#include <cstdio>
-
 #include "memory/bus.h"
+#include "memory/disk_file.h"
 #include "memory/rom.h"
 #include "memory/stores.h"
 
@@ -24,9 +23,6 @@ bool memory_dump_write(const char* path) {
         space[address] = bus_read8(static_cast<uint16_t>(address));
     long ram = cart_ram_size(cart_type(), rom_image[0x149]);
     size_t ram_bytes = ram < 0 ? 0 : static_cast<size_t>(ram);
-    FILE* file = std::fopen(path, "wb");
-    if (!file) return false;
-    bool ok = std::fwrite(space, 1, sizeof space, file) == sizeof space &&
-              std::fwrite(ext_ram, 1, ram_bytes, file) == ram_bytes;
-    return std::fclose(file) == 0 && ok;
+    const disk_part parts[] = {{space, sizeof space}, {ext_ram, ram_bytes}};
+    return disk_write_file(path, parts, 2) == nullptr;
 }

@@ -6,18 +6,25 @@
 
 #include <png.h>
 
+#include "memory/disk_file.h"
 #include "video/palette.h"
 #include "video/render.h"
 
+// The picture is encoded in memory and written as the saves are (a
+// temporary file renamed over the old one), never in place.
 bool png_write_rgb(const char* path, const uint8_t* rgb, unsigned width, unsigned height) {
     png_image image = {};
     image.version = PNG_IMAGE_VERSION;
     image.width = width;
     image.height = height;
     image.format = PNG_FORMAT_RGB;
-    bool ok = png_image_write_to_file(&image, path, 0, rgb, 0, nullptr) != 0;
+    png_alloc_size_t size = 0;
+    bool ok = png_image_write_get_memory_size(image, size, 0, rgb, 0, nullptr) != 0;
+    std::vector<uint8_t> encoded(ok ? size : 0);
+    ok = ok && png_image_write_to_memory(&image, encoded.data(), &size, 0, rgb, 0, nullptr) != 0;
     png_image_free(&image);
-    return ok;
+    const disk_part whole = {encoded.data(), static_cast<size_t>(size)};
+    return ok && disk_write_file(path, &whole, 1) == nullptr;
 }
 
 bool png_read_rgb(const char* path, rgb_picture& picture, std::string& reason) {
