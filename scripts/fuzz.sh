@@ -46,7 +46,7 @@ done
 status=0
 for pid in $pids; do wait "$pid" || status=1; done
 for name in velkarn_fuzz velkarn_fuzz_archive velkarn_fuzz_recording; do
-    echo "$name: $(grep -E '^#[0-9]+.*(DONE|pulse|NEW|REDUCE)' "$build/scratch/$name.log" | tail -1)"
+    echo "$name: $(grep -E '^#[0-9]+: cov:' "$build/scratch/$name.log" | tail -1)"
 done
 if ls "$build/findings" | grep -q .; then
     echo "findings in $build/findings:"

@@ -258,10 +258,11 @@ int main(int argc, char** argv) {
     double seconds = seconds_now() - started;
 
     check_signal();
-    // A run the CPU ended early did not time out: what it waited for is
-    // reported only when it was seen.
-    if (!cpu_dead) verdict_check_until(frames_done);
-    if (!cpu_dead || breakpoint_hit) verdict_check_breakpoint(frames_at_stop, frames_done);
+    // A run the CPU or a signal ended early did not time out: what it waited
+    // for is reported only when it was seen.
+    bool ended_early = cpu_dead || stopped_by;
+    if (!ended_early) verdict_check_until(frames_done);
+    if (!ended_early || breakpoint_hit) verdict_check_breakpoint(frames_at_stop, frames_done);
     check_replay();
     if (settings.expect) expect_check_picture(last_frame);
     check_state_written();

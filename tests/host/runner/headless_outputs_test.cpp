@@ -100,12 +100,13 @@ class StoppedBySignal : public ::testing::TestWithParam<signal_case> {};
 
 // A CI job's timeout (SIGTERM) or Ctrl-C stops the run before it could say
 // whether the cartridge passes: that is a failed run, with the signal's own
-// status, and the JUnit report says so.
+// status, and the JUnit report says so (and not that the run timed out).
 TEST_P(StoppedBySignal, FailsWithTheSignalsStatusAndSaysSoInTheReport) {
     scratch_folder dir;
     std::string report = dir.path("report.xml");
     running_process child =
-        start_process({headless_test::runner(), "--frames", "100000000", "--junit", report, cartridge("breakpoint_pass")});
+        start_process({headless_test::runner(), "--frames", "100000000", "--until", "a text never sent", "--junit", report,
+                       cartridge("breakpoint_pass")});
     read_err_until(child, "ROM size", 30);
     usleep(300 * 1000);
     kill(child.pid, GetParam().number);
@@ -116,6 +117,7 @@ TEST_P(StoppedBySignal, FailsWithTheSignalsStatusAndSaysSoInTheReport) {
     std::string xml = read_text(report);
     EXPECT_NE(xml.find("failures=\"1\""), std::string::npos) << xml;
     EXPECT_NE(xml.find("<failure message=\"" + stopped), std::string::npos) << xml;
+    EXPECT_EQ(xml.find("timed out"), std::string::npos) << "the run was stopped, it did not time out: " << xml;
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, StoppedBySignal,
