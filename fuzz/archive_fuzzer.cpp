@@ -1,7 +1,7 @@
 // The archive fuzzer: libFuzzer's bytes are an archive file, unpacked as a
 // zip and as a gzip file the way a cartridge named "game.zip" or
 // "game.gb.gz" is.  Whatever the bytes, the reader must refuse them with a
-// reason or unpack at most ROM_ARCHIVE_MAX_SIZE bytes, and never read
+// reason or unpack at most ROM_MAX_IMAGE_SIZE bytes, and never read
 // outside its buffers, leak or hang; a refusal that names a member prints
 // it with its control characters escaped.
 #include <sys/mman.h>
@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "memory/rom.h"
 #include "memory/rom_archive.h"
 
 // The reader takes a descriptor (it reads a zip from its end, never the
@@ -36,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::vector<uint8_t> image;
         std::string reason;
         bool unpacked = rom_archive_unpack(fd, size, kind, image, reason);
-        if (unpacked != reason.empty() || image.size() > ROM_ARCHIVE_MAX_SIZE || (!unpacked && !image.empty()) ||
+        if (unpacked != reason.empty() || image.size() > ROM_MAX_IMAGE_SIZE || (!unpacked && !image.empty()) ||
             !printable(reason))
             std::abort();
     }
