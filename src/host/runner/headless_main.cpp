@@ -29,6 +29,7 @@
 #include "host/machine.h"
 #include "host/state/recording_capture.h"
 #include "host/state/recording_replay.h"
+#include "host/state/rewind_ring.h"
 #include "host/state/save_state.h"
 #include "input/joypad.h"
 #include "memory/bus.h"
@@ -87,6 +88,7 @@ static void hook_present() {
     if (settings.expect || settings.screenshot) std::memcpy(last_frame, frame_buffer, sizeof last_frame);
     recorder_frame_presented();
     replay_frame_presented();
+    if (settings.rewind) rewind_frame_presented();
     save_frame_tick(save_clock_ms());
     if (frames_done >= settings.frame_limit || (presents_to_stop && --presents_to_stop == 0) || replay_diverged_at())
         host_request_quit();
@@ -222,6 +224,12 @@ static void print_bench(double seconds) {
     // Standard output belongs to the serial bytes when they are asked for.
     std::fprintf(settings.serial ? stderr : stdout, "frames %lu, seconds %.3f, frames per second %.1f, speed %.2fx\n",
                  frames_done, seconds, fps, fps / CONSOLE_FPS);
+    if (!settings.rewind) return;
+    size_t kept = rewind_snapshots();
+    double back = kept > 1 ? static_cast<double>(kept - 1) * REWIND_SNAPSHOT_FRAMES / CONSOLE_FPS : 0;
+    std::fprintf(settings.serial ? stderr : stdout,
+                 "rewind: %zu snapshots kept in %zu bytes of the ring, %.1f seconds of play back\n", kept,
+                 rewind_bytes_used(), back);
 }
 
 int main(int argc, char** argv) {
@@ -256,6 +264,7 @@ int main(int argc, char** argv) {
     }
     save_state_after(0);
     recorder_between_lines();
+    if (settings.rewind) rewind_open();
     frame_hooks = {hook_present, hook_poll, hook_nothing};
 
     double started = seconds_now();

@@ -41,6 +41,11 @@ void state_save_bytes(uint8_t* out);
 // Puts the machine back from a state: null once loaded, or the reason it
 // was refused, with the machine untouched.
 const char* state_load_bytes(const uint8_t* data, size_t size);
+// The pieces alone (state_pieces_size bytes, no header or checksum): the
+// machine's into out, and the machine put back from them, as a checked
+// state is loaded (the rewind ring keeps its snapshots this way).
+void state_store_pieces(uint8_t* out);
+void state_put_back_pieces(const uint8_t* pieces);
 // Writes the checksum of the state_size() bytes at state (after an edit).
 void state_seal(uint8_t* state);
 // The reason a state would be refused, or null; the machine is not touched.
