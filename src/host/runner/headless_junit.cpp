@@ -52,7 +52,7 @@ static void append(std::string& out, const char* format, ...) {
 // The report is made whole in memory and written as the saves are, through
 // a temporary file renamed over the old report: a full disk leaves the old
 // report or none, never an empty or half one that a CI system would read.
-bool junit_write(const char* path, const junit_case& test) {
+const char* junit_write(const char* path, const junit_case& test) {
     std::string report;
     std::string name = xml_escape(test.name);
     int failures = test.passed ? 0 : 1;
@@ -77,5 +77,5 @@ bool junit_write(const char* path, const junit_case& test) {
            test.serial_truncated ? "\n[serial output truncated]" : "");
     append(report, "    </testcase>\n  </testsuite>\n</testsuites>\n");
     const disk_part whole = {report.data(), report.size()};
-    return disk_write_file(path, &whole, 1) == nullptr;
+    return disk_write_file(path, &whole, 1);
 }

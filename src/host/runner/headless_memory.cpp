@@ -17,12 +17,12 @@
 #include "memory/rom.h"
 #include "memory/stores.h"
 
-bool memory_dump_write(const char* path) {
+const char* memory_dump_write(const char* path) {
     static uint8_t space[0x10000];
     for (unsigned address = 0; address < sizeof space; ++address)
         space[address] = bus_read8(static_cast<uint16_t>(address));
     long ram = cart_ram_size(cart_type(), rom_image[0x149]);
     size_t ram_bytes = ram < 0 ? 0 : static_cast<size_t>(ram);
     const disk_part parts[] = {{space, sizeof space}, {ext_ram, ram_bytes}};
-    return disk_write_file(path, parts, 2) == nullptr;
+    return disk_write_file(path, parts, 2);
 }

@@ -6,13 +6,15 @@
 
 #include <png.h>
 
+#include <cstdio>
+
 #include "memory/disk_file.h"
 #include "video/palette.h"
 #include "video/render.h"
 
 // The picture is encoded in memory and written as the saves are (a
 // temporary file renamed over the old one), never in place.
-bool png_write_rgb(const char* path, const uint8_t* rgb, unsigned width, unsigned height) {
+const char* png_write_rgb(const char* path, const uint8_t* rgb, unsigned width, unsigned height) {
     png_image image = {};
     image.version = PNG_IMAGE_VERSION;
     image.width = width;
@@ -22,9 +24,12 @@ bool png_write_rgb(const char* path, const uint8_t* rgb, unsigned width, unsigne
     bool ok = png_image_write_get_memory_size(image, size, 0, rgb, 0, nullptr) != 0;
     std::vector<uint8_t> encoded(ok ? size : 0);
     ok = ok && png_image_write_to_memory(&image, encoded.data(), &size, 0, rgb, 0, nullptr) != 0;
+    static char reason[sizeof image.message];
+    if (!ok) std::snprintf(reason, sizeof reason, "%s", image.message);
     png_image_free(&image);
+    if (!ok) return reason;
     const disk_part whole = {encoded.data(), static_cast<size_t>(size)};
-    return ok && disk_write_file(path, &whole, 1) == nullptr;
+    return disk_write_file(path, &whole, 1);
 }
 
 bool png_read_rgb(const char* path, rgb_picture& picture, std::string& reason) {
@@ -47,7 +52,7 @@ void frame_to_rgb(const uint16_t* frame, uint8_t* rgb) {
     for (int i = 0; i < SCREEN_WIDTH * SCREEN_HEIGHT; ++i) native_to_rgb(frame[i], &rgb[i * 3]);
 }
 
-bool headless_write_png(const char* path, const uint16_t* frame) {
+const char* headless_write_png(const char* path, const uint16_t* frame) {
     static uint8_t rgb[SCREEN_WIDTH * SCREEN_HEIGHT * 3];
     frame_to_rgb(frame, rgb);
     return png_write_rgb(path, rgb, SCREEN_WIDTH, SCREEN_HEIGHT);

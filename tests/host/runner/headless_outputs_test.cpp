@@ -61,6 +61,7 @@ TEST_P(OutputAimedAtTheImage, IsRefusedAndTheImageStays) {
         args.push_back(image);
         process_result result = run(args);
         EXPECT_EQ(result.status, 1) << result.err;
+        EXPECT_NE(result.err.find("'" + target + "': it is the cartridge image itself"), std::string::npos) << result.err;
         EXPECT_EQ(read_bytes(image), read_bytes(cartridge("breakpoint_pass"))) << "alias: " << alias;
         EXPECT_EQ(read_bytes(target), read_bytes(image));
     }
