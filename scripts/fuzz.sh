@@ -1,7 +1,9 @@
 #!/bin/sh
 # Fuzzes the cartridge loader and the whole machine for SECONDS (default 600)
 # with WORKERS parallel processes (default: half the cores).
-#   scripts/fuzz.sh [SECONDS] [WORKERS]
+#   [FUZZ_TARGET=velkarn_schedule_fuzz] scripts/fuzz.sh [SECONDS] [WORKERS]
+# FUZZ_TARGET names the fuzzer (default velkarn_fuzz); both read the same
+# inputs and share the corpus.
 # Builds build/fuzz (or $FUZZDIR) with clang first (make fuzz-build).  The
 # corpus grows in build/fuzz/corpus across runs; every crash, sanitizer
 # report, leak or timeout leaves its input in build/fuzz/findings/ (crash-*,
@@ -25,6 +27,6 @@ find "$root/fuzz/regressions" -type f ! -name README.md -exec cp {} "$build/regr
 # The CPU reset creates ./gbz80.txt: keep it out of the source tree.
 cd "$build/scratch"
 set -- "$build/corpus" "$build/fuzz/seeds" "$build/regressions"
-exec "$build/fuzz/velkarn_fuzz" -fork="$workers" -max_total_time="$seconds" \
+exec "$build/fuzz/${FUZZ_TARGET:-velkarn_fuzz}" -fork="$workers" -max_total_time="$seconds" \
     -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1 -timeout=10 -max_len=8388672 \
     -artifact_prefix="$build/findings/" "$@"

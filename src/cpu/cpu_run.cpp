@@ -15,6 +15,7 @@
 #include "memory/stores.h"
 
 uint8_t cpu_attention;
+uint8_t cpu_slice_cut;
 uint32_t cpu_run_target;
 uint32_t cpu_deadline;
 
@@ -100,6 +101,10 @@ bool between_instructions(uint32_t target, bool after_instruction) {
     if (after_instruction && ei_pending) {
         if (ei_pending == EI_AFTER_NEXT) ime = 1;
         ei_pending = ei_pending == EI_ARMED ? EI_AFTER_NEXT : EI_NONE;
+    }
+    if (cpu_slice_cut) [[unlikely]] {
+        cpu_slice_cut = 0;
+        return false;
     }
     if (cpu_regs.stopped || (cpu_regs.halted && !sleep_until_request(target))) {
         advance_to(target);

@@ -11,6 +11,7 @@
 #include "memory/high_page.h"
 #include "memory/mbc.h"
 #include "memory/oam_dma.h"
+#include "memory/plain_schedule.h"
 #include "memory/rom.h"
 #include "memory/sound_length.h"
 #include "memory/stores.h"
@@ -35,20 +36,52 @@ void machine_reset() {
 // cycles an instruction ran past the line's end belong to the next line,
 // whose count starts with them, and the devices' times move back with the
 // counter (cpu_line_end).  speed_shift is read afresh for each boundary, so
-// a speed switch made by the CPU in the middle of a line already applies to
-// the rest of it.  A halted CPU that nothing can wake before a boundary
+// a speed switch made by the CPU in the middle of a line (which ends the
+// CPU's slice) already applies to the rest of it, the line's end included.  A halted CPU that nothing can wake before a boundary
 // sleeps to it without a run (cpu_sleeps_through).  The line and the CPU's
 // slices stay functions of their own in the optimised build (tools/bench.sh
 // counts the host's work in each).
-[[gnu::noinline]] void scanline_run() {
+//
+// The plain schedule (plain_schedule.h) runs the same line with every
+// shortcut of it off: each instruction, and each M-cycle of a halted or
+// stopped CPU, is a slice of its own, after which the OAM DMA copies the
+// bytes whose M-cycles have come and the boundary is looked up afresh, and
+// the renderers keep nothing from one change of the LCD to the next.
+namespace {
+
+// The OAM DMA copies what is due by the line's end before the counter
+// moves back.
+void line_end(uint32_t boundary) {
+    oam_dma_line_ended(boundary);
+    cpu_line_end(boundary);
+}
+
+[[gnu::noinline]] void scanline_run_plainly() {
+    render_forget_kept();
     lcd_line_begin();
-    uint32_t boundary;
     do {
-        boundary = lcd_boundary();
+        while (cpu_regs.cycle_counter < lcd_boundary()) {
+            cpu_run(cpu_regs.cycle_counter + 1);
+            oam_dma_catch_up();
+        }
+        render_forget_kept();
+    } while (lcd_boundary_reached());
+    line_end(lcd_boundary());
+}
+
+}  // namespace
+
+[[gnu::noinline]] void scanline_run() {
+    if (plain_schedule) [[unlikely]] {
+        scanline_run_plainly();
+        return;
+    }
+    lcd_line_begin();
+    do {
+        uint32_t boundary = lcd_boundary();
         if (cpu_regs.cycle_counter < boundary && !cpu_sleeps_through(boundary)) cpu_run(boundary);
     } while (lcd_boundary_reached());
-    cpu_line_end(boundary);
-    oam_dma_line_ended(boundary);
+    line_end(lcd_boundary());
 }
 
 void machine_power_off() {

@@ -44,11 +44,16 @@ void copy_until(int32_t at) {
             std::memcpy(oam + first, from + first, due - first);
         }
     } else {
+        // A handler may answer by the moment (VRAM reads 0xFF while the LCD
+        // draws from it): each byte is read at the cycle of its own M-cycle.
+        uint32_t now = cpu_regs.cycle_counter;
         for (unsigned i = first; i < due; ++i) {
+            cpu_regs.cycle_counter = static_cast<uint32_t>(oam_dma_first_at + static_cast<int32_t>(i) * M_CYCLE);
             uint8_t value = bus_read8(static_cast<uint16_t>(page << 8 | i));
             changed |= oam[i] != value;
             oam[i] = value;
         }
+        cpu_regs.cycle_counter = now;
     }
     if (changed) oam_changed();
     oam_dma_copied = static_cast<uint8_t>(due);
@@ -75,7 +80,11 @@ bool oam_dma_locks_oam() {
     return copy_running() && now() >= oam_dma_locked_from;
 }
 
+// The bytes due by the line's end are in OAM as it ends, whatever the LCD
+// looked at during the line, and a copy run to its end stops counting.
 void oam_dma_line_ended(uint32_t line_cycles) {
+    if (!copy_running()) return;
+    oam_dma_catch_up();
     if (!copy_running()) return;
     oam_dma_first_at -= static_cast<int32_t>(line_cycles);
     oam_dma_locked_from -= static_cast<int32_t>(line_cycles);

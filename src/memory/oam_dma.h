@@ -19,7 +19,8 @@ void oam_dma_start(uint8_t page);
 void oam_dma_catch_up();
 // Whether CPU accesses to OAM find it locked by a copy at cycle_counter.
 bool oam_dma_locks_oam();
-// The scanline loop's line has ended after `line_cycles` CPU cycles; the
+// The scanline loop's line has ended after `line_cycles` CPU cycles, the
+// counter not yet moved back: the bytes due by now are copied, and the
 // copy's times move with the counter into the next line.
 void oam_dma_line_ended(uint32_t line_cycles);
 void oam_dma_clear_state();
