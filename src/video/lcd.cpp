@@ -312,7 +312,9 @@ void lcd_control_written(uint8_t before) {
         lcd_off = 1;
         lcd_skip_frame = 0;
         io_regs[IO_LY] = 0;
-        io_regs[IO_STAT] &= static_cast<uint8_t>(~STAT_MODE);
+        // Mode 0, whichever mode the line was in (mode 3 perhaps not made
+        // yet: the scanline makes it only as mode 0 begins).
+        set_mode(0, 0);
         render_blank_frame();
         stat_line_update();
         plan_boundaries();
