@@ -27,6 +27,7 @@ namespace {
 fuzz_input input;
 size_t step;
 unsigned frames_in_step;
+unsigned long frames;
 int64_t clock_now;  // real time as the clock sees it, in seconds
 
 int64_t fuzz_clock() { return clock_now * RTC_TICKS_PER_SECOND; }
@@ -45,6 +46,7 @@ void start() {
     if (input.scripted) rtc_trailer_load(input.saved_clock, RTC_TRAILER_SIZE);
     step = 0;
     frames_in_step = 0;
+    frames = 0;
     begin_step();
 }
 
@@ -52,6 +54,7 @@ void start() {
 // buttons taken as its first begins.
 bool line() {
     if (frame_loop_line()) {
+        ++frames;
         joypad_frame_end();
         if (++frames_in_step == FRAMES_PER_STEP) {
             frames_in_step = 0;
@@ -70,7 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     input = fuzz_input_split(data, size);
     screen_pixel_format = PIXEL_FORMAT_RGB565;
     palette_compute_shades();
-    schedule_outcome outcome = schedule_compare({input.image, input.image_size, prepare, start, line}, digests);
+    schedule_outcome outcome = schedule_compare({input.image, input.image_size, prepare, start, line, &frames}, digests);
     if (!outcome.alike) {
         std::fprintf(stderr, "the schedules differ at %s\n", outcome.difference.c_str());
         std::abort();

@@ -4,8 +4,10 @@
 #     the figure does not depend on the machine's load), measured as the
 #     difference between a 600-frame and a 1200-frame run so that start-up
 #     does not count, with the share of the CPU loop (CPU, timer and bus:
-#     cpu_run) and of the rest of the scanline (the LCD's timing, the
-#     renderers and the devices' line ends: scanline_run less cpu_run);
+#     cpu_run), of the rest of the scanline (the LCD's timing, the
+#     renderers and the devices' line ends: scanline_run less cpu_run), and
+#     of scanline_run's own instructions (the LCD's bookkeeping that the
+#     optimised build inlines into it, without the calls it makes);
 #   - peak resident memory of velkarn-headless on a 64 KiB cartridge;
 #   - frames per second and the speed relative to the console;
 #   - the share of one core that the real velkarn takes while it plays the
@@ -17,7 +19,10 @@ set -eu
 build=$(cd "${1:-build/release}" && pwd)
 headless=$build/velkarn-headless
 tools=$(cd "$(dirname "$0")" && pwd)
-roms=${VELKARN_TEST_ROMS:-$tools/../../shared/test-roms}
+. "$tools/../scripts/public_roms.sh"
+roms=$(public_roms_root "$tools/..")
+missing=0        # figures not measured for want of a public test cartridge
+first_missing=""
 demo=$build/cartridges/demo/demo.gbc
 demo_presses="--press 60:right --press 90:right+a --press 120:down --press 150:b --press 200:left+up --press 260:a"
 scratch=$(mktemp -d)
@@ -39,10 +44,28 @@ inclusive() {  # frames function -> instructions in the function and all it call
                             END { print best + 0 }'
 }
 
+own() {  # frames function -> instructions in the function itself
+    callgrind_annotate --inclusive=no --threshold=100 "$scratch/cg.$1" 2>/dev/null |
+        awk -v name=":$2(" 'index($0, name) { gsub(",", "", $1); if ($1 + 0 > best) best = $1 + 0 }
+                            END { print best + 0 }'
+}
+
+# Notes a figure left out: its cartridge is not there (counted when it is
+# one of the public test cartridges).
+lacking() {  # name rom
+    echo "$1: cartridge not found ($2)"
+    case $2 in
+    "$roms"/*)
+        missing=$((missing + 1))
+        [ -n "$first_missing" ] || first_missing=$2
+        ;;
+    esac
+}
+
 per_frame() {  # name rom [options...]
     name=$1; rom=$2; shift 2
     if [ ! -f "$rom" ]; then
-        echo "$name: cartridge not found ($rom)"
+        lacking "$name" "$rom"
         return
     fi
     profile 600 "$rom" "$@"
@@ -50,7 +73,8 @@ per_frame() {  # name rom [options...]
     all=$(( ($(total 1200) - $(total 600)) / 600 ))
     cpu=$(( ($(inclusive 1200 cpu_run) - $(inclusive 600 cpu_run)) / 600 ))
     line=$(( ($(inclusive 1200 scanline_run) - $(inclusive 600 scanline_run)) / 600 ))
-    echo "$name: $all host instructions per frame (CPU, timer and bus $cpu; LCD and renderers $((line - cpu)))"
+    lcd=$(( ($(own 1200 scanline_run) - $(own 600 scanline_run)) / 600 ))
+    echo "$name: $all host instructions per frame (CPU, timer and bus $cpu; LCD and renderers $((line - cpu)), of which scanline_run's own $lcd)"
 }
 
 # 09-op r,r is marked as a colour cartridge and, like the others of its set,
@@ -63,10 +87,17 @@ if [ -f "$op_rr" ]; then
     cp "$op_rr" "$scratch/op_rr_mono.gb"
     printf '\000' | dd of="$scratch/op_rr_mono.gb" bs=1 seek=$((0x143)) conv=notrunc 2>/dev/null
     per_frame "09-op r,r.gb, monochrome (normal speed)" "$scratch/op_rr_mono.gb"
+else
+    lacking "09-op r,r.gb, monochrome (normal speed)" "$op_rr"
 fi
 per_frame "09-op r,r.gb, colour (double speed)" "$op_rr"
 # shellcheck disable=SC2086
 per_frame "demo" "$demo" $demo_presses
+# The project's bench cartridges (cartridges/bench): screens that keep the
+# LCD and the renderers as busy as games do.
+for bench in window_still.gb window_busy.gb colour_map.gbc pattern.gb; do
+    per_frame "bench_$bench" "$build/cartridges/bench_${bench%.*}/bench_$bench"
+done
 
 cpu_all="$roms/cpu_instrs/cpu_instrs.gb"
 if [ -f "$cpu_all" ]; then
@@ -74,6 +105,9 @@ if [ -f "$cpu_all" ]; then
     rss=$(sed -n 's/.*Maximum resident set size (kbytes): //p' "$scratch/time.log")
     echo "peak resident memory on cpu_instrs.gb (64 KiB): $rss KiB"
     (cd "$scratch" && "$headless" --bench --frames 3000 "$cpu_all" 2>/dev/null | tail -n 1 | sed 's/^/cpu_instrs.gb: /')
+else
+    lacking "peak resident memory on cpu_instrs.gb" "$cpu_all"
+    lacking "cpu_instrs.gb unpaced" "$cpu_all"
 fi
 if [ -f "$demo" ]; then
     # shellcheck disable=SC2086
@@ -90,4 +124,8 @@ if [ -f "$demo" ] && [ -x "$build/velkarn" ]; then
     awk '{ printf "velkarn playing the demo for 11 s (SDL dummy video): CPU time %.1f%% of the wall time (%.2f s of %.2f s)\n",
            100 * ($2 + $3) / $1, $2 + $3, $1 }' "$scratch/play.time"
     echo "velkarn paced: $(cat "$scratch/frames") after the first (the console: 597.3)"
+fi
+if [ "$missing" -gt 0 ]; then
+    echo
+    public_roms_missing_note "$missing" "figures were not measured" "$roms" "make bench" "$first_missing"
 fi

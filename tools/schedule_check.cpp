@@ -91,7 +91,7 @@ int main(int argc, char** argv) {
     }
     std::vector<uint8_t> image(rom_image, rom_image + rom_size);
     std::vector<uint64_t> digests;
-    schedule_outcome outcome = schedule_compare({image.data(), image.size(), prepare, start, line}, digests);
+    schedule_outcome outcome = schedule_compare({image.data(), image.size(), prepare, start, line, &frames_done}, digests);
     if (!outcome.alike) {
         std::printf("%s: the schedules differ at %s\n", settings.rom, outcome.difference.c_str());
         return 1;

@@ -55,9 +55,8 @@ bool run_start(const schedule_run& run, uint8_t plain) {
     return true;
 }
 
-// Where line `lines` (counted from 1) lies: the frames presented before it
-// and its LY.
-std::string line_place(uint64_t frames) {
+// Where the line just run lies: the frames presented before it and its LY.
+std::string line_place(unsigned long frames) {
     return "frame " + std::to_string(frames) + ", line " + std::to_string(ly_counter);
 }
 
@@ -153,18 +152,17 @@ schedule_outcome schedule_compare(const schedule_run& run, std::vector<uint64_t>
         plain_schedule = 0;
         return {false, 0, 0, "the image was refused on the plain schedule"};
     }
-    uint64_t frames = 0;
     for (uint64_t line = 0; line < digests.size(); ++line) {
+        unsigned long frames = *run.frames;
         run.line();
         if (schedule_line_digest() != digests[line]) {
             outcome = {false, line + 1, frames, line_place(frames)};
             break;
         }
-        if (ly_counter == LCD_LAST_VISIBLE_LINE) ++frames;
     }
     if (outcome.alike) {
         outcome.lines = digests.size();
-        outcome.frames = frames;
+        outcome.frames = *run.frames;
         plain_schedule = 0;
         machine_power_off();
         return outcome;

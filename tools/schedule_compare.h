@@ -18,25 +18,27 @@
 // each reset (whatever the reset reads: the cartridge clock's time source),
 // start after it (the presses of frame 0, a watch of the serial port); line
 // runs one scanline with the host's work after it and says whether the run
-// goes on.  The first run ends when line says so; the second runs as many
-// lines.  Both must do the same for the same machine.
+// goes on, and frames counts the frames presented so far.  The first run
+// ends when line says so; the second runs as many lines.  Both must do the
+// same for the same machine.
 struct schedule_run {
     const uint8_t* image;
     size_t image_size;
     void (*prepare)();
     void (*start)();
     bool (*line)();
+    const unsigned long* frames;
 };
 
 // The machine's state at the end of a line, as one number: every piece of
 // a save state and the line of the frame buffer just drawn (the whole
-// frame buffer at the end of line 143, where the frame is presented).
+// frame buffer at the end of line 143).
 uint64_t schedule_line_digest();
 
 struct schedule_outcome {
     bool alike;
     uint64_t lines;          // lines run by each schedule (to the difference)
-    uint64_t frames;         // frames presented by then
+    unsigned long frames;    // frames presented by then
     std::string difference;  // when not alike: where, and the pieces
 };
 

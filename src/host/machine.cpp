@@ -35,12 +35,14 @@ void machine_reset() {
 // boundaries moved to follow that cycle, and the CPU runs on to them.  The
 // cycles an instruction ran past the line's end belong to the next line,
 // whose count starts with them, and the devices' times move back with the
-// counter (cpu_line_end).  speed_shift is read afresh for each boundary, so
-// a speed switch made by the CPU in the middle of a line (which ends the
-// CPU's slice) already applies to the rest of it, the line's end included.  A halted CPU that nothing can wake before a boundary
-// sleeps to it without a run (cpu_sleeps_through).  The line and the CPU's
-// slices stay functions of their own in the optimised build (tools/bench.sh
-// counts the host's work in each).
+// counter (cpu_line_end), an OAM DMA copy's after the bytes due by the
+// line's end are in.  speed_shift is read afresh for each boundary, so a
+// speed switch made by the CPU in the middle of a line (which ends the
+// CPU's slice) already applies to the rest of it, the line's end included.
+// A halted CPU that nothing can wake before a boundary sleeps to it without
+// a run (cpu_sleeps_through).  The line and the CPU's slices stay functions
+// of their own in the optimised build (tools/bench.sh counts the host's
+// work in each).
 //
 // The plain schedule (plain_schedule.h) runs the same line with every
 // shortcut of it off: each instruction, and each M-cycle of a halted or
@@ -49,14 +51,13 @@ void machine_reset() {
 // the renderers keep nothing from one change of the LCD to the next.
 namespace {
 
-// The OAM DMA copies what is due by the line's end before the counter
-// moves back.
-void line_end(uint32_t boundary) {
+bool line_end(uint32_t boundary) {
     oam_dma_line_ended(boundary);
     cpu_line_end(boundary);
+    return lcd_line_ended(boundary);
 }
 
-[[gnu::noinline]] void scanline_run_plainly() {
+[[gnu::noinline]] bool scanline_run_plainly() {
     render_forget_kept();
     lcd_line_begin();
     do {
@@ -66,22 +67,20 @@ void line_end(uint32_t boundary) {
         }
         render_forget_kept();
     } while (lcd_boundary_reached());
-    line_end(lcd_boundary());
+    return line_end(lcd_boundary());
 }
 
 }  // namespace
 
-[[gnu::noinline]] void scanline_run() {
-    if (plain_schedule) [[unlikely]] {
-        scanline_run_plainly();
-        return;
-    }
+[[gnu::noinline]] bool scanline_run() {
+    if (plain_schedule) [[unlikely]]
+        return scanline_run_plainly();
     lcd_line_begin();
     do {
         uint32_t boundary = lcd_boundary();
         if (cpu_regs.cycle_counter < boundary && !cpu_sleeps_through(boundary)) cpu_run(boundary);
     } while (lcd_boundary_reached());
-    line_end(lcd_boundary());
+    return line_end(lcd_boundary());
 }
 
 void machine_power_off() {

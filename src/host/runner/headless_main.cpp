@@ -32,6 +32,7 @@
 #include "host/state/save_state.h"
 #include "input/joypad.h"
 #include "memory/bus.h"
+#include "memory/program_name.h"
 #include "memory/rom.h"
 #include "memory/rtc.h"
 #include "memory/save_file.h"
@@ -87,7 +88,8 @@ static void hook_present() {
     recorder_frame_presented();
     replay_frame_presented();
     save_frame_tick(save_clock_ms());
-    if (frames_done >= settings.frame_limit || (presents_to_stop && --presents_to_stop == 0)) host_request_quit();
+    if (frames_done >= settings.frame_limit || (presents_to_stop && --presents_to_stop == 0) || replay_diverged_at())
+        host_request_quit();
     if (!settings.replay) apply_press_script();
     save_state_after(frames_done);
 }
@@ -159,11 +161,15 @@ static void open_save() {
 }
 
 // A recording's verdict: its last frame's machine state, and every
-// checkpoint on the way, against the recording's.
+// checkpoint on the way, against the recording's.  A run may end before
+// the recording does as it was asked to: a shorter --frames, or what it
+// waited for seen.
 static void check_replay() {
     if (!settings.replay) return;
-    if (uint32_t frame = replay_diverged_at()) verdict_fail("replay diverged at frame " + std::to_string(frame));
-    else if (replay_ended()) verdict_note("replay matches");
+    bool asked = conditions_met || (settings.frames_given && frames_done >= settings.frame_limit);
+    replay_verdict verdict = replay_verdict_now(asked);
+    if (verdict.passed) verdict_note(verdict.text);
+    else verdict_fail(verdict.text);
 }
 
 static void write_outputs() {
@@ -195,6 +201,7 @@ static void print_bench(double seconds) {
 }
 
 int main(int argc, char** argv) {
+    program_name = "velkarn-headless";
     std::signal(SIGPIPE, SIG_IGN);
     // SIGINT and SIGTERM end the run cleanly, so a battery save is written.
     std::signal(SIGINT, on_quit_signal);

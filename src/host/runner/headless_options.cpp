@@ -199,6 +199,8 @@ void print_help(FILE* out) {
     for (const option_row& row : option_table) column = std::max(column, help_head(row).size() + 2);
     std::fputs("Usage: velkarn-headless [options] ROM\n"
                "Runs a cartridge with no screen, no frame pacing and no event device.\n"
+               "ROM: a .gb or .gbc image, or one in a .zip or .gz archive, from 0x150 bytes\n"
+               "(its header) to 8 MiB (the largest cartridge made), raw or unpacked.\n"
                "Options take their value as the next argument or after '=' (--frames=600).\n",
                out);
     for (const option_row& row : option_table) {

@@ -14,6 +14,7 @@
 #include "host/state/crc32.h"
 #include "host/state/state_pieces.h"
 #include "memory/disk_file.h"
+#include "memory/program_name.h"
 #include "memory/rom.h"
 #include "memory/save_file.h"
 
@@ -101,7 +102,7 @@ void state_apply(const uint8_t* data) {
 }
 
 bool refuse(const char* path, const char* reason) {
-    std::fprintf(stderr, "velkarn: cannot load state '%s': %s\n", path, reason);
+    std::fprintf(stderr, "%s: cannot load state '%s': %s\n", program_name, path, reason);
     return false;
 }
 
@@ -150,7 +151,7 @@ bool state_save_file(const char* path) {
         const disk_part whole = {file_buffer, state_size()};
         reason = disk_replace(disk_target_for(path), &whole, 1);
     }
-    if (reason) std::fprintf(stderr, "velkarn: cannot write state '%s': %s\n", path, reason);
+    if (reason) std::fprintf(stderr, "%s: cannot write state '%s': %s\n", program_name, path, reason);
     return !reason;
 }
 
@@ -158,7 +159,7 @@ bool state_save_file_keeping_old(const char* path) {
     std::string kept = std::string(path) + ".bak";
     const char* reason = disk_keep_copy(path, disk_target_for(kept), file_buffer, sizeof file_buffer);
     if (!reason) return state_save_file(path);
-    std::fprintf(stderr, "velkarn: cannot write state '%s': keeping the old state as '%s' failed: %s\n", path,
+    std::fprintf(stderr, "%s: cannot write state '%s': keeping the old state as '%s' failed: %s\n", program_name, path,
                  kept.c_str(), reason);
     return false;
 }

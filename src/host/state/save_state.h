@@ -18,7 +18,7 @@
 
 #include "host/state/state_pieces.h"
 
-constexpr uint32_t STATE_FORMAT_VERSION = 3;
+constexpr uint32_t STATE_FORMAT_VERSION = 5;
 constexpr size_t STATE_VERSION_OFFSET = 8;
 constexpr size_t STATE_HEADER_SIZE = 24;
 constexpr size_t STATE_CHECKSUM_SIZE = 4;
@@ -32,7 +32,7 @@ bool state_save_file(const char* path);   // whole machine to path, atomically; 
 // The same, keeping the state it replaces as path with ".bak" added; if
 // that copy cannot be made, nothing is written.
 bool state_save_file_keeping_old(const char* path);
-bool state_load_file(const char* path);   // true if loaded; on refusal prints "velkarn: cannot load state '<path>': <reason>" and leaves the machine untouched
+bool state_load_file(const char* path);   // true if loaded; on refusal prints "<program_name>: cannot load state '<path>': <reason>" and leaves the machine untouched
 
 // The same in memory (tests, the fuzzer).  A state of the loaded cartridge
 // takes state_size() bytes; state_save_bytes writes it into out.

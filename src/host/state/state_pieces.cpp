@@ -129,7 +129,8 @@ constexpr state_piece piece(const char* name, T& variable) {
 }
 
 constexpr state_piece state_pieces[] = {
-    // CPU: registers, IME and its pending changes, HALT, STOP, the speed,
+    // CPU: registers, IME and its pending changes, HALT, STOP, the HALT
+    // bug's fetch, the speed,
     // the trace countdown, the dead CPU of an undefined opcode.
     piece("cpu_regs.F", cpu_regs.F),
     piece("cpu_regs.A", cpu_regs.A),
@@ -144,6 +145,7 @@ constexpr state_piece state_pieces[] = {
     piece("cpu_regs.cycle_counter", cpu_regs.cycle_counter),
     piece("cpu_regs.halted", cpu_regs.halted),
     piece("cpu_regs.stopped", cpu_regs.stopped),
+    piece("cpu_regs.halt_bug", cpu_regs.halt_bug),
     piece("ime", ime),
     piece("ei_pending", ei_pending),
     piece("speed_shift", speed_shift),
@@ -196,7 +198,7 @@ constexpr state_piece state_pieces[] = {
     // LCD timing: the line, its start, its mode 0 and next boundary, the
     // STAT line, the LCD stopped by LCDC bit 7, the first line and the
     // unshown frame after its restart, the window's Y condition and line
-    // counter.
+    // counter, and the LCD cycles since the last frame was whole.
     piece("ly_counter", ly_counter),
     piece("lcd_last_mode", lcd_last_mode),
     piece("lcd_off", lcd_off),
@@ -208,6 +210,7 @@ constexpr state_piece state_pieces[] = {
     piece("lcd_first_line", lcd_first_line),
     piece("window_y_reached", window_y_reached),
     piece("window_line_counter", window_line_counter),
+    piece("lcd_frame_cycles", lcd_frame_cycles),
     // OAM DMA: the copy in progress, its times within the line.
     piece("oam_dma_page", oam_dma_page),
     piece("oam_dma_copied", oam_dma_copied),
