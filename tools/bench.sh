@@ -8,6 +8,9 @@
 #     renderers and the devices' line ends: scanline_run less cpu_run), and
 #     of scanline_run's own instructions (the LCD's bookkeeping that the
 #     optimised build inlines into it, without the calls it makes);
+#   - the same for the demo with the rewind snapshots taken as velkarn
+#     takes them while playing (velkarn-headless --rewind), and how far back
+#     the ring reaches on the demo and the busiest bench cartridges;
 #   - peak resident memory of velkarn-headless on a 64 KiB cartridge;
 #   - frames per second and the speed relative to the console;
 #   - the share of one core that the real velkarn takes while it plays the
@@ -93,6 +96,8 @@ fi
 per_frame "09-op r,r.gb, colour (double speed)" "$op_rr"
 # shellcheck disable=SC2086
 per_frame "demo" "$demo" $demo_presses
+# shellcheck disable=SC2086
+per_frame "demo, rewind snapshots on (--rewind)" "$demo" $demo_presses --rewind
 # The project's bench cartridges (cartridges/bench): screens that keep the
 # LCD and the renderers as busy as games do.
 for bench in window_still.gb window_busy.gb colour_map.gbc pattern.gb; do
@@ -113,6 +118,17 @@ if [ -f "$demo" ]; then
     # shellcheck disable=SC2086
     (cd "$scratch" && "$headless" --bench --frames 3000 $demo_presses "$demo" 2>/dev/null | tail -n 1 | sed 's/^/demo: /')
 fi
+# The rewind ring's reach after a minute of play, full by then.
+if [ -f "$demo" ]; then
+    # shellcheck disable=SC2086
+    (cd "$scratch" && "$headless" --bench --rewind --frames 3600 $demo_presses "$demo" 2>/dev/null | tail -n 1 |
+        sed 's/^/demo: /')
+fi
+for bench in colour_map.gbc pattern.gb; do
+    rom="$build/cartridges/bench_${bench%.*}/bench_$bench"
+    [ -f "$rom" ] || continue
+    (cd "$scratch" && "$headless" --bench --rewind --frames 3600 "$rom" 2>/dev/null | tail -n 1 | sed "s/^/bench_$bench: /")
+done
 if [ -f "$demo" ] && [ -x "$build/velkarn" ]; then
     # SIGTERM after 11 s ends velkarn cleanly; time counts it as timeout's
     # child.  The frames it presents are counted by a preloaded library

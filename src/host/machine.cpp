@@ -2,6 +2,8 @@
 // subsystems are brought up, and the CPU slices of one line.
 #include "host/machine.h"
 
+#include <algorithm>
+
 #include "cpu/cpu.h"
 #include "cpu/cpu_sleep.h"
 #include "cpu/serial.h"
@@ -15,6 +17,7 @@
 #include "memory/rom.h"
 #include "memory/sound_length.h"
 #include "memory/stores.h"
+#include "memory/vram_dma.h"
 #include "video/lcd.h"
 #include "video/palette.h"
 #include "video/render.h"
@@ -53,6 +56,7 @@ namespace {
 
 bool line_end(uint32_t boundary) {
     oam_dma_line_ended(boundary);
+    vram_dma_line_ended(boundary);
     cpu_line_end(boundary);
     return lcd_line_ended(boundary);
 }
@@ -61,8 +65,11 @@ bool line_end(uint32_t boundary) {
     render_forget_kept();
     lcd_line_begin();
     do {
-        while (cpu_regs.cycle_counter < lcd_boundary()) {
-            cpu_run(cpu_regs.cycle_counter + 1);
+        // One M-cycle on, or the boundary if it comes first: a slice no
+        // instruction fits in whole, and no more than one M-cycle of a CPU
+        // that is halted, stopped or held by the VRAM DMA.
+        for (uint32_t boundary; cpu_regs.cycle_counter < (boundary = lcd_boundary());) {
+            cpu_run(std::min(boundary, cpu_regs.cycle_counter + 4));
             oam_dma_catch_up();
         }
         render_forget_kept();
@@ -91,6 +98,7 @@ void machine_power_off() {
     memory_clear_state();
     high_page_clear_state();
     oam_dma_clear_state();
+    vram_dma_clear_state();
     mbc_clear_state();
     sound_clear_state();
     lcd_clear_state();

@@ -50,6 +50,7 @@ uint16_t keycode_of(SDLKey key) {
     case SDLK_ESCAPE: return KEYCODE_ESC;
     case SDLK_p: return KEYCODE_P;
     case SDLK_TAB: return KEYCODE_TAB;
+    case SDLK_r: return KEYCODE_R;
     case SDLK_F2: return KEYCODE_F2;
     case SDLK_F4: return KEYCODE_F4;
     default: return 0;

@@ -3,9 +3,9 @@
 // output; with a command line of none of its forms (no argument at all
 // among them) the usage on standard error, and ends with status 2; otherwise it
 // reads the cartridge, opens the screen and the event device, reports the
-// cartridge, resets the machine and runs scanlines (with the player's pause
-// and fast-forward, player_sdl.cpp, save states, state_keys_sdl.cpp, and a
-// session recorded or replayed, session_sdl.cpp) until it is asked to quit
+// cartridge, resets the machine and runs scanlines (with the player's pause,
+// fast-forward and rewind, player_sdl.cpp, save states, state_keys_sdl.cpp,
+// and a session recorded or replayed, session_sdl.cpp) until it is asked to quit
 // (SIGINT, SIGTERM, SIGHUP, Escape or the window being closed), then leaves
 // through host_shutdown; SDL is shut down by the exit handler video_open
 // set.
@@ -20,6 +20,7 @@
 #include "host/player/player_sdl.h"
 #include "host/player/session.h"
 #include "host/player/state_keys.h"
+#include "host/state/rewind_ring.h"
 #include "memory/rom.h"
 #include "memory/save_file.h"
 #include "video/display.h"
@@ -36,7 +37,8 @@ static const char help_text[] =
     "recording as you play, --replay shows one again and says whether it still\n"
     "matches.\n"
     "Keys: arrows, X (A), Z (B), Enter (Start), Backspace (Select); P pause,\n"
-    "Tab fast-forward, F2 save state, F4 load state, C trace, Escape quit.\n";
+    "Tab fast-forward, R (held) rewind, F2 save state, F4 load state, C trace,\n"
+    "Escape quit.\n";
 
 static void on_quit_signal(int) { host_request_quit(); }
 
@@ -86,7 +88,10 @@ int main(int argc, char** argv) {
     if (session.kind != SESSION_REPLAY) save_open(session.image);
     SDL_WM_SetCaption("velkarn", nullptr);
     player_install_hooks();
-    if (session.kind != SESSION_REPLAY) state_keys_install(session.image);
+    if (session.kind != SESSION_REPLAY) {
+        state_keys_install(session.image);
+        rewind_open();
+    }
     running = 1;
     quit = 0;
     if (!session_start()) return 1;

@@ -29,6 +29,7 @@
 #include "host/machine.h"
 #include "host/state/recording_capture.h"
 #include "host/state/recording_replay.h"
+#include "host/state/rewind_ring.h"
 #include "host/state/save_state.h"
 #include "input/joypad.h"
 #include "memory/bus.h"
@@ -87,6 +88,7 @@ static void hook_present() {
     if (settings.expect || settings.screenshot) std::memcpy(last_frame, frame_buffer, sizeof last_frame);
     recorder_frame_presented();
     replay_frame_presented();
+    if (settings.rewind) rewind_frame_presented();
     save_frame_tick(save_clock_ms());
     if (frames_done >= settings.frame_limit || (presents_to_stop && --presents_to_stop == 0) || replay_diverged_at())
         host_request_quit();
@@ -173,10 +175,9 @@ static void check_replay() {
 }
 
 static void write_outputs() {
-    if (settings.screenshot && !headless_write_png(settings.screenshot, last_frame))
-        verdict_fail("cannot write '" + std::string(settings.screenshot) + "'");
-    if (settings.memory && !memory_dump_write(settings.memory))
-        verdict_fail("cannot write '" + std::string(settings.memory) + "'");
+    if (settings.screenshot)
+        verdict_check_written(settings.screenshot, headless_write_png(settings.screenshot, last_frame));
+    if (settings.memory) verdict_check_written(settings.memory, memory_dump_write(settings.memory));
 }
 
 static void write_junit(double seconds) {
@@ -190,7 +191,7 @@ static void write_junit(double seconds) {
     test.failure = verdict_failures;
     test.serial = serial_log();
     test.serial_truncated = serial_log_truncated();
-    if (!junit_write(settings.junit, test)) verdict_fail("cannot write '" + std::string(settings.junit) + "'");
+    verdict_check_written(settings.junit, junit_write(settings.junit, test));
 }
 
 static void print_bench(double seconds) {
@@ -198,6 +199,12 @@ static void print_bench(double seconds) {
     // Standard output belongs to the serial bytes when they are asked for.
     std::fprintf(settings.serial ? stderr : stdout, "frames %lu, seconds %.3f, frames per second %.1f, speed %.2fx\n",
                  frames_done, seconds, fps, fps / CONSOLE_FPS);
+    if (!settings.rewind) return;
+    size_t kept = rewind_snapshots();
+    double back = kept > 1 ? static_cast<double>(kept - 1) * REWIND_SNAPSHOT_FRAMES / CONSOLE_FPS : 0;
+    std::fprintf(settings.serial ? stderr : stdout,
+                 "rewind: %zu snapshots kept in %zu bytes of the ring, %.1f seconds of play back\n", kept,
+                 rewind_bytes_used(), back);
 }
 
 int main(int argc, char** argv) {
@@ -231,6 +238,7 @@ int main(int argc, char** argv) {
     }
     save_state_after(0);
     recorder_between_lines();
+    if (settings.rewind) rewind_open();
     frame_hooks = {hook_present, hook_poll, hook_nothing};
 
     double started = seconds_now();

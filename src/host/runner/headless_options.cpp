@@ -185,6 +185,11 @@ const option_row option_table[] = {
      "print frames, seconds, frames per second and the\n"
      "speed relative to the console's 59.73",
      "--bench --frames 3000"},
+    {"--rewind", nullptr, nullptr, set_flag<&S::rewind>,
+     "take the rewind snapshots as velkarn does while\n"
+     "playing (one every 4 frames into an 8 MiB ring),\n"
+     "to measure what they cost",
+     "--rewind --bench --frames 3000"},
     {"--help", nullptr, nullptr, nullptr, "this text (-h is the same)", "--help"},
 };
 

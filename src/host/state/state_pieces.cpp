@@ -43,6 +43,7 @@
 #include "host/state/state_pieces.h"
 
 #include <algorithm>
+#include <cstring>
 #include <type_traits>
 
 #include "cpu/cpu.h"
@@ -57,6 +58,7 @@
 #include "memory/rtc.h"
 #include "memory/sound_length.h"
 #include "memory/stores.h"
+#include "memory/vram_dma.h"
 #include "video/lcd.h"
 #include "video/palette.h"
 #include "video/render.h"
@@ -88,7 +90,21 @@ void windows_load(const uint8_t* in) {
 // that a state moves between the program and velkarn-headless.
 constexpr uint32_t FRAME_SIZE = sizeof frame_buffer;
 
+// A screen of 5-6-5 pixels (velkarn-headless's, and most handhelds') holds
+// the frame as the state does, little-endian as the host.
+const uint8_t* frame_in_place() {
+    const pixel_format& f = screen_pixel_format;
+    const pixel_format& rgb565 = PIXEL_FORMAT_RGB565;
+    bool same = f.Rloss == rgb565.Rloss && f.Gloss == rgb565.Gloss && f.Bloss == rgb565.Bloss &&
+                f.Rshift == rgb565.Rshift && f.Gshift == rgb565.Gshift && f.Bshift == rgb565.Bshift;
+    return same ? reinterpret_cast<const uint8_t*>(frame_buffer) : nullptr;
+}
+
 void frame_store(uint8_t* out) {
+    if (const uint8_t* bytes = frame_in_place()) {
+        std::memcpy(out, bytes, FRAME_SIZE);
+        return;
+    }
     for (uint16_t pixel : frame_buffer) {
         uint8_t rgb[3];
         native_to_rgb(pixel, rgb);
@@ -99,10 +115,14 @@ void frame_store(uint8_t* out) {
 }
 
 void frame_load(const uint8_t* in) {
-    for (uint16_t& pixel : frame_buffer) {
-        unsigned packed = in[0] | in[1] << 8;
-        in += 2;
-        pixel = rgb_to_native((packed >> 11) << 3, ((packed >> 5) & 0x3F) << 2, (packed & 0x1F) << 3);
+    if (frame_in_place()) {
+        std::memcpy(frame_buffer, in, FRAME_SIZE);
+    } else {
+        for (uint16_t& pixel : frame_buffer) {
+            unsigned packed = in[0] | in[1] << 8;
+            in += 2;
+            pixel = rgb_to_native((packed >> 11) << 3, ((packed >> 5) & 0x3F) << 2, (packed & 0x1F) << 3);
+        }
     }
     render_frame_replaced();
 }
@@ -170,11 +190,14 @@ constexpr state_piece state_pieces[] = {
     piece("ie_register", ie_register),
     // Bank windows, as bank numbers.
     {"bank windows", WINDOWS_SIZE, nullptr, windows_store, windows_load},
-    // VRAM DMA, and SVBK as it reads back.
+    // VRAM DMA: its addresses, the blocks left, the copy's state, the CPU
+    // held for blocks and the time of the next; and SVBK as it reads back.
     piece("hdma_source", hdma_source),
     piece("hdma_dest", hdma_dest),
-    piece("hdma_remaining", hdma_remaining),
-    piece("hdma5_value", hdma5_value),
+    piece("hdma_blocks_left", hdma_blocks_left),
+    piece("hdma_state", hdma_state),
+    piece("hdma_hold_blocks", hdma_hold_blocks),
+    piece("hdma_hold_next_at", hdma_hold_next_at),
     piece("svbk_register", svbk_register),
     // Bank controllers.
     piece("rom_bank", rom_bank),
@@ -224,7 +247,7 @@ constexpr state_piece state_pieces[] = {
     piece("obj_palette_index", obj_palette_index),
     piece("obj_palette_autoinc", obj_palette_autoinc),
     // The picture so far.
-    {"frame_buffer", FRAME_SIZE, nullptr, frame_store, frame_load},
+    {"frame_buffer", FRAME_SIZE, nullptr, frame_store, frame_load, frame_in_place},
     // The sound channels' flags and length counters.
     piece("sound_channels_on", sound_channels_on),
     piece("sound_length", sound_length),
@@ -280,6 +303,7 @@ void state_pieces_loaded() {
     lcd_last_mode &= 3;
     lcd_state_loaded();
     oam_dma_state_loaded();
+    vram_dma_state_loaded();
     // VRAM's and OAM's contents are new as a whole.  Palettes in the
     // screen's format.
     vram_all_changed();
