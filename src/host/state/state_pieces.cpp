@@ -148,6 +148,14 @@ constexpr state_piece piece(const char* name, T& variable) {
     return {name, sizeof variable, &variable, nullptr, nullptr};
 }
 
+// The same for a store with a count of the writes that reach it.
+template <typename T>
+constexpr state_piece piece(const char* name, T& variable, const uint64_t& write_serial) {
+    state_piece held = piece(name, variable);
+    held.write_serial = &write_serial;
+    return held;
+}
+
 constexpr state_piece state_pieces[] = {
     // CPU: registers, IME and its pending changes, HALT, STOP, the HALT
     // bug's fetch, the speed,
@@ -180,8 +188,8 @@ constexpr state_piece state_pieces[] = {
     piece("serial_bits_left", serial_bits_left),
     // Memory stores; the I/O registers include JOYP, serial SB/SC, the
     // timer, IF, the LCD registers, DMA and KEY1.
-    piece("vram", vram),
-    piece("ext_ram", ext_ram),
+    piece("vram", vram, vram_write_serial),
+    piece("ext_ram", ext_ram, ext_ram_write_serial),
     piece("wram", wram),
     piece("wram_banks", wram_banks),
     piece("oam", oam),
