@@ -43,9 +43,11 @@ void machine_reset() {
 // speed switch made by the CPU in the middle of a line (which ends the
 // CPU's slice) already applies to the rest of it, the line's end included.
 // A halted CPU that nothing can wake before a boundary sleeps to it without
-// a run (cpu_sleeps_through).  The line and the CPU's slices stay functions
-// of their own in the optimised build (tools/bench.sh counts the host's
-// work in each).
+// a run (cpu_sleeps_through); a quiet line, whose changes nobody sees
+// before its end, is run whole when the CPU sleeps through all of it
+// (lcd_next_line_quiet), without a look at its boundaries.  The line and
+// the CPU's slices stay functions of their own in the optimised build
+// (tools/bench.sh counts the host's work in each).
 //
 // The plain schedule (plain_schedule.h) runs the same line with every
 // shortcut of it off: each instruction, and each M-cycle of a halted or
@@ -54,7 +56,10 @@ void machine_reset() {
 // the renderers keep nothing from one change of the LCD to the next.
 namespace {
 
-bool line_end(uint32_t boundary) {
+// The line is over: the OAM DMA copies the bytes due by its end, the VRAM
+// DMA's times move back with the counter as the devices' do, and the frame
+// is whole or not.
+inline bool line_end(uint32_t boundary) {
     oam_dma_line_ended(boundary);
     vram_dma_line_ended(boundary);
     cpu_line_end(boundary);
@@ -82,6 +87,17 @@ bool line_end(uint32_t boundary) {
 [[gnu::noinline]] bool scanline_run() {
     if (plain_schedule) [[unlikely]]
         return scanline_run_plainly();
+    // The sleep through a quiet line stops at mode 0's start, which keeps
+    // the M-cycles' alignment, so it ends where one sleep to the end would.
+    if (lcd_next_line_quiet()) {
+        uint32_t end = lcd_line_end_cycle();
+        uint32_t woken = cpu_sleep_end(end);
+        if (cpu_could_sleep_to(woken)) {
+            lcd_quiet_line_run();
+            cpu_regs.cycle_counter = woken;
+            return line_end(end);
+        }
+    }
     lcd_line_begin();
     do {
         uint32_t boundary = lcd_boundary();
