@@ -4,8 +4,7 @@
 #   make test   install what is missing, build with the sanitizers, run the suite
 #               (and the fuzzer's short fixed run and its kept regression inputs)
 # And for the reliability work:
-#   make fuzz       fuzz for FUZZ_SECONDS (default 600), see scripts/fuzz.sh;
-#                   FUZZ_TARGET=velkarn_schedule_fuzz for the schedule comparison
+#   make fuzz       fuzz for FUZZ_SECONDS (default 600), see scripts/fuzz.sh
 #   make test-arm   cross-build for 32-bit ARM Linux, velkarn included, run the
 #                   suite under qemu-user (the target's SDL 1.2 is unpacked in ARMSDL)
 JOBS    ?= $(shell nproc)
@@ -13,7 +12,6 @@ RELEASE := build/release
 TESTDIR := build/test
 FUZZDIR := build/fuzz
 FUZZ_SECONDS ?= 600
-FUZZ_TARGET ?= velkarn_fuzz
 ARMDIR  := build/arm
 ARMSDL  := build/arm-sdl
 ROM     ?= $(RELEASE)/cartridges/demo/demo.gbc
@@ -48,10 +46,10 @@ fuzz-deps: deps
 fuzz-build: fuzz-deps
 	@CC=clang-14 CXX=clang++-14 cmake -S . -B $(FUZZDIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 		-DVELKARN_FUZZ=ON -DVELKARN_TESTS=OFF -DVELKARN_SDL=OFF >/dev/null
-	@cmake --build $(FUZZDIR) -j $(JOBS) --target velkarn_fuzz velkarn_schedule_fuzz fuzz_corpus
+	@cmake --build $(FUZZDIR) -j $(JOBS) --target velkarn_fuzz velkarn_schedule_fuzz velkarn_fuzz_archive velkarn_fuzz_recording fuzz_corpus
 
 fuzz:
-	@FUZZDIR=$(FUZZDIR) JOBS=$(JOBS) FUZZ_TARGET=$(FUZZ_TARGET) ./scripts/fuzz.sh $(FUZZ_SECONDS)
+	@FUZZDIR=$(FUZZDIR) JOBS=$(JOBS) ./scripts/fuzz.sh $(FUZZ_SECONDS)
 
 test-arm:
 	@ARMDIR=$(ARMDIR) ARMSDL=$(ARMSDL) JOBS=$(JOBS) ./scripts/test-arm.sh

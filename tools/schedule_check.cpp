@@ -7,11 +7,11 @@
 //   velkarn-schedule-check [velkarn-headless options] IMAGE
 //
 // Of velkarn-headless's options it takes those that say how long a run
-// lasts and what it is given: --frames, --press, --until (the serial text
-// after which the run ends) and --until-breakpoint or --expect-registers
-// (LD B,B ends it); a run that ends on what it waits for goes on for the
-// frames velkarn-headless takes to settle a picture.  The rest are
-// accepted and do nothing here.  Prints where the runs first differ and
+// lasts and what it is given: --frames, --press, --monochrome, --until
+// (the serial text after which the run ends) and --until-breakpoint or
+// --expect-registers (LD B,B ends it); a run that ends on what it waits
+// for goes on for the frames velkarn-headless takes to settle a picture.
+// The rest are accepted and do nothing here.  Prints where the runs first differ and
 // the pieces of state that differ there, and exits 1; or the frames and
 // lines found alike, and exits 0; 2 for an image or options refused.
 #include <cstdio>
@@ -45,10 +45,12 @@ void apply_presses() {
 }
 
 // The cartridge clock follows emulated time, from 0, as in
-// velkarn-headless: the same in both runs.
+// velkarn-headless: the same in both runs; the console is the monochrome
+// one when asked for.
 void prepare() {
     rtc_time_source = rtc_emulated_time;
     rtc_emulated_epoch = 0;
+    if (settings.monochrome) rom_run_on_monochrome();
 }
 
 void start() {
