@@ -44,10 +44,11 @@ void machine_reset() {
 // CPU's slice) already applies to the rest of it, the line's end included.
 // A halted CPU that nothing can wake before a boundary sleeps to it without
 // a run (cpu_sleeps_through); a quiet line, whose changes nobody sees
-// before its end, is run whole when the CPU sleeps through all of it
-// (lcd_next_line_quiet), without a look at its boundaries.  The line and
-// the CPU's slices stay functions of their own in the optimised build
-// (tools/bench.sh counts the host's work in each).
+// before its end, is run whole when the CPU waits through all of it,
+// halted or in a jump to itself (lcd_next_line_quiet, cpu_wait_step),
+// without a look at its boundaries.  The line and the CPU's slices stay
+// functions of their own in the optimised build (tools/bench.sh counts the
+// host's work in each).
 //
 // The plain schedule (plain_schedule.h) runs the same line with every
 // shortcut of it off: each instruction, and each M-cycle of a halted or
@@ -87,15 +88,17 @@ inline bool line_end(uint32_t boundary) {
 [[gnu::noinline]] bool scanline_run() {
     if (plain_schedule) [[unlikely]]
         return scanline_run_plainly();
-    // The sleep through a quiet line stops at mode 0's start, which keeps
-    // the M-cycles' alignment, so it ends where one sleep to the end would.
+    // The wait through a quiet line stops at mode 0's start, at the end of
+    // one of its steps, so it ends where one wait to the end would.
     if (lcd_next_line_quiet()) {
-        uint32_t end = lcd_line_end_cycle();
-        uint32_t woken = cpu_sleep_end(end);
-        if (cpu_could_sleep_to(woken)) {
-            lcd_quiet_line_run();
-            cpu_regs.cycle_counter = woken;
-            return line_end(end);
+        if (uint32_t step = cpu_wait_step()) {
+            uint32_t end = lcd_line_end_cycle();
+            uint32_t woken = cpu_wait_end(end, step);
+            if (cpu_could_wait_to(woken)) {
+                lcd_quiet_line_run(step);
+                cpu_regs.cycle_counter = woken;
+                return line_end(end);
+            }
         }
     }
     lcd_line_begin();
