@@ -347,6 +347,8 @@ void sprites_find();
 unsigned sprites_fetch_cycles(int window_start);
 void sprites_draw(uint8_t priority, uint8_t force);
 void sprites_clear();
+// The sprite tables and line records are built again when next asked for.
+void sprites_forget_tables();
 
 // Back to the state at process start: caches, line record, sprite list.
 void render_tiles_clear();
