@@ -222,6 +222,7 @@ int lcd_reset() {
 // which can only lower the STAT line), then the new mode and the LY=LYC
 // comparison.  Line 153 showed LY 0 already, so line 0 keeps its flag.
 void lcd_line_begin() {
+    render_cut_forget();
     lcd_line_origin = 0;
     lcd_next_boundary = 0;
     lcd_first_line = 0;
@@ -284,6 +285,17 @@ uint8_t lcd_stat_read() {
     lcd_view view = view_at(sample_time());
     return static_cast<uint8_t>((stat & ~(STAT_MODE | STAT_COINCIDENCE)) | view.mode |
                                 (view.coincidence ? STAT_COINCIDENCE : 0));
+}
+
+// A write lands on the line's drawing from a little before mode 3 shows
+// (the LCD reads the first tile's registers then) until the line is drawn;
+// one made after mode 3 ended, by an instruction that crossed the boundary,
+// counts for none of its pixels.  Colour mode draws its lines whole.
+void lcd_picture_written(uint8_t reg, uint8_t before) {
+    if (lcd_off || lcd_skip_frame || ly_counter >= FIRST_VBLANK_LINE || lcd_next_boundary >= 2 || cart_colour_mode())
+        return;
+    int32_t at = access_time() - (OAM_SCAN_CYCLES + (lcd_first_line ? FIRST_LINE_LATE : 0));
+    if (at >= -LY_AHEAD) render_cut_write(reg, before, at);
 }
 
 uint8_t lcd_ly_read() { return lcd_off ? 0 : view_at(sample_time()).ly; }

@@ -1,0 +1,306 @@
+// Lines cut by register writes during their drawing (mode 3).  A line on
+// which nothing the picture depends on is written while it is drawn is
+// drawn whole as mode 3 ends (render_line_dmg's layers).  A write to LCDC,
+// SCY, SCX, BGP, OBP0, OBP1 or WX made during mode 3 is kept here with the
+// LCD cycle it lands on, and that line is drawn instead pixel by pixel, the
+// way the console's LCD draws it, each register read at the cycle the LCD
+// reads it:
+//
+//   - The background fetcher takes a tile in three steps of 2 cycles: its
+//     number from the tile map (LCDC bits 3 or 6, SCX's upper five bits,
+//     SCY), then the two bytes of its row (LCDC bit 4 and SCY, read again
+//     for each byte, so a change between them mixes two rows or two tiles).
+//     The eight pixels go into the FIFO once it is empty; the next fetch
+//     starts at once, and the FIFO sends one pixel a cycle to the screen.
+//   - Mode 3 begins with a fetch thrown away and then the line's first
+//     tile, whose first SCX mod 8 pixels are dropped, one a cycle.
+//   - A pixel takes its colour as it leaves: BGP or OBP0/OBP1 as they stand
+//     at that cycle, and LCDC bit 0 (monochrome: background off) too.
+//   - The window starts when the pixel about to leave is column WX - 7 with
+//     LCDC bit 5 set (and its Y condition met this frame): the FIFO is
+//     emptied and its first tile fetched, 6 cycles.  LCDC bit 5 cleared
+//     while it is drawn ends it once the tile in the FIFO has been sent:
+//     the background's tiles come again, whole.  Each start on a line takes
+//     the window's next row.
+//   - A sprite whose left column is reached is fetched, LCDC bit 1 and bit 2
+//     read then (sprites on, their height), the pixels waiting meanwhile
+//     for its fetch: 6 cycles, and for the first sprite in a tile of the
+//     FIFO the rest of that tile's fetch, as render_mode3_extra counts it.
+//     Which sprites the line has was settled by the OAM scan before.
+// A cut line keeps nothing for the lines after it: it is drawn from VRAM,
+// OAM and the kept writes alone.
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <bit>
+
+#include "memory/stores.h"
+#include "video/lcd.h"
+#include "video/palette.h"
+#include "video/render_tiles.h"
+
+namespace {
+
+// A write kept for the line being drawn: the register (its io_regs index),
+// the values before and after, and the cycle of mode 3 from which the LCD
+// sees the new value.
+struct cut_write {
+    uint8_t reg;
+    uint8_t before;
+    uint8_t after;
+    int16_t at;
+};
+// More than the M-cycles of the longest mode 3.
+constexpr unsigned CUT_WRITES_MAX = 128;
+cut_write cut_writes[CUT_WRITES_MAX];
+unsigned cut_count;
+
+// Where the write's M-cycle (its start `at` cycles into mode 3) lands.
+constexpr int WRITE_LANDS = -3;
+// Line 0 is drawn 4 cycles later behind the CPU's M-cycles than the others
+// (the cartridges that time writes from the mode-2 interrupt make up for it).
+constexpr int LINE_0_LATE = 4;
+
+// The LCD's registers, 0xFF40-0xFF4B, as they stood when mode 3 began.
+uint8_t drawing_began[12];
+
+uint8_t reg_at(unsigned reg, int at) {
+    uint8_t value = drawing_began[reg - IO_LCDC];
+    for (unsigned i = 0; i < cut_count; ++i)
+        if (cut_writes[i].reg == reg && cut_writes[i].at <= at) value = cut_writes[i].after;
+    return value;
+}
+
+// A palette written on the very cycle a pixel leaves gives that pixel the
+// OR of the old value and the new.
+uint8_t palette_at(unsigned reg, int at) { return static_cast<uint8_t>(reg_at(reg, at) | reg_at(reg, at - 1)); }
+
+// Cycles of mode 3 (from its start) of the first tile's fetch and of the
+// moment its pixels enter the FIFO; where in a fetch (from its start) the
+// map and the two row bytes are read, and how long it takes; where the
+// next fetch starts after pixels enter the FIFO.
+constexpr int FIRST_FETCH = 6;
+constexpr int FIRST_PUSH = 12;
+constexpr int READ_NUMBER = 1;
+constexpr int READ_LOW = 3;
+constexpr int READ_HIGH = 5;
+constexpr int FETCH_CYCLES = 6;
+constexpr int NEXT_FETCH = -1;
+constexpr int SPRITE_FETCH_CYCLES = 6;
+
+struct line_sprite {
+    uint8_t index;
+    uint8_t x;  // OAM X
+};
+
+// The line as it is drawn.
+struct line_draw {
+    int at;          // cycles since mode 3 began
+    int lx;          // the next screen column
+    uint16_t fifo;   // the pixels waiting, decoded, the next in bits 1-0
+    int waiting;     // how many
+    int fetch_from;  // where the next fetch starts
+    unsigned fetched;   // tiles fetched since the line or the window began
+    bool in_window;
+    int window_start;   // the window's screen column when it began
+    unsigned window_starts;
+    uint64_t tiles_seen;  // FIFO tiles that held up a sprite fetch
+    unsigned fifo_tile;   // count of FIFO loads, for tiles_seen
+    uint8_t obj_colour[SCREEN_WIDTH];
+    uint8_t obj_attributes[SCREEN_WIDTH];
+    line_sprite sprites[SPRITES_PER_LINE];
+    unsigned sprite_count;
+    unsigned sprites_done;  // sprites[0..sprites_done) are fetched or passed
+};
+
+inline uint8_t tile_byte(uint8_t number, uint8_t lcdc, unsigned row, unsigned plane) {
+    tile_addressing a = tile_addressing_of(lcdc);
+    return vram[a.base + tile_slot(a, number) * 16u + (row & 7) * 2 + plane];
+}
+
+// A background or window fetch starting at cycle from.
+uint16_t fetch_tile(line_draw& d, int from) {
+    int number_at = from + READ_NUMBER, low_at = from + READ_LOW, high_at = from + READ_HIGH;
+    uint8_t lcdc = reg_at(IO_LCDC, number_at);
+    unsigned map, row_low, row_high;
+    if (d.in_window) {
+        unsigned w = window_line_counter + d.window_starts - 1;
+        map = ((lcdc & LCDC_WINDOW_MAP) ? MAP_HIGH : MAP_LOW) + ((w >> 3) & 31) * 32 + (d.fetched & 31);
+        row_low = row_high = w;
+    } else {
+        unsigned v = (reg_at(IO_SCY, number_at) + ly_counter) & 0xFF;
+        map = ((lcdc & LCDC_BG_MAP) ? MAP_HIGH : MAP_LOW) + (v >> 3) * 32 + ((reg_at(IO_SCX, number_at) >> 3) + d.fetched) % 32;
+        row_low = reg_at(IO_SCY, low_at) + ly_counter;
+        row_high = reg_at(IO_SCY, high_at) + ly_counter;
+    }
+    uint8_t number = vram[map];
+    uint8_t bytes[2] = {tile_byte(number, reg_at(IO_LCDC, low_at), row_low, 0),
+                        tile_byte(number, reg_at(IO_LCDC, high_at), row_high, 1)};
+    ++d.fetched;
+    return decode_row(bytes);
+}
+
+void fifo_load(line_draw& d, uint16_t row) {
+    d.fifo = row;
+    d.waiting = 8;
+    d.fetch_from = d.at + NEXT_FETCH;
+    ++d.fifo_tile;
+}
+
+// The line's sprites from the OAM scan, as sprites with a column on screen
+// or X = 0 (which cost time but show nothing), in the order they are met:
+// by X, at equal X by OAM index.
+void sprites_gather(line_draw& d) {
+    uint64_t scanned = sprites_scanned(drawing_began[0] & LCDC_TALL_SPRITES);
+    d.sprite_count = 0;
+    for (; scanned; scanned &= scanned - 1) {
+        auto index = static_cast<uint8_t>(std::countr_zero(scanned));
+        uint8_t x = oam[4 * index + 1];
+        if (x >= SCREEN_WIDTH + 8) continue;
+        d.sprites[d.sprite_count++] = {index, x};
+    }
+    std::stable_sort(d.sprites, d.sprites + d.sprite_count,
+                     [](const line_sprite& a, const line_sprite& b) { return a.x < b.x; });
+    d.sprites_done = 0;
+}
+
+// The sprite's row into the line's sprite pixels, where no sprite fetched
+// before has a pixel.
+void sprite_fetch(line_draw& d, const line_sprite& sprite, bool tall) {
+    const uint8_t* entry = oam + 4 * sprite.index;
+    uint8_t attributes = entry[3];
+    unsigned row = static_cast<unsigned>(ly_counter - (entry[0] - 16));
+    unsigned tile = entry[2];
+    if (tall) {
+        row &= 15;
+        if (attributes & ATTR_Y_FLIP) row ^= 15;
+        tile = (tile & 0xFE) | (row >> 3);
+    } else {
+        row &= 7;
+        if (attributes & ATTR_Y_FLIP) row ^= 7;
+    }
+    uint16_t pixels = decode_row(vram + tile * 16 + (row & 7) * 2, attributes & ATTR_X_FLIP);
+    int left = sprite.x - 8;
+    for (int k = 0; k < 8; ++k) {
+        int col = left + k;
+        unsigned colour = row_colour(pixels, k);
+        if (col < 0 || col >= SCREEN_WIDTH || !colour || d.obj_colour[col]) continue;
+        d.obj_colour[col] = static_cast<uint8_t>(colour);
+        d.obj_attributes[col] = attributes;
+    }
+}
+
+// The sprites whose left column is left of `before` are fetched, the
+// pixels waiting: those at the pixel about to leave, or those left of the
+// screen before the first tile enters the FIFO.
+void sprites_meet(line_draw& d, unsigned scx_fine, int before) {
+    while (d.sprites_done < d.sprite_count) {
+        const line_sprite& sprite = d.sprites[d.sprites_done];
+        int left = sprite.x - 8;
+        if (left >= before) return;
+        ++d.sprites_done;
+        uint8_t lcdc = reg_at(IO_LCDC, d.at);
+        if (!(lcdc & LCDC_SPRITES_ON)) continue;
+        int column = sprite.x == 0         ? 0
+                     : d.in_window ? left - d.window_start + 256
+                                   : left + 8 + static_cast<int>(scx_fine);
+        uint64_t tile = uint64_t{1} << ((column >> 3) & 63);
+        int wait = SPRITE_FETCH_CYCLES;
+        if (!(d.tiles_seen & tile)) wait += std::max(5 - (column & 7), 0);
+        d.tiles_seen |= tile;
+        if (sprite.x != 0) sprite_fetch(d, sprite, lcdc & LCDC_TALL_SPRITES);
+        d.at += wait;
+    }
+}
+
+inline bool window_met(const line_draw& d) {
+    if (d.in_window || !window_y_reached) return false;
+    uint8_t wx = reg_at(IO_WX, d.at);
+    if (!(reg_at(IO_LCDC, d.at) & LCDC_WINDOW_ON) || wx > 166) return false;
+    return wx < 7 ? d.lx == 0 : d.lx == wx - 7;
+}
+
+void window_begin(line_draw& d) {
+    d.in_window = true;
+    d.window_start = reg_at(IO_WX, d.at) - 7;
+    ++d.window_starts;
+    d.fetched = 0;
+    int from = d.at;
+    d.at += FETCH_CYCLES;
+    uint16_t row = fetch_tile(d, from);
+    fifo_load(d, row);
+    // A window left of the screen drops the pixels there.
+    if (d.window_start < 0) {
+        int drop = -d.window_start;
+        d.fifo = static_cast<uint16_t>(d.fifo >> (2 * drop));
+        d.waiting -= drop;
+    }
+}
+
+// The FIFO is empty: the tile fetched meanwhile goes in, when its fetch is
+// over.  The window ends here when LCDC bit 5 has been cleared.
+void fifo_refill(line_draw& d) {
+    int from = d.fetch_from;
+    if (d.in_window && !(reg_at(IO_LCDC, from + READ_NUMBER) & LCDC_WINDOW_ON)) d.in_window = false;
+    d.at = std::max(d.at, from + FETCH_CYCLES);
+    fifo_load(d, fetch_tile(d, from));
+}
+
+void pixel_out(line_draw& d, uint16_t* line) {
+    unsigned bg = d.fifo & 3;
+    d.fifo = static_cast<uint16_t>(d.fifo >> 2);
+    --d.waiting;
+    uint8_t lcdc = reg_at(IO_LCDC, d.at);
+    if (!(lcdc & LCDC_BG_ON)) bg = 0;
+    unsigned shade = (palette_at(IO_BGP, d.at) >> (2 * bg)) & 3;
+    unsigned obj = d.obj_colour[d.lx];
+    if (obj && (lcdc & LCDC_SPRITES_ON)) {
+        uint8_t attributes = d.obj_attributes[d.lx];
+        if (!(attributes & ATTR_PRIORITY) || bg == 0)
+            shade = (palette_at((attributes & ATTR_OBP1) ? IO_OBP1 : IO_OBP0, d.at) >> (2 * obj)) & 3;
+    }
+    line[d.lx] = dmg_shades[shade];
+    ++d.lx;
+    ++d.at;
+}
+
+}  // namespace
+
+void render_cut_write(uint8_t reg, uint8_t before, int at) {
+    if (getenv("CUT_TRACE")) fprintf(stderr, "ly %d reg %02x %02x->%02x at %d\n", ly_counter, reg, before, io_regs[reg], at);
+    if (cut_count == CUT_WRITES_MAX) return;
+    if (ly_counter == 0) at += LINE_0_LATE;
+    cut_writes[cut_count++] = {reg, before, io_regs[reg], static_cast<int16_t>(at + WRITE_LANDS)};
+}
+
+bool render_line_cut_pending() { return cut_count != 0; }
+
+void render_cut_forget() { cut_count = 0; }
+
+void render_line_cut() {
+    std::copy(io_regs + IO_LCDC, io_regs + IO_LCDC + 12, drawing_began);
+    for (unsigned i = cut_count; i-- > 0;) drawing_began[cut_writes[i].reg - IO_LCDC] = cut_writes[i].before;
+    line_copy_forget();
+    uint16_t* line = line_pixels();
+    static line_draw d;
+    d = {};
+    sprites_gather(d);
+    unsigned scx_fine = drawing_began[IO_SCX - IO_LCDC] & 7u;
+    d.at = FIRST_PUSH;
+    sprites_meet(d, scx_fine, 0);
+    uint16_t first = fetch_tile(d, FIRST_FETCH);
+    fifo_load(d, first);
+    for (unsigned drop = scx_fine; drop; --drop) {
+        d.fifo = static_cast<uint16_t>(d.fifo >> 2);
+        --d.waiting;
+        ++d.at;
+    }
+    while (d.lx < SCREEN_WIDTH) {
+        if (d.waiting == 0) fifo_refill(d);
+        if (window_met(d)) window_begin(d);
+        sprites_meet(d, scx_fine, d.lx + 1);
+        pixel_out(d, line);
+    }
+    window_line_counter = static_cast<uint8_t>(window_line_counter + d.window_starts);
+    cut_count = 0;
+}
