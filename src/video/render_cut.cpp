@@ -87,6 +87,12 @@ constexpr int READ_HIGH = 5;
 constexpr int FETCH_CYCLES = 6;
 constexpr int NEXT_FETCH = -1;
 constexpr int SPRITE_FETCH_CYCLES = 6;
+// LCDC bits 0 and 1 reach the pixels one cycle after the palettes.
+constexpr int BG_ON_LATE = 1;
+// Where a window left of the screen (WX 0) is met.
+constexpr int WINDOW_LEFT_MET = 5;
+// Where SCX's fine part is taken for the line.
+constexpr int FINE_SCROLL_READ = 1;
 
 struct line_sprite {
     uint8_t index;
@@ -111,6 +117,7 @@ struct line_draw {
     line_sprite sprites[SPRITES_PER_LINE];
     unsigned sprite_count;
     unsigned sprites_done;  // sprites[0..sprites_done) are fetched or passed
+    bool late_start;        // the window starts after the next pixel
 };
 
 inline uint8_t tile_byte(uint8_t number, uint8_t lcdc, unsigned row, unsigned plane) {
@@ -213,28 +220,59 @@ void sprites_meet(line_draw& d, unsigned scx_fine, int before) {
     }
 }
 
-inline bool window_met(const line_draw& d) {
-    if (d.in_window || !window_y_reached) return false;
-    uint8_t wx = reg_at(IO_WX, d.at);
-    if (!(reg_at(IO_LCDC, d.at) & LCDC_WINDOW_ON) || wx > 166) return false;
-    return wx < 7 ? d.lx == 0 : d.lx == wx - 7;
+// Whether the window is switched on at cycle `at` with WX = wx.
+inline bool window_on_at(int at, unsigned wx) {
+    return window_y_reached && (reg_at(IO_LCDC, at) & LCDC_WINDOW_ON) && reg_at(IO_WX, at) == wx;
 }
 
-void window_begin(line_draw& d) {
+// Whether WX meets the pixel about to leave with the window on.  LCDC bit
+// 5 set on that very cycle starts the window a pixel later (late_start).
+inline bool window_met(line_draw& d) {
+    if (d.in_window) return false;
+    auto wx = static_cast<unsigned>(d.lx + 7);
+    if (wx > 166 || !window_on_at(d.at, wx)) return false;
+    if (!window_on_at(d.at - 1, wx)) {
+        d.late_start = true;
+        return false;
+    }
+    return true;
+}
+
+// WX met between two tiles while the window is drawn already, or once it
+// has been switched off on a line that began with it on: a pixel of colour
+// 0 goes out before the next tile.
+inline bool window_glitch(const line_draw& d) {
+    unsigned wx = static_cast<unsigned>(d.lx + 7);
+    if (!window_y_reached || wx > 166 || reg_at(IO_WX, d.at) != wx) return false;
+    return d.in_window || ((drawing_began[0] & LCDC_WINDOW_ON) && !(reg_at(IO_LCDC, d.at - BG_ON_LATE) & LCDC_WINDOW_ON));
+}
+
+// The window's first tile is fetched from cycle `from` and enters the FIFO.
+void window_begin(line_draw& d, int from, int start) {
     d.in_window = true;
-    d.window_start = reg_at(IO_WX, d.at) - 7;
+    d.window_start = start;
     ++d.window_starts;
     d.fetched = 0;
-    int from = d.at;
-    d.at += FETCH_CYCLES;
-    uint16_t row = fetch_tile(d, from);
-    fifo_load(d, row);
-    // A window left of the screen drops the pixels there.
-    if (d.window_start < 0) {
-        int drop = -d.window_start;
-        d.fifo = static_cast<uint16_t>(d.fifo >> (2 * drop));
-        d.waiting -= drop;
+    d.at = from + FETCH_CYCLES;
+    fifo_load(d, fetch_tile(d, from));
+}
+
+// WX of 0-6 puts the window's left edge off the screen: it is met before
+// the first tile enters the FIFO, at WINDOW_LEFT_MET + WX (WX read the
+// cycle before), and the columns left of the screen are dropped one a cycle.
+bool window_left_of_screen(line_draw& d) {
+    for (unsigned wx = 0; wx < 7; ++wx) {
+        int met = WINDOW_LEFT_MET + static_cast<int>(wx);
+        if (!window_on_at(met - 2, wx)) continue;
+        window_begin(d, met, static_cast<int>(wx) - 7);
+        for (unsigned drop = 7 - wx; drop; --drop) {
+            d.fifo = static_cast<uint16_t>(d.fifo >> 2);
+            --d.waiting;
+            ++d.at;
+        }
+        return true;
     }
+    return false;
 }
 
 // The FIFO is empty: the tile fetched meanwhile goes in, when its fetch is
@@ -246,11 +284,9 @@ void fifo_refill(line_draw& d) {
     fifo_load(d, fetch_tile(d, from));
 }
 
-void pixel_out(line_draw& d, uint16_t* line) {
-    unsigned bg = d.fifo & 3;
-    d.fifo = static_cast<uint16_t>(d.fifo >> 2);
-    --d.waiting;
-    uint8_t lcdc = reg_at(IO_LCDC, d.at);
+// The pixel of background colour bg (with the sprites') to the screen.
+void pixel_out(line_draw& d, uint16_t* line, unsigned bg) {
+    uint8_t lcdc = reg_at(IO_LCDC, d.at - BG_ON_LATE);
     if (!(lcdc & LCDC_BG_ON)) bg = 0;
     unsigned shade = (palette_at(IO_BGP, d.at) >> (2 * bg)) & 3;
     unsigned obj = d.obj_colour[d.lx];
@@ -285,21 +321,37 @@ void render_line_cut() {
     static line_draw d;
     d = {};
     sprites_gather(d);
-    unsigned scx_fine = drawing_began[IO_SCX - IO_LCDC] & 7u;
+    unsigned scx_fine = reg_at(IO_SCX, FINE_SCROLL_READ) & 7u;
     d.at = FIRST_PUSH;
     sprites_meet(d, scx_fine, 0);
-    uint16_t first = fetch_tile(d, FIRST_FETCH);
-    fifo_load(d, first);
-    for (unsigned drop = scx_fine; drop; --drop) {
-        d.fifo = static_cast<uint16_t>(d.fifo >> 2);
-        --d.waiting;
-        ++d.at;
+    if (!window_left_of_screen(d)) {
+        uint16_t first = fetch_tile(d, FIRST_FETCH);
+        fifo_load(d, first);
+        for (unsigned drop = scx_fine; drop; --drop) {
+            d.fifo = static_cast<uint16_t>(d.fifo >> 2);
+            --d.waiting;
+            ++d.at;
+        }
     }
     while (d.lx < SCREEN_WIDTH) {
-        if (d.waiting == 0) fifo_refill(d);
-        if (window_met(d)) window_begin(d);
+        if (d.waiting == 0) {
+            // WX met again while the window is drawn, between two of its
+            // tiles: a pixel of colour 0 goes out first.
+            if (window_glitch(d)) {
+                pixel_out(d, line, 0);
+                continue;
+            }
+            fifo_refill(d);
+        }
+        if (d.late_start || window_met(d)) {
+            d.late_start = false;
+            window_begin(d, d.at, d.lx);
+        }
         sprites_meet(d, scx_fine, d.lx + 1);
-        pixel_out(d, line);
+        unsigned bg = d.fifo & 3;
+        d.fifo = static_cast<uint16_t>(d.fifo >> 2);
+        --d.waiting;
+        pixel_out(d, line, bg);
     }
     window_line_counter = static_cast<uint8_t>(window_line_counter + d.window_starts);
     cut_count = 0;
