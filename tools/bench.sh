@@ -4,8 +4,10 @@
 #     the figure does not depend on the machine's load), measured as the
 #     difference between a 600-frame and a 1200-frame run so that start-up
 #     does not count, with the share of the CPU loop (CPU, timer and bus:
-#     cpu_run) and of the rest of the scanline (the LCD's timing, the
-#     renderers and the devices' line ends: scanline_run less cpu_run);
+#     cpu_run), of the rest of the scanline (the LCD's timing, the
+#     renderers and the devices' line ends: scanline_run less cpu_run), and
+#     of scanline_run's own instructions (the LCD's bookkeeping that the
+#     optimised build inlines into it, without the calls it makes);
 #   - peak resident memory of velkarn-headless on a 64 KiB cartridge;
 #   - frames per second and the speed relative to the console;
 #   - the share of one core that the real velkarn takes while it plays the
@@ -39,6 +41,12 @@ inclusive() {  # frames function -> instructions in the function and all it call
                             END { print best + 0 }'
 }
 
+own() {  # frames function -> instructions in the function itself
+    callgrind_annotate --inclusive=no --threshold=100 "$scratch/cg.$1" 2>/dev/null |
+        awk -v name=":$2(" 'index($0, name) { gsub(",", "", $1); if ($1 + 0 > best) best = $1 + 0 }
+                            END { print best + 0 }'
+}
+
 per_frame() {  # name rom [options...]
     name=$1; rom=$2; shift 2
     if [ ! -f "$rom" ]; then
@@ -50,7 +58,8 @@ per_frame() {  # name rom [options...]
     all=$(( ($(total 1200) - $(total 600)) / 600 ))
     cpu=$(( ($(inclusive 1200 cpu_run) - $(inclusive 600 cpu_run)) / 600 ))
     line=$(( ($(inclusive 1200 scanline_run) - $(inclusive 600 scanline_run)) / 600 ))
-    echo "$name: $all host instructions per frame (CPU, timer and bus $cpu; LCD and renderers $((line - cpu)))"
+    lcd=$(( ($(own 1200 scanline_run) - $(own 600 scanline_run)) / 600 ))
+    echo "$name: $all host instructions per frame (CPU, timer and bus $cpu; LCD and renderers $((line - cpu)), of which scanline_run's own $lcd)"
 }
 
 # 09-op r,r is marked as a colour cartridge and, like the others of its set,
@@ -67,6 +76,11 @@ fi
 per_frame "09-op r,r.gb, colour (double speed)" "$op_rr"
 # shellcheck disable=SC2086
 per_frame "demo" "$demo" $demo_presses
+# The project's bench cartridges (cartridges/bench): screens that keep the
+# LCD and the renderers as busy as games do.
+for bench in window_still.gb window_busy.gb colour_map.gbc pattern.gb; do
+    per_frame "bench_$bench" "$build/cartridges/bench_${bench%.*}/bench_$bench"
+done
 
 cpu_all="$roms/cpu_instrs/cpu_instrs.gb"
 if [ -f "$cpu_all" ]; then

@@ -1,6 +1,6 @@
 // memory_reset: bank state, the plain page map, the controller chosen by the
-// cartridge type, and the register bytes the console's start-up program
-// leaves.  It runs once; everything it does not set is zero from process
+// cartridge type, and the register bytes and VRAM the console's start-up
+// program leaves.  It runs once; everything it does not set is zero from process
 // start.
 #include "cpu/cpu.h"
 #include "input/joypad.h"
@@ -9,6 +9,7 @@
 #include "memory/mbc.h"
 #include "memory/rom.h"
 #include "memory/sound_length.h"
+#include "memory/start_up_vram.h"
 #include "memory/stores.h"
 #include "video/palette.h"
 
@@ -77,6 +78,8 @@ int memory_reset() {
     if (cart_colour_mode()) {
         page_read_table[0xD] = read_wram_bank;
         page_write_table[0xD] = write_wram_bank;
+    } else {
+        start_up_vram_fill();
     }
     bus_pages_changed(0x0, 0xF);  // the direct pages of the finished map
     return 1;

@@ -20,12 +20,14 @@ namespace {
 uint8_t pattern(unsigned i) { return static_cast<uint8_t>(1 + i % 251); }
 
 // An image that is the pattern throughout (but for its two header bytes),
-// booted, with work RAM, HRAM and IE patterned through the bus.
+// booted, with work RAM, HRAM and IE patterned through the bus, and VRAM
+// empty, so that the bytes a copy reached are told by not being 0.
 void boot_patterned(bool colour) {
     std::vector<uint8_t> image = make_image(0x8000, 0x00, colour);
     for (unsigned i = 0; i < image.size(); ++i)
         if (i != 0x143 && i != 0x147) image[i] = pattern(i);
     boot_image(image);
+    clear_vram();
     for (unsigned address = 0xC000; address < 0xE000; ++address)
         bus_write8(static_cast<uint16_t>(address), pattern(address));
     for (unsigned address = 0xFF80; address <= 0xFFFF; ++address)

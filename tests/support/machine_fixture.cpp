@@ -3,10 +3,13 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <iterator>
 
 #include "host/machine.h"
 #include "memory/rom.h"
+#include "memory/stores.h"
 
 std::vector<uint8_t> make_image(size_t size, uint8_t type, bool colour) {
     std::vector<uint8_t> image(size, 0x00);
@@ -24,6 +27,11 @@ void boot_image(const std::vector<uint8_t>& image) {
 }
 
 void boot_blank(uint8_t type, bool colour) { boot_image(make_image(0x8000, type, colour)); }
+
+void clear_vram() {
+    std::fill(std::begin(vram), std::end(vram), uint8_t{0});
+    vram_all_changed();
+}
 
 std::string build_path(const std::string& relative) { return std::string(VELKARN_BINARY_DIR) + "/" + relative; }
 std::string source_path(const std::string& relative) { return std::string(VELKARN_SOURCE_DIR) + "/" + relative; }

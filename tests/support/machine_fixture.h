@@ -10,6 +10,9 @@ std::vector<uint8_t> make_image(size_t size = 0x8000, uint8_t type = 0x00, bool 
 void boot_image(const std::vector<uint8_t>& image);
 // Shorthand: a 32 KiB image of the given type and mode, booted.
 void boot_blank(uint8_t type = 0x00, bool colour = false);
+// VRAM emptied, as a game that clears it before it draws leaves it (the
+// monochrome start-up program leaves the header's logo there).
+void clear_vram();
 
 std::string build_path(const std::string& relative);   // under the build tree
 std::string source_path(const std::string& relative);  // under the source tree

@@ -4,12 +4,19 @@
 // OAM index, the window's own line counter and its colour 0 under a sprite
 // behind the background (monochrome); colour 0 of each tile's own palette,
 // the white start-up palettes and the priorities over colour 0 (colour);
-// sprites cut by the left and top edges and the window's Y condition (both).
+// sprites cut by the left and top edges and the window's Y condition (both);
+// and the start-up VRAM, the header's logo and the registered-trademark
+// sign, on the first frame (monochrome).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <sstream>
+#include <vector>
 
+#include "support/machine_fixture.h"
 #include "video/picture_fixture.h"
 
 namespace {
@@ -134,6 +141,35 @@ TEST(SceneCartridges, ColourZeroIsEachTilesOwnPaletteColourZero) {
                               return p.red >> 3 == want.red >> 3 && p.green >> 3 == want.green >> 3 &&
                                      p.blue >> 3 == want.blue >> 3;
                           }),
+              "");
+}
+
+// The start-up picture of a monochrome cartridge whose header holds logo
+// (48 bytes from 0x0104): map rows 8 and 9 from column 4 hold its 24 tiles,
+// lines 64-79 and x 32-127, the registered-trademark sign after the first
+// twelve.  The logo is 48 by 8 source pixels, each shown as 2 by 2; byte i
+// of its upper half (i < 24) holds source rows 2(i % 2) and 2(i % 2) + 1 of
+// columns 4(i / 2) to 4(i / 2) + 3, one nibble each, high nibble first, and
+// the lower half the same for rows 4-7.  Colour 1 on colour 0, which BGP
+// 0xFC shows as shades 3 and 0.
+int start_up_shade(const std::vector<uint8_t>& logo, int x, int y) {
+    static constexpr uint8_t TRADEMARK[8] = {0x3C, 0x42, 0xB9, 0xA5, 0xB9, 0xA5, 0x42, 0x3C};
+    if (y >= 64 && y < 72 && x >= 128 && x < 136) return (TRADEMARK[y - 64] >> (135 - x)) & 1 ? 3 : 0;
+    if (y < 64 || y >= 80 || x < 32 || x >= 128) return 0;
+    int column = (x - 32) / 2, row = (y - 64) / 2;
+    int byte = (row / 4) * 24 + (column / 4) * 2 + (row % 4) / 2;
+    int nibble = (row % 2) ? logo[static_cast<size_t>(byte)] & 0x0F : logo[static_cast<size_t>(byte)] >> 4;
+    return (nibble >> (3 - column % 4)) & 1 ? 3 : 0;
+}
+
+TEST(SceneCartridges, MonochromeStartUpVramShowsTheHeadersLogoAndTheTrademarkSign) {
+    std::ifstream file(build_path("cartridges/start_up_vram/start_up_vram.gb"), std::ios::binary);
+    std::vector<uint8_t> image_bytes{std::istreambuf_iterator<char>(file), {}};
+    ASSERT_GE(image_bytes.size(), 0x150u);
+    std::vector<uint8_t> logo(image_bytes.begin() + 0x104, image_bytes.begin() + 0x134);
+    ASSERT_NE(std::count(logo.begin(), logo.end(), 0), 48) << "the cartridge's header holds no logo";
+    rgb_image image = headless_screenshot("cartridges/start_up_vram/start_up_vram.gb", 1);
+    EXPECT_EQ(differences(image, [&](rgb_colour p, int x, int y) { return same_in_565(p, shade_colour(start_up_shade(logo, x, y))); }),
               "");
 }
 

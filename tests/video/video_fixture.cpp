@@ -9,9 +9,11 @@
 #include "video/palette.h"
 
 // The reset converted its start-up colours in the format of that moment;
-// they are made again in this one.
+// they are made again in this one.  The renderers' tests draw on an empty
+// VRAM.
 void boot_video(bool colour) {
     boot_blank(0x00, colour);
+    clear_vram();
     screen_pixel_format = PIXEL_FORMAT_RGB565;
     palette_compute_shades();
     palette_reset();

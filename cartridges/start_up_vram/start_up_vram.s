@@ -1,0 +1,24 @@
+; Shows what the monochrome console's start-up program leaves in VRAM and
+; changes nothing: the header's logo (this cartridge's own, the word
+; VELKARN) enlarged into tiles 1-24, the registered-trademark sign in tile
+; 25, the map rows at 0x9904 and 0x9924 that place them, and the start-up
+; BGP of 0xFC, which shows colour 1 black.  The logo is 48 columns by 8
+; rows, one bit a pixel; two header bytes make one tile of four columns by
+; four rows, each nibble one row, the first twelve tiles the upper four
+; rows.
+    .include "hardware.inc"
+
+    .area _HEADER (ABS)
+    .org 0x100
+    nop
+    jp start
+    .db #0x11, #0x11, #0x11, #0x11, #0x74, #0x47, #0xD1, #0x19
+    .db #0x00, #0x00, #0x44, #0x56, #0x49, #0x11, #0xE1, #0x1F
+    .db #0x74, #0x47, #0x95, #0x59, #0x19, #0x53, #0x00, #0x00
+    .db #0x00, #0x00, #0xAA, #0x40, #0x44, #0x70, #0x11, #0xD0
+    .db #0x00, #0xF0, #0x54, #0x40, #0x19, #0x50, #0x11, #0x10
+    .db #0x54, #0x40, #0x19, #0x50, #0x11, #0x10, #0x00, #0x00
+
+    .org 0x150
+start:
+    jr start
