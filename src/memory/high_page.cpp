@@ -153,9 +153,10 @@ static bool timed_register_write(uint16_t address, uint8_t value) {
     }
 }
 
-// LCDC, SCY, SCX, BGP, OBP0, OBP1, WY, WX: the registers the picture is
-// drawn from, as bits of 0xFF40 + n.
-constexpr unsigned LCD_PICTURE_REGISTERS = 0xF8D;
+// LCDC, SCY, SCX, BGP, OBP0, OBP1, WX: the registers a line's pixels are
+// drawn from, as bits of 0xFF40 + n (WY counts from the next line on: the
+// window's Y condition is settled as each line begins).
+constexpr unsigned LCD_PICTURE_REGISTERS = 0xB8D;
 
 // 0xFF00-0xFF4F: every byte is stored, then the few with side effects act.
 // VBK switches the VRAM bank only on the colour model.  A write to KEY1

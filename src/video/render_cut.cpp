@@ -30,8 +30,6 @@
 // A cut line keeps nothing for the lines after it: it is drawn from VRAM,
 // OAM and the kept writes alone.
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 #include <bit>
 
 #include "memory/stores.h"
@@ -79,7 +77,7 @@ uint8_t palette_at(unsigned reg, int at) { return static_cast<uint8_t>(reg_at(re
 // moment its pixels enter the FIFO; where in a fetch (from its start) the
 // map and the two row bytes are read, and how long it takes; where the
 // next fetch starts after pixels enter the FIFO.
-constexpr int FIRST_FETCH = 6;
+constexpr int FIRST_FETCH = 3;
 constexpr int FIRST_PUSH = 12;
 constexpr int READ_NUMBER = 1;
 constexpr int READ_LOW = 3;
@@ -110,8 +108,8 @@ struct line_draw {
     bool in_window;
     int window_start;   // the window's screen column when it began
     unsigned window_starts;
-    uint64_t tiles_seen;  // FIFO tiles that held up a sprite fetch
-    unsigned fifo_tile;   // count of FIFO loads, for tiles_seen
+    unsigned scx_fine;    // SCX mod 8 as the line began
+    uint64_t tiles_seen;  // tiles that held up a sprite fetch
     uint8_t obj_colour[SCREEN_WIDTH];
     uint8_t obj_attributes[SCREEN_WIDTH];
     line_sprite sprites[SPRITES_PER_LINE];
@@ -151,7 +149,13 @@ void fifo_load(line_draw& d, uint16_t row) {
     d.fifo = row;
     d.waiting = 8;
     d.fetch_from = d.at + NEXT_FETCH;
-    ++d.fifo_tile;
+}
+
+// Pixels dropped from the FIFO, one a cycle, unseen.
+void fifo_drop(line_draw& d, unsigned pixels) {
+    d.fifo = static_cast<uint16_t>(d.fifo >> (2 * pixels));
+    d.waiting -= static_cast<int>(pixels);
+    d.at += static_cast<int>(pixels);
 }
 
 // The line's sprites from the OAM scan, as sprites with a column on screen
@@ -200,7 +204,7 @@ void sprite_fetch(line_draw& d, const line_sprite& sprite, bool tall) {
 // The sprites whose left column is left of `before` are fetched, the
 // pixels waiting: those at the pixel about to leave, or those left of the
 // screen before the first tile enters the FIFO.
-void sprites_meet(line_draw& d, unsigned scx_fine, int before) {
+void sprites_meet(line_draw& d, int before) {
     while (d.sprites_done < d.sprite_count) {
         const line_sprite& sprite = d.sprites[d.sprites_done];
         int left = sprite.x - 8;
@@ -210,7 +214,7 @@ void sprites_meet(line_draw& d, unsigned scx_fine, int before) {
         if (!(lcdc & LCDC_SPRITES_ON)) continue;
         int column = sprite.x == 0         ? 0
                      : d.in_window ? left - d.window_start + 256
-                                   : left + 8 + static_cast<int>(scx_fine);
+                                   : left + 8 + static_cast<int>(d.scx_fine);
         uint64_t tile = uint64_t{1} << ((column >> 3) & 63);
         int wait = SPRITE_FETCH_CYCLES;
         if (!(d.tiles_seen & tile)) wait += std::max(5 - (column & 7), 0);
@@ -258,18 +262,15 @@ void window_begin(line_draw& d, int from, int start) {
 }
 
 // WX of 0-6 puts the window's left edge off the screen: it is met before
-// the first tile enters the FIFO, at WINDOW_LEFT_MET + WX (WX read the
-// cycle before), and the columns left of the screen are dropped one a cycle.
-bool window_left_of_screen(line_draw& d) {
+// the first tile enters the FIFO, at WINDOW_LEFT_MET + WX (WX read two
+// cycles before) and as much later as sprites left of the screen held the
+// line up, and the columns left of the screen are dropped one a cycle.
+bool window_left_of_screen(line_draw& d, int held) {
     for (unsigned wx = 0; wx < 7; ++wx) {
-        int met = WINDOW_LEFT_MET + static_cast<int>(wx);
+        int met = WINDOW_LEFT_MET + static_cast<int>(wx) + held;
         if (!window_on_at(met - 2, wx)) continue;
         window_begin(d, met, static_cast<int>(wx) - 7);
-        for (unsigned drop = 7 - wx; drop; --drop) {
-            d.fifo = static_cast<uint16_t>(d.fifo >> 2);
-            --d.waiting;
-            ++d.at;
-        }
+        fifo_drop(d, 7 - wx);
         return true;
     }
     return false;
@@ -303,7 +304,6 @@ void pixel_out(line_draw& d, uint16_t* line, unsigned bg) {
 }  // namespace
 
 void render_cut_write(uint8_t reg, uint8_t before, int at) {
-    if (getenv("CUT_TRACE")) fprintf(stderr, "ly %d reg %02x %02x->%02x at %d\n", ly_counter, reg, before, io_regs[reg], at);
     if (cut_count == CUT_WRITES_MAX) return;
     if (ly_counter == 0) at += LINE_0_LATE;
     cut_writes[cut_count++] = {reg, before, io_regs[reg], static_cast<int16_t>(at + WRITE_LANDS)};
@@ -321,17 +321,15 @@ void render_line_cut() {
     static line_draw d;
     d = {};
     sprites_gather(d);
-    unsigned scx_fine = reg_at(IO_SCX, FINE_SCROLL_READ) & 7u;
+    d.scx_fine = reg_at(IO_SCX, FINE_SCROLL_READ) & 7u;
+    // Sprites left of the screen are fetched before the first tile enters
+    // the FIFO, which their fetches hold up.
     d.at = FIRST_PUSH;
-    sprites_meet(d, scx_fine, 0);
-    if (!window_left_of_screen(d)) {
+    sprites_meet(d, 0);
+    if (!window_left_of_screen(d, d.at - FIRST_PUSH)) {
         uint16_t first = fetch_tile(d, FIRST_FETCH);
         fifo_load(d, first);
-        for (unsigned drop = scx_fine; drop; --drop) {
-            d.fifo = static_cast<uint16_t>(d.fifo >> 2);
-            --d.waiting;
-            ++d.at;
-        }
+        fifo_drop(d, d.scx_fine);
     }
     while (d.lx < SCREEN_WIDTH) {
         if (d.waiting == 0) {
@@ -347,7 +345,7 @@ void render_line_cut() {
             d.late_start = false;
             window_begin(d, d.at, d.lx);
         }
-        sprites_meet(d, scx_fine, d.lx + 1);
+        sprites_meet(d, d.lx + 1);
         unsigned bg = d.fifo & 3;
         d.fifo = static_cast<uint16_t>(d.fifo >> 2);
         --d.waiting;
