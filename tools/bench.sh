@@ -82,6 +82,10 @@ for bench in window_still.gb window_busy.gb colour_map.gbc pattern.gb; do
     per_frame "bench_$bench" "$build/cartridges/bench_${bench%.*}/bench_$bench"
 done
 
+# A public picture cartridge that writes BGP six times inside the drawing of
+# every line: each of its lines is drawn pixel by pixel (render_cut.cpp).
+per_frame "mid-line m3_bgp_change.gb" "$roms/mid-line/ppu/m3_bgp_change.gb"
+
 cpu_all="$roms/cpu_instrs/cpu_instrs.gb"
 if [ -f "$cpu_all" ]; then
     (cd "$scratch" && /usr/bin/time -v "$headless" --frames 3000 "$cpu_all" >/dev/null 2>"$scratch/time.log")

@@ -268,6 +268,9 @@ void window_begin(line_draw& d, int from, int start) {
 bool window_left_of_screen(line_draw& d, int held) {
     for (unsigned wx = 0; wx < 7; ++wx) {
         int met = WINDOW_LEFT_MET + static_cast<int>(wx) + held;
+        // At WX 0 a fine scroll holds the window up for its pixels and one
+        // cycle more.
+        if (wx == 0 && d.scx_fine) met += static_cast<int>(d.scx_fine) + 1;
         if (!window_on_at(met - 2, wx)) continue;
         window_begin(d, met, static_cast<int>(wx) - 7);
         fifo_drop(d, 7 - wx);
