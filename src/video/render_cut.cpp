@@ -85,6 +85,9 @@ constexpr int READ_HIGH = 5;
 constexpr int FETCH_CYCLES = 6;
 constexpr int NEXT_FETCH = -1;
 constexpr int SPRITE_FETCH_CYCLES = 6;
+constexpr int SPRITE_READ_LOW = 3;
+constexpr int SPRITE_READ_HIGH = 5;
+constexpr int SPRITE_LEFT_MET = 4;
 // LCDC bits 0 and 1 reach the pixels one cycle after the palettes.
 constexpr int BG_ON_LATE = 1;
 // Where a window left of the screen (WX 0) is met.
@@ -175,10 +178,9 @@ void sprites_gather(line_draw& d) {
     d.sprites_done = 0;
 }
 
-// The sprite's row into the line's sprite pixels, where no sprite fetched
-// before has a pixel.
-void sprite_fetch(line_draw& d, const line_sprite& sprite, bool tall) {
-    const uint8_t* entry = oam + 4 * sprite.index;
+// The byte of the sprite's row in the given plane, with sprites of 16 rows
+// (tall) or 8: the height is read for each byte as it is fetched.
+uint8_t sprite_byte(const uint8_t* entry, bool tall, unsigned plane) {
     uint8_t attributes = entry[3];
     unsigned row = static_cast<unsigned>(ly_counter - (entry[0] - 16));
     unsigned tile = entry[2];
@@ -190,7 +192,17 @@ void sprite_fetch(line_draw& d, const line_sprite& sprite, bool tall) {
         row &= 7;
         if (attributes & ATTR_Y_FLIP) row ^= 7;
     }
-    uint16_t pixels = decode_row(vram + tile * 16 + (row & 7) * 2, attributes & ATTR_X_FLIP);
+    return vram[tile * 16 + (row & 7) * 2 + plane];
+}
+
+// The sprite's row, fetched from cycle `from`, into the line's sprite
+// pixels where no sprite fetched before has a pixel.
+void sprite_fetch(line_draw& d, const line_sprite& sprite, int from) {
+    const uint8_t* entry = oam + 4 * sprite.index;
+    uint8_t attributes = entry[3];
+    uint8_t bytes[2] = {sprite_byte(entry, reg_at(IO_LCDC, from + SPRITE_READ_LOW) & LCDC_TALL_SPRITES, 0),
+                        sprite_byte(entry, reg_at(IO_LCDC, from + SPRITE_READ_HIGH) & LCDC_TALL_SPRITES, 1)};
+    uint16_t pixels = decode_row(bytes, attributes & ATTR_X_FLIP);
     int left = sprite.x - 8;
     for (int k = 0; k < 8; ++k) {
         int col = left + k;
@@ -202,25 +214,30 @@ void sprite_fetch(line_draw& d, const line_sprite& sprite, bool tall) {
 }
 
 // The sprites whose left column is left of `before` are fetched, the
-// pixels waiting: those at the pixel about to leave, or those left of the
-// screen before the first tile enters the FIFO.
+// pixels waiting: those at the pixel about to leave, or, before the first
+// tile enters the FIFO, those left of the screen.  These are met while the
+// tile before the screen's first (that SCX's fine part drops) would leave,
+// from cycle SPRITE_LEFT_MET on, the first tile's fetch running meanwhile.
 void sprites_meet(line_draw& d, int before) {
+    bool left_of_screen = before <= 0;
+    int met = left_of_screen ? SPRITE_LEFT_MET : d.at;
     while (d.sprites_done < d.sprite_count) {
         const line_sprite& sprite = d.sprites[d.sprites_done];
         int left = sprite.x - 8;
         if (left >= before) return;
         ++d.sprites_done;
-        uint8_t lcdc = reg_at(IO_LCDC, d.at);
-        if (!(lcdc & LCDC_SPRITES_ON)) continue;
         int column = sprite.x == 0         ? 0
                      : d.in_window ? left - d.window_start + 256
                                    : left + 8 + static_cast<int>(d.scx_fine);
+        if (left_of_screen) met = std::max(met, SPRITE_LEFT_MET + column);
+        if (!(reg_at(IO_LCDC, met) & LCDC_SPRITES_ON)) continue;
         uint64_t tile = uint64_t{1} << ((column >> 3) & 63);
-        int wait = SPRITE_FETCH_CYCLES;
-        if (!(d.tiles_seen & tile)) wait += std::max(5 - (column & 7), 0);
+        // The background fetch in progress is finished first.
+        int wait = (d.tiles_seen & tile) ? 0 : std::max(5 - (column & 7), 0);
         d.tiles_seen |= tile;
-        if (sprite.x != 0) sprite_fetch(d, sprite, lcdc & LCDC_TALL_SPRITES);
-        d.at += wait;
+        if (sprite.x != 0) sprite_fetch(d, sprite, met + wait);
+        d.at += wait + SPRITE_FETCH_CYCLES;
+        met += wait + SPRITE_FETCH_CYCLES;
     }
 }
 
