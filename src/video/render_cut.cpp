@@ -119,6 +119,7 @@ struct line_draw {
     unsigned sprite_count;
     unsigned sprites_done;  // sprites[0..sprites_done) are fetched or passed
     bool late_start;        // the window starts after the next pixel
+    bool held_left;         // sprites left of the screen held the line up
 };
 
 inline uint8_t tile_byte(uint8_t number, uint8_t lcdc, unsigned row, unsigned plane) {
@@ -268,13 +269,14 @@ inline bool window_glitch(const line_draw& d) {
     return d.in_window || ((drawing_began[0] & LCDC_WINDOW_ON) && !(reg_at(IO_LCDC, d.at - BG_ON_LATE) & LCDC_WINDOW_ON));
 }
 
-// The window's first tile is fetched from cycle `from` and enters the FIFO.
-void window_begin(line_draw& d, int from, int start) {
+// The window's first tile is fetched from cycle `from` and enters the FIFO
+// `early` cycles after its fetch.
+void window_begin(line_draw& d, int from, int start, int early = 0) {
     d.in_window = true;
     d.window_start = start;
     ++d.window_starts;
     d.fetched = 0;
-    d.at = from + FETCH_CYCLES;
+    d.at = from + early + FETCH_CYCLES;
     fifo_load(d, fetch_tile(d, from));
 }
 
@@ -346,6 +348,7 @@ void render_line_cut() {
     // the FIFO, which their fetches hold up.
     d.at = FIRST_PUSH;
     sprites_meet(d, 0);
+    d.held_left = d.at != FIRST_PUSH;
     if (!window_left_of_screen(d, d.at - FIRST_PUSH)) {
         uint16_t first = fetch_tile(d, FIRST_FETCH);
         fifo_load(d, first);
@@ -363,7 +366,10 @@ void render_line_cut() {
         }
         if (d.late_start || window_met(d)) {
             d.late_start = false;
-            window_begin(d, d.at, d.lx);
+            // At the screen's left edge, after sprites left of it, the
+            // window's fetch starts during the last sprite's.
+            int early = d.lx == 0 && d.held_left ? 1 : 0;
+            window_begin(d, d.at - early, d.lx, early);
         }
         sprites_meet(d, d.lx + 1);
         unsigned bg = d.fifo & 3;
