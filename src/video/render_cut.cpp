@@ -1,32 +1,42 @@
-// Lines cut by register writes during their drawing (mode 3).  A line on
-// which nothing the picture depends on is written while it is drawn is
-// drawn whole as mode 3 ends (render_line_dmg's layers).  A write to LCDC,
-// SCY, SCX, BGP, OBP0, OBP1 or WX made during mode 3 is kept here with the
-// LCD cycle it lands on, and that line is drawn instead pixel by pixel, the
-// way the console's LCD draws it, each register read at the cycle the LCD
-// reads it:
+// Lines cut by register writes during their drawing (mode 3), monochrome
+// mode.  A line on which nothing the picture depends on is written while it
+// is drawn is drawn whole as mode 3 ends (render_line_dmg's layers).  A
+// write to LCDC, SCY, SCX, BGP, OBP0, OBP1 or WX made during mode 3 is kept
+// here with the LCD cycle it lands on, and that line is drawn instead pixel
+// by pixel, in one pass as its mode 3 ends, the way the console's LCD draws
+// it: each register read at the cycle the LCD reads it.  The times are
+// those the mid-line test pictures of the console measure (cycles from
+// mode 3's start; a write lands 3 cycles before its M-cycle starts in the
+// CPU's count, 4 later on line 0):
 //
 //   - The background fetcher takes a tile in three steps of 2 cycles: its
-//     number from the tile map (LCDC bits 3 or 6, SCX's upper five bits,
+//     number from the tile map (LCDC bit 3 or 6, SCX's upper five bits,
 //     SCY), then the two bytes of its row (LCDC bit 4 and SCY, read again
 //     for each byte, so a change between them mixes two rows or two tiles).
-//     The eight pixels go into the FIFO once it is empty; the next fetch
-//     starts at once, and the FIFO sends one pixel a cycle to the screen.
-//   - Mode 3 begins with a fetch thrown away and then the line's first
-//     tile, whose first SCX mod 8 pixels are dropped, one a cycle.
+//     Its pixels go into the FIFO once that is empty; the next fetch starts
+//     a cycle before, and the FIFO sends one pixel a cycle to the screen.
+//   - The first tile is fetched from cycle 3 while the tile before it, left
+//     of the screen, leaves unseen (cycles 4-11); SCX mod 8, taken at cycle
+//     1, drops as many of the first tile's pixels, one a cycle, so column 0
+//     leaves at cycle 12 + SCX mod 8.
 //   - A pixel takes its colour as it leaves: BGP or OBP0/OBP1 as they stand
-//     at that cycle, and LCDC bit 0 (monochrome: background off) too.
+//     then (written on that very cycle: the OR of old and new), LCDC bits 0
+//     and 1 (background, sprites shown) as they stood a cycle before.
 //   - The window starts when the pixel about to leave is column WX - 7 with
 //     LCDC bit 5 set (and its Y condition met this frame): the FIFO is
-//     emptied and its first tile fetched, 6 cycles.  LCDC bit 5 cleared
-//     while it is drawn ends it once the tile in the FIFO has been sent:
-//     the background's tiles come again, whole.  Each start on a line takes
-//     the window's next row.
-//   - A sprite whose left column is reached is fetched, LCDC bit 1 and bit 2
-//     read then (sprites on, their height), the pixels waiting meanwhile
-//     for its fetch: 6 cycles, and for the first sprite in a tile of the
-//     FIFO the rest of that tile's fetch, as render_mode3_extra counts it.
-//     Which sprites the line has was settled by the OAM scan before.
+//     emptied and the window's first tile fetched, 6 cycles; WX 0-6 meet it
+//     before the first tile, the columns left of the screen dropped.  LCDC
+//     bit 5 cleared while it is drawn ends it once the tile in the FIFO has
+//     been sent: the background's tiles come again, whole.  Each start on a
+//     line takes the window's next row; WX met again between two tiles puts
+//     out one pixel of colour 0.
+//   - A sprite whose left column is reached is fetched, the pixels waiting
+//     meanwhile: for the first sprite in a tile the rest of the background
+//     fetch in progress, then 6 cycles, as render_mode3_extra counts them.
+//     LCDC bit 1 is read as it is met, bit 2 (the height) for each byte of
+//     its row as that is fetched.  Sprites left of the screen are met while
+//     the unseen tile leaves.  Which sprites the line has was settled by the
+//     OAM scan.
 // A cut line keeps nothing for the lines after it: it is drawn from VRAM,
 // OAM and the kept writes alone.
 #include <algorithm>
@@ -62,8 +72,13 @@ constexpr int LINE_0_LATE = 4;
 // The LCD's registers, 0xFF40-0xFF4B, as they stood when mode 3 began.
 uint8_t drawing_began[12];
 
+// The registers written during the drawing, a bit per 0xFF40 + n: the
+// others read as they began.
+unsigned cut_registers;
+
 uint8_t reg_at(unsigned reg, int at) {
     uint8_t value = drawing_began[reg - IO_LCDC];
+    if (!(cut_registers >> (reg - IO_LCDC) & 1)) return value;
     for (unsigned i = 0; i < cut_count; ++i)
         if (cut_writes[i].reg == reg && cut_writes[i].at <= at) value = cut_writes[i].after;
     return value;
@@ -84,6 +99,8 @@ constexpr int READ_LOW = 3;
 constexpr int READ_HIGH = 5;
 constexpr int FETCH_CYCLES = 6;
 constexpr int NEXT_FETCH = -1;
+// A sprite's fetch: how long, and where in it the two bytes of its row are
+// read; where sprites left of the screen begin to be met.
 constexpr int SPRITE_FETCH_CYCLES = 6;
 constexpr int SPRITE_READ_LOW = 3;
 constexpr int SPRITE_READ_HIGH = 5;
@@ -329,11 +346,15 @@ void render_cut_write(uint8_t reg, uint8_t before, int at) {
     if (cut_count == CUT_WRITES_MAX) return;
     if (ly_counter == 0) at += LINE_0_LATE;
     cut_writes[cut_count++] = {reg, before, io_regs[reg], static_cast<int16_t>(at + WRITE_LANDS)};
+    cut_registers |= 1u << (reg - IO_LCDC);
 }
 
 bool render_line_cut_pending() { return cut_count != 0; }
 
-void render_cut_forget() { cut_count = 0; }
+void render_cut_forget() {
+    cut_count = 0;
+    cut_registers = 0;
+}
 
 void render_line_cut() {
     std::copy(io_regs + IO_LCDC, io_regs + IO_LCDC + 12, drawing_began);
@@ -354,29 +375,33 @@ void render_line_cut() {
         fifo_load(d, first);
         fifo_drop(d, d.scx_fine);
     }
+    // A line that begins with the window off and never switches it on
+    // needs no look at WX.
+    bool window_may_start =
+        window_y_reached && ((drawing_began[0] & LCDC_WINDOW_ON) || (cut_registers & 1u << (IO_LCDC - IO_LCDC)));
     while (d.lx < SCREEN_WIDTH) {
         if (d.waiting == 0) {
             // WX met again while the window is drawn, between two of its
             // tiles: a pixel of colour 0 goes out first.
-            if (window_glitch(d)) {
+            if (window_may_start && window_glitch(d)) {
                 pixel_out(d, line, 0);
                 continue;
             }
             fifo_refill(d);
         }
-        if (d.late_start || window_met(d)) {
+        if (window_may_start && (d.late_start || window_met(d))) {
             d.late_start = false;
             // At the screen's left edge, after sprites left of it, the
             // window's fetch starts during the last sprite's.
             int early = d.lx == 0 && d.held_left ? 1 : 0;
             window_begin(d, d.at - early, d.lx, early);
         }
-        sprites_meet(d, d.lx + 1);
+        if (d.sprites_done < d.sprite_count && d.sprites[d.sprites_done].x <= d.lx + 8) sprites_meet(d, d.lx + 1);
         unsigned bg = d.fifo & 3;
         d.fifo = static_cast<uint16_t>(d.fifo >> 2);
         --d.waiting;
         pixel_out(d, line, bg);
     }
     window_line_counter = static_cast<uint8_t>(window_line_counter + d.window_starts);
-    cut_count = 0;
+    render_cut_forget();
 }
