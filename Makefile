@@ -32,9 +32,11 @@ test-build: deps
 	@cmake -S . -B $(TESTDIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELKARN_SANITIZE=ON -DVELKARN_WERROR=ON >/dev/null
 	@cmake --build $(TESTDIR) -j $(JOBS)
 
+# The suite runs after the fuzzer's short run, so that its last lines say
+# whether tests were skipped for want of the public test cartridges.
 test: test-build fuzz-build
-	cd $(TESTDIR) && ctest --output-on-failure -j $(JOBS)
 	cd $(FUZZDIR) && ctest --output-on-failure -L fuzz
+	@./scripts/run-suite.sh "make test" $(TESTDIR) --output-on-failure -j $(JOBS)
 
 # The fuzzer is built with clang in a build of its own; its CTest entries
 # (label "fuzz") run there.

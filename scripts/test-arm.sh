@@ -17,7 +17,6 @@ sdl=$(cd "$sdl" && pwd)
 cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/arm-linux-gnueabihf.cmake" \
     -DVELKARN_ARM_SDL_ROOT="$sdl" -DVELKARN_SDL=ON -DCMAKE_BUILD_TYPE=Release -DVELKARN_WERROR=ON >/dev/null
 cmake --build "$build" -j "$jobs"
-cd "$build"
 # Everything runs: unit tests, the public CPU test cartridges, the project's
 # own cartridges, the long run and velkarn itself with SDL's dummy driver.
-ctest --output-on-failure -j "$jobs"
+"$root/scripts/run-suite.sh" "make test-arm" "$build" --output-on-failure -j "$jobs"

@@ -8,6 +8,9 @@
 #     renderers and the devices' line ends: scanline_run less cpu_run), and
 #     of scanline_run's own instructions (the LCD's bookkeeping that the
 #     optimised build inlines into it, without the calls it makes);
+#   - the same for the demo with the rewind snapshots taken as velkarn
+#     takes them while playing (velkarn-headless --rewind), and how far back
+#     the ring reaches on the demo and the busiest bench cartridges;
 #   - peak resident memory of velkarn-headless on a 64 KiB cartridge;
 #   - frames per second and the speed relative to the console;
 #   - the share of one core that the real velkarn takes while it plays the
@@ -19,7 +22,10 @@ set -eu
 build=$(cd "${1:-build/release}" && pwd)
 headless=$build/velkarn-headless
 tools=$(cd "$(dirname "$0")" && pwd)
-roms=${VELKARN_TEST_ROMS:-$tools/../../shared/test-roms}
+. "$tools/../scripts/public_roms.sh"
+roms=$(public_roms_root "$tools/..")
+missing=0        # figures not measured for want of a public test cartridge
+first_missing=""
 demo=$build/cartridges/demo/demo.gbc
 demo_presses="--press 60:right --press 90:right+a --press 120:down --press 150:b --press 200:left+up --press 260:a"
 scratch=$(mktemp -d)
@@ -47,10 +53,22 @@ own() {  # frames function -> instructions in the function itself
                             END { print best + 0 }'
 }
 
+# Notes a figure left out: its cartridge is not there (counted when it is
+# one of the public test cartridges).
+lacking() {  # name rom
+    echo "$1: cartridge not found ($2)"
+    case $2 in
+    "$roms"/*)
+        missing=$((missing + 1))
+        [ -n "$first_missing" ] || first_missing=$2
+        ;;
+    esac
+}
+
 per_frame() {  # name rom [options...]
     name=$1; rom=$2; shift 2
     if [ ! -f "$rom" ]; then
-        echo "$name: cartridge not found ($rom)"
+        lacking "$name" "$rom"
         return
     fi
     profile 600 "$rom" "$@"
@@ -72,10 +90,14 @@ if [ -f "$op_rr" ]; then
     cp "$op_rr" "$scratch/op_rr_mono.gb"
     printf '\000' | dd of="$scratch/op_rr_mono.gb" bs=1 seek=$((0x143)) conv=notrunc 2>/dev/null
     per_frame "09-op r,r.gb, monochrome (normal speed)" "$scratch/op_rr_mono.gb"
+else
+    lacking "09-op r,r.gb, monochrome (normal speed)" "$op_rr"
 fi
 per_frame "09-op r,r.gb, colour (double speed)" "$op_rr"
 # shellcheck disable=SC2086
 per_frame "demo" "$demo" $demo_presses
+# shellcheck disable=SC2086
+per_frame "demo, rewind snapshots on (--rewind)" "$demo" $demo_presses --rewind
 # The project's bench cartridges (cartridges/bench): screens that keep the
 # LCD and the renderers as busy as games do.
 for bench in window_still.gb window_busy.gb colour_map.gbc pattern.gb; do
@@ -92,11 +114,25 @@ if [ -f "$cpu_all" ]; then
     rss=$(sed -n 's/.*Maximum resident set size (kbytes): //p' "$scratch/time.log")
     echo "peak resident memory on cpu_instrs.gb (64 KiB): $rss KiB"
     (cd "$scratch" && "$headless" --bench --frames 3000 "$cpu_all" 2>/dev/null | tail -n 1 | sed 's/^/cpu_instrs.gb: /')
+else
+    lacking "peak resident memory on cpu_instrs.gb" "$cpu_all"
+    lacking "cpu_instrs.gb unpaced" "$cpu_all"
 fi
 if [ -f "$demo" ]; then
     # shellcheck disable=SC2086
     (cd "$scratch" && "$headless" --bench --frames 3000 $demo_presses "$demo" 2>/dev/null | tail -n 1 | sed 's/^/demo: /')
 fi
+# The rewind ring's reach after a minute of play, full by then.
+if [ -f "$demo" ]; then
+    # shellcheck disable=SC2086
+    (cd "$scratch" && "$headless" --bench --rewind --frames 3600 $demo_presses "$demo" 2>/dev/null | tail -n 1 |
+        sed 's/^/demo: /')
+fi
+for bench in colour_map.gbc pattern.gb; do
+    rom="$build/cartridges/bench_${bench%.*}/bench_$bench"
+    [ -f "$rom" ] || continue
+    (cd "$scratch" && "$headless" --bench --rewind --frames 3600 "$rom" 2>/dev/null | tail -n 1 | sed "s/^/bench_$bench: /")
+done
 if [ -f "$demo" ] && [ -x "$build/velkarn" ]; then
     # SIGTERM after 11 s ends velkarn cleanly; time counts it as timeout's
     # child.  The frames it presents are counted by a preloaded library
@@ -108,4 +144,8 @@ if [ -f "$demo" ] && [ -x "$build/velkarn" ]; then
     awk '{ printf "velkarn playing the demo for 11 s (SDL dummy video): CPU time %.1f%% of the wall time (%.2f s of %.2f s)\n",
            100 * ($2 + $3) / $1, $2 + $3, $1 }' "$scratch/play.time"
     echo "velkarn paced: $(cat "$scratch/frames") after the first (the console: 597.3)"
+fi
+if [ "$missing" -gt 0 ]; then
+    echo
+    public_roms_missing_note "$missing" "figures were not measured" "$roms" "make bench" "$first_missing"
 fi

@@ -11,7 +11,10 @@ set -eu
 build=$(cd "$1" && pwd)
 base=$2
 root=$(cd "$(dirname "$0")/.." && pwd)
-roms=${VELKARN_TEST_ROMS:-$root/../shared/test-roms}
+. "$root/scripts/public_roms.sh"
+roms=$(public_roms_root "$root")
+missing=0        # rows not measured for want of a public test cartridge
+first_missing=""
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 
@@ -37,6 +40,8 @@ compare() {  # name rom [options...]
     name=$1; rom=$2; shift 2
     if [ ! -f "$rom" ]; then
         echo "$name: cartridge not found ($rom)"
+        missing=$((missing + 1))
+        [ -n "$first_missing" ] || first_missing=$rom
         return
     fi
     : >"$scratch/new"; : >"$scratch/old"
@@ -50,12 +55,18 @@ compare() {  # name rom [options...]
 }
 
 op_rr="$roms/cpu_instrs/individual/09-op r,r.gb"
+op_rr_mono=$op_rr
 if [ -f "$op_rr" ]; then
-    cp "$op_rr" "$scratch/op_rr_mono.gb"
-    printf '\000' | dd of="$scratch/op_rr_mono.gb" bs=1 seek=$((0x143)) conv=notrunc 2>/dev/null
+    op_rr_mono=$scratch/op_rr_mono.gb
+    cp "$op_rr" "$op_rr_mono"
+    printf '\000' | dd of="$op_rr_mono" bs=1 seek=$((0x143)) conv=notrunc 2>/dev/null
 fi
-compare "09-op r,r.gb, monochrome" "$scratch/op_rr_mono.gb"
+compare "09-op r,r.gb, monochrome" "$op_rr_mono"
 # shellcheck disable=SC2086
 compare "demo" "$build/cartridges/demo/demo.gbc" --press 60:right --press 90:right+a --press 120:down \
     --press 150:b --press 200:left+up --press 260:a
 compare "cgb-acid2" "$roms/acid2/cgb-acid2.gbc"
+if [ "$missing" -gt 0 ]; then
+    echo
+    public_roms_missing_note "$missing" "comparisons were not made" "$roms" "make bench BASE=$base" "$first_missing"
+fi

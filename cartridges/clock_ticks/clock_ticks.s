@@ -6,7 +6,10 @@
 ;     (32768 passes of a 128-cycle loop) after the write;
 ;   - the halt bit keeps the count within the second: halted a quarter of a
 ;     second after a seconds write, the clock steps three quarters of a
-;     second after it runs again, however long it was halted.
+;     second after it runs again, however long it was halted;
+;   - the registers read their latched copy: a value written after a latch
+;     reads back only after the next latch, and the one latched before
+;     until then.
 ; The loop latches and reads the seconds every pass; the count it reports
 ; includes the few cycles before its first pass, hence a range of one pass.
     .include "hardware.inc"
@@ -53,7 +56,38 @@ main::
     ld bc, #24575
     ld hl, #text_after_halt
     call expect_passes
+
+    ; The registers read their latched copy: with the clock halted, 5
+    ; written and latched, then 17 written, the seconds read 5 until the
+    ; next latch and 17 after it.
+    ld a, #RTC_DH
+    ld (0x4000), a
+    ld a, #0x40
+    ld (0xA000), a
+    ld a, #RTC_S
+    ld (0x4000), a
+    ld a, #5
+    ld (0xA000), a
+    call latch
+    ld a, #17
+    ld (0xA000), a
+    ld a, (0xA000)
+    ld b, #5
+    ld hl, #text_before_latch
+    call expect
+    call latch
+    ld a, (0xA000)
+    ld b, #17
+    ld hl, #text_after_latch
+    call expect
     jp pass
+
+latch:
+    xor a
+    ld (0x6000), a
+    inc a
+    ld (0x6000), a
+    ret
 
 ; DE: the passes counted, BC: the lower of the two counts accepted, HL: the
 ; text.  A count outside is reported with its four digits.
@@ -134,3 +168,5 @@ text_failed:      .asciz "Failed: "
 text_got:         .asciz " got "
 text_after_write: .asciz "passes from a seconds write to the next second"
 text_after_halt:  .asciz "passes from the end of a halt to the next second"
+text_before_latch: .asciz "seconds written after a latch, read before the next"
+text_after_latch: .asciz "seconds written after a latch, read after the next"

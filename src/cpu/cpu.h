@@ -30,6 +30,11 @@ struct cpu_registers {
     uint32_t cycle_counter;
     uint8_t halted;
     uint8_t stopped;
+    // The HALT bug: a HALT that found an enabled request with IME clear did
+    // not sleep, and left PC on itself.  The next opcode is fetched from the
+    // byte after it without PC moving past that byte, so the byte is fetched
+    // twice (cpu_run.cpp).
+    uint8_t halt_bug;
 };
 
 extern cpu_registers cpu_regs;

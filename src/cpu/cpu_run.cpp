@@ -23,11 +23,13 @@ namespace {
 // EI's change: armed by EI, then (after the next instruction) made.
 enum : uint8_t { EI_NONE, EI_ARMED, EI_AFTER_NEXT };
 
-// The earliest of limit and the devices' next requests.
+// The earliest of limit and the devices' next requests, and with the plain
+// schedule the next byte of an OAM DMA copy.
 uint32_t next_event(uint32_t limit) {
     uint32_t at = limit;
     if (timer_event_due && !cycle_reached(timer_event_at, at)) at = timer_event_at;
     if (serial_bits_left && !cycle_reached(serial_event_at, at)) at = serial_event_at;
+    if (cpu_dma_stepped() && !cycle_reached(oam_dma_next_byte_at(), at)) at = oam_dma_next_byte_at();
     return at;
 }
 
@@ -41,15 +43,19 @@ void plan_deadline(uint32_t target) {
 void sync_due_devices(uint32_t now) {
     if (cpu_timer_due(now)) timer_sync(now);
     if (cpu_serial_due(now)) serial_sync(now);
+    if (cpu_dma_byte_due(now)) oam_dma_catch_up();
 }
 
 // 5 M-cycles: two idle, PC's high byte pushed, its low byte pushed, the jump.
 // IME is cleared as it starts; the interrupt is chosen only after the high
 // byte is pushed, so a push that clears its IE bit (SP 0x0000, the byte
 // landing on IE) leaves none to take, and the CPU goes to 0x0000 instead.
+// After `EI; HALT` with a request waiting, the HALT bug's PC is still on
+// the HALT: that is the address pushed, and the HALT runs again on return.
 void dispatch_interrupt() {
     ime = 0;
     ei_pending = EI_NONE;
+    cpu_regs.halt_bug = 0;
     cpu_add_cycles(8);
     cpu_regs.SP = static_cast<uint16_t>(cpu_regs.SP - 1);
     bus_write8(cpu_regs.SP, static_cast<uint8_t>(cpu_regs.PC >> 8));
@@ -85,29 +91,47 @@ bool sleep_until_request(uint32_t target) {
     return true;
 }
 
+// The instruction after a bugged HALT: its opcode is the byte after the
+// HALT, fetched with PC left on the HALT, so the instruction runs as if it
+// stood at the HALT's address.  Its operands start with its own opcode
+// byte, and it leaves PC one short: `HALT; INC A` increments A twice, and a
+// RST pushes its own address.
+void run_after_bugged_halt() {
+    cpu_regs.halt_bug = 0;
+    uint8_t opcode = bus_read8(static_cast<uint16_t>(cpu_regs.PC + 1));
+    if (trace_countdown > 0) cpu_trace_line(opcode);
+    base_opcode_table[opcode]();
+}
+
 // Between two instructions, when the counter has reached the deadline (or
 // at a slice's start, after_instruction false): the devices due make their
 // requests, EI's change comes after the instruction that follows it, a
-// halted CPU sleeps, an interrupt due is dispatched.  True when instructions
-// are to run, with the deadline planned.
+// halted CPU sleeps, an interrupt due is dispatched.  The instruction after
+// a bugged HALT is run here, and this is made again after it.  True when
+// instructions are to run, with the deadline planned.
 bool between_instructions(uint32_t target, bool after_instruction) {
-    if (cpu_dead) {
-        // The undefined opcode itself adds nothing; the slices after it pass.
-        if (!after_instruction) advance_to(target);
-        return false;
+    for (;;) {
+        if (cpu_dead) {
+            // The undefined opcode itself adds nothing; the slices after it pass.
+            if (!after_instruction) advance_to(target);
+            return false;
+        }
+        sync_due_devices(cpu_regs.cycle_counter);
+        if (after_instruction && ei_pending) {
+            if (ei_pending == EI_AFTER_NEXT) ime = 1;
+            ei_pending = ei_pending == EI_ARMED ? EI_AFTER_NEXT : EI_NONE;
+        }
+        if (cpu_regs.stopped || (cpu_regs.halted && !sleep_until_request(target))) {
+            advance_to(target);
+            return false;
+        }
+        if (ime && cpu_requested_interrupts()) dispatch_interrupt();
+        cpu_attention = 0;
+        if (cycle_reached(cpu_regs.cycle_counter, target)) return false;
+        if (!cpu_regs.halt_bug) break;
+        run_after_bugged_halt();
+        after_instruction = true;
     }
-    sync_due_devices(cpu_regs.cycle_counter);
-    if (after_instruction && ei_pending) {
-        if (ei_pending == EI_AFTER_NEXT) ime = 1;
-        ei_pending = ei_pending == EI_ARMED ? EI_AFTER_NEXT : EI_NONE;
-    }
-    if (cpu_regs.stopped || (cpu_regs.halted && !sleep_until_request(target))) {
-        advance_to(target);
-        return false;
-    }
-    if (ime && cpu_requested_interrupts()) dispatch_interrupt();
-    cpu_attention = 0;
-    if (cycle_reached(cpu_regs.cycle_counter, target)) return false;
     plan_deadline(target);
     return true;
 }
@@ -118,15 +142,19 @@ bool between_instructions(uint32_t target, bool after_instruction) {
 // start would not do at the same cycle.
 inline bool slice_simply_over(uint32_t target) {
     uint32_t now = cpu_regs.cycle_counter;
-    return !cpu_attention && ei_pending == EI_NONE && cycle_reached(now, target) && !cpu_timer_due(now) && !cpu_serial_due(now);
+    return !cpu_attention && ei_pending == EI_NONE && cycle_reached(now, target) && !cpu_timer_due(now) &&
+           !cpu_serial_due(now) && !cpu_dma_byte_due(now);
 }
 
 // The common start of a slice: a running CPU, no request it would take, no
-// device's due, the target ahead.  Only the deadline is to be planned.
+// device's due, no HALT bug's fetch to make, the target ahead.  Only the
+// deadline is to be planned.
 inline bool slice_starts_plainly(uint32_t target) {
     uint32_t now = cpu_regs.cycle_counter;
-    if (cpu_regs.halted | cpu_regs.stopped | cpu_dead) return false;
-    if ((ime && cpu_requested_interrupts()) || cpu_timer_due(now) || cpu_serial_due(now) || cycle_reached(now, target)) return false;
+    if (cpu_regs.halted | cpu_regs.stopped | cpu_regs.halt_bug | cpu_dead) return false;
+    if ((ime && cpu_requested_interrupts()) || cpu_timer_due(now) || cpu_serial_due(now) || cpu_dma_byte_due(now) ||
+        cycle_reached(now, target))
+        return false;
     cpu_attention = 0;
     plan_deadline(target);
     return true;

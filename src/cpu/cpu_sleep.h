@@ -10,6 +10,8 @@
 #include "cpu/serial.h"
 #include "cpu/timer.h"
 #include "input/joypad.h"
+#include "memory/oam_dma.h"
+#include "memory/plain_schedule.h"
 #include "memory/stores.h"
 
 // The five sources; bits 5..7 of IF and IE take no part.
@@ -21,6 +23,11 @@ inline uint8_t cpu_requested_interrupts() {
 
 inline bool cpu_timer_due(uint32_t now) { return timer_event_due && cycle_reached(now, timer_event_at); }
 inline bool cpu_serial_due(uint32_t now) { return serial_bits_left && cycle_reached(now, serial_event_at); }
+// With the plain schedule an OAM DMA copy's bytes are copied one by one, in
+// their own M-cycles: the CPU loop stops for each.  Otherwise the copy is
+// brought up to date where something could tell (oam_dma.h).
+inline bool cpu_dma_stepped() { return plain_schedule && oam_dma_running(); }
+inline bool cpu_dma_byte_due(uint32_t now) { return cpu_dma_stepped() && cycle_reached(now, oam_dma_next_byte_at()); }
 
 // A halted CPU whose slice to target ends before anything could wake it: no
 // request enabled in IE now, no press the joypad noted, and none that a
@@ -32,7 +39,7 @@ inline bool cpu_sleeps_through(uint32_t target) {
         return false;
     uint32_t now = cpu_regs.cycle_counter;
     uint32_t end = cycle_reached(now, target) ? now : now + ((target - now + 3) & ~3u);
-    if (cpu_timer_due(end) || cpu_serial_due(end)) return false;
+    if (cpu_timer_due(end) || cpu_serial_due(end) || cpu_dma_byte_due(end)) return false;
     cpu_regs.cycle_counter = end;
     return true;
 }

@@ -4,16 +4,24 @@
 #include <cstdio>
 
 #include "cpu/cpu_ops.h"
+#include "cpu/cpu_sleep.h"
 #include "cpu/timer.h"
 #include "memory/rom.h"
 #include "memory/stores.h"
 
 // HALT takes its one M-cycle; the sleep that follows is the loop's
 // (cpu_run.cpp), which wakes it in the M-cycle of the request that ends it.
+// With IME clear and an enabled request already waiting the CPU does not
+// sleep at all, and PC stays on the HALT: the HALT bug, whose fetch the loop
+// makes.
 void op_halt() {
-    cpu_advance_pc(1);
     cpu_add_cycles(4);
-    cpu_regs.halted = 1;
+    if (!ime && cpu_requested_interrupts()) {
+        cpu_regs.halt_bug = 1;
+    } else {
+        cpu_advance_pc(1);
+        cpu_regs.halted = 1;
+    }
     cpu_raise_attention();
 }
 
@@ -37,11 +45,18 @@ void op_stop() {
 
 uint8_t cpu_undefined_line_deferred;
 
+// Every register, as the trace and the undefined opcode both show them:
+// PC on the opcode about to run (or that cannot).
+static void print_register_line(uint8_t opcode) {
+    const cpu_registers& r = cpu_regs;
+    std::fprintf(stderr,
+                 "PC=%04X: A=%02X, B=%02X, C=%02X, D=%02X, E=%02X, H=%02X, L=%02X, F=%02X, SP=%02X, opcode=%02X\n",
+                 r.PC, r.A, r.B, r.C, r.D, r.E, r.H, r.L, r.F, r.SP, opcode);
+}
+
 // The line is flushed at once: nothing else will be printed by the CPU.
 void cpu_print_undefined_line(uint8_t opcode) {
-    const cpu_registers& r = cpu_regs;
-    std::fprintf(stderr, "PC=%04X: A=%02X, B=%02X, D=%02X, E=%02X, H=%02X, L=%02X, F=%02X, SP=%02X, opcode=%02X\n",
-                 r.PC, r.A, r.B, r.D, r.E, r.H, r.L, r.F, r.SP, opcode);
+    print_register_line(opcode);
     std::fflush(stderr);
 }
 
@@ -53,9 +68,6 @@ void cpu_undefined_opcode(uint8_t opcode) {
 }
 
 void cpu_trace_line(uint8_t opcode) {
-    const cpu_registers& r = cpu_regs;
-    std::fprintf(stderr,
-                 "PC=%04X: A=%02X, B=%02X, C=%02X, D=%02X, E=%02X, H=%02X, L=%02X, F=%02X, SP=%02X, opcode=%02X\n",
-                 r.PC, r.A, r.B, r.C, r.D, r.E, r.H, r.L, r.F, r.SP, opcode);
+    print_register_line(opcode);
     --trace_countdown;
 }

@@ -70,6 +70,7 @@ void cpu_reset() {
     cpu_close_trace();
     trace_file = open_trace_file();
     cpu_regs.halted = 0;
+    cpu_regs.halt_bug = 0;
     ei_pending = 0;
     cpu_regs.stopped = 0;
     cpu_dead = 0;

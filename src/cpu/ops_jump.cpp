@@ -157,7 +157,9 @@ void ld_sp_hl() {
 
 // DI clears IME at once (and calls off an EI still pending): no interrupt
 // is taken after it.  EI only arms the change, which the loop makes after
-// the instruction that follows it (cpu_run.cpp).
+// the instruction that follows it (cpu_run.cpp); an EI that follows an EI
+// leaves the first one's change where it was, so in a run of EIs IME is set
+// after the second.
 void di() {
     ime = 0;
     ei_pending = 0;
@@ -166,7 +168,7 @@ void di() {
 }
 
 void ei() {
-    ei_pending = 1;
+    if (!ei_pending) ei_pending = 1;
     cpu_raise_attention();
     cpu_advance_pc(1);
     cpu_add_cycles(4);

@@ -1,6 +1,7 @@
-// The main loop: one console scanline per pass, a frame presented when line
-// 143 ends (the frame boundary, where the joypad lets go of the buttons
-// released within their frame), one input poll after every line.  Between
+// The main loop: one console scanline per pass, a frame presented when it
+// is whole (lcd_line_ended: the frame boundary, where the joypad lets go of
+// the buttons released within their frame), one input poll after every
+// line.  Between
 // two lines the requests the input layer left (and a quit asked for by a
 // signal) are taken: quit turns into running = 0, quit = 1; pause flips
 // running, so the frame loop hands over to the pause wait and back.
@@ -9,7 +10,6 @@
 #include "host/machine.h"
 #include "input/joypad.h"
 #include "input/program_keys.h"
-#include "video/lcd.h"
 
 uint32_t running;
 uint32_t quit;
@@ -36,12 +36,12 @@ static void take_requests() {
 }
 
 // Each line is drawn within its own pass, so the frame is whole once line
-// 143 has run: exactly one presentation per frame (line numbers are counted
-// with the LCD off as well).
+// 143 has run, or a console frame after the last one where no line 143
+// ended (the LCD off or restarted): exactly one presentation per frame.
 bool frame_loop_line() {
-    scanline_run();
+    bool whole = scanline_run();
     ++frame_loop_lines;
-    return ly_counter == LCD_LAST_VISIBLE_LINE;
+    return whole;
 }
 
 void frame_loop() {

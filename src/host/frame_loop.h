@@ -15,7 +15,7 @@ extern uint64_t frame_loop_lines;
 void host_ignore_requests(uint32_t taken);
 
 struct host_hooks {
-    void (*present)();      // once per frame, at the end of line 143
+    void (*present)();      // once per frame, as it is whole (lcd_line_ended)
     void (*poll)();         // after every line, and in the pause wait
     void (*idle)();         // the pause wait's 20 ms delay
     // The requests taken between two lines, after the loop has acted on
@@ -30,7 +30,7 @@ extern volatile std::sig_atomic_t host_quit_requested;
 void host_request_quit();
 
 // One scanline as the frame loop runs it, counted in frame_loop_lines;
-// true when the frame is whole with it (line 143 has run), where the frame
+// true when the frame is whole with it (lcd_line_ended), where the frame
 // loop presents it.
 bool frame_loop_line();
 void frame_loop();

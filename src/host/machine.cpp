@@ -34,21 +34,23 @@ void machine_reset() {
 // boundaries moved to follow that cycle, and the CPU runs on to them.  The
 // cycles an instruction ran past the line's end belong to the next line,
 // whose count starts with them, and the devices' times move back with the
-// counter (cpu_line_end).  speed_shift is read afresh for each boundary, so
+// counter (cpu_line_end), an OAM DMA copy's after the bytes due by the
+// line's end are in.  speed_shift is read afresh for each boundary, so
 // a speed switch made by the CPU in the middle of a line already applies to
 // the rest of it.  A halted CPU that nothing can wake before a boundary
 // sleeps to it without a run (cpu_sleeps_through).  The line and the CPU's
 // slices stay functions of their own in the optimised build (tools/bench.sh
 // counts the host's work in each).
-[[gnu::noinline]] void scanline_run() {
+[[gnu::noinline]] bool scanline_run() {
     lcd_line_begin();
     uint32_t boundary;
     do {
         boundary = lcd_boundary();
         if (cpu_regs.cycle_counter < boundary && !cpu_sleeps_through(boundary)) cpu_run(boundary);
     } while (lcd_boundary_reached());
-    cpu_line_end(boundary);
     oam_dma_line_ended(boundary);
+    cpu_line_end(boundary);
+    return lcd_line_ended(boundary);
 }
 
 void machine_power_off() {

@@ -6,8 +6,9 @@
 void machine_reset();
 // One console scanline: the LCD begins the line, and the CPU runs to each of
 // its boundaries (the ends of modes 2 and 3 and of the line, shifted left
-// by speed_shift), the LCD making its change at each.
-void scanline_run();
+// by speed_shift), the LCD making its change at each.  True when a frame is
+// whole with it (lcd_line_ended).
+bool scanline_run();
 // Every store, register, table and flag back to zero as at process start;
 // releases the cartridge image.
 void machine_power_off();

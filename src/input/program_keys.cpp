@@ -8,6 +8,7 @@
 
 uint32_t input_requests;
 uint8_t fast_forward_held;
+uint8_t rewind_held;
 
 void input_request(uint32_t request) { input_requests |= request; }
 
@@ -29,6 +30,8 @@ void ask_save_state() { input_request(REQUEST_SAVE_STATE); }
 void ask_load_state() { input_request(REQUEST_LOAD_STATE); }
 void hold_fast_forward() { fast_forward_held = 1; }
 void let_go_fast_forward() { fast_forward_held = 0; }
+void hold_rewind() { rewind_held = 1; }
+void let_go_rewind() { rewind_held = 0; }
 
 struct program_key {
     uint16_t code;
@@ -41,6 +44,7 @@ const program_key program_keys[] = {
     {KEYCODE_ESC, ask_quit, nothing},
     {KEYCODE_P, ask_pause, nothing},
     {KEYCODE_TAB, hold_fast_forward, let_go_fast_forward},
+    {KEYCODE_R, hold_rewind, let_go_rewind},
     {KEYCODE_F2, ask_save_state, nothing},
     {KEYCODE_F4, ask_load_state, nothing},
 };
@@ -71,5 +75,6 @@ void program_keys_release() {
 void program_keys_clear_state() {
     input_requests = 0;
     fast_forward_held = 0;
+    rewind_held = 0;
     keys_down = 0;
 }

@@ -1,5 +1,6 @@
 // The keys that speak to the program rather than press a console button:
-// quit, pause, fast-forward, save and load state, and the trace key.  The
+// quit, pause, fast-forward, rewind, save and load state, and the trace
+// key.  The
 // input layer only leaves requests and flags here; the host takes them
 // between lines, so that nothing below the host calls up into it.
 #pragma once
@@ -13,8 +14,9 @@ enum : uint32_t {
     REQUEST_LOAD_STATE = 1u << 3,
 };
 extern uint32_t input_requests;
-// Non-zero while the fast-forward key is held down.
+// Non-zero while the fast-forward key, and the rewind key, is held down.
 extern uint8_t fast_forward_held;
+extern uint8_t rewind_held;
 
 // Leaves a request (SDL's window close is one).
 void input_request(uint32_t request);

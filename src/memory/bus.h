@@ -6,6 +6,8 @@
 #pragma once
 #include <cstdint>
 
+#include "memory/oam_dma.h"
+
 using bus_read_handler = uint8_t (*)(uint16_t address);
 using bus_write_handler = void (*)(uint16_t address, uint8_t value);
 
@@ -38,6 +40,15 @@ inline bool bus_hram_at(uint16_t address) {
 // the windows they read through, and whether HRAM is reached directly.
 void bus_pages_changed(unsigned first, unsigned last);
 
+// A write through the page's handler.  A running OAM DMA copy is brought
+// up to it first: the write may change what the copy reads (the source, a
+// bank), and the bytes due before it must be read as they stood.  HRAM,
+// which the copy never reads, is written without.
+inline void bus_write_through(uintptr_t page, uint16_t address, uint8_t value) {
+    oam_dma_before_write();
+    page_write_table[page](address, value);
+}
+
 // The page number is taken in the width of a host address, which spares the
 // compiler a narrowing it would otherwise make.
 inline uint8_t bus_read8(uint16_t address) {
@@ -55,7 +66,7 @@ inline void bus_write8(uint16_t address, uint8_t value) {
     else if (bus_hram_at(address))
         hram[address - 0xFF80] = value;
     else
-        page_write_table[page](address, value);
+        bus_write_through(page, address, value);
 }
 
 // An access known to fall in page 0xF, as LDH's do: never direct, HRAM
@@ -66,7 +77,7 @@ inline uint8_t bus_read_high(uint16_t address) {
 }
 inline void bus_write_high(uint16_t address, uint8_t value) {
     if (bus_hram_at(address)) hram[address - 0xFF80] = value;
-    else page_write_table[0xF](address, value);
+    else bus_write_through(0xF, address, value);
 }
 
 // Two separate accesses, low byte first, wrapping at 0xFFFF.  Both bytes on

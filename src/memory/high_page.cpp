@@ -7,6 +7,7 @@
 #include "memory/high_page.h"
 
 #include "cpu/cpu.h"
+#include "cpu/cpu_ops.h"
 #include "cpu/serial.h"
 #include "cpu/timer.h"
 #include "input/joypad.h"
@@ -63,26 +64,47 @@ static void sync_requests(uint32_t now) {
     serial_sync(now);
 }
 
+// The bits of 0xFF00-0xFF4B that read 1 whatever was written: the bits a
+// register lacks, the registers that do not exist (all eight), and the
+// write-only parts of the sound registers (the frequencies' low bytes, the
+// lengths, and every bit of the control registers but the length enable).
+// The bits that remain read back as written.
+constexpr uint8_t io_unused_bits[0x4C] = {
+    0xC0, 0x00, 0x7E, 0xFF, 0x00, 0x00, 0x00, 0xF8,  // JOYP SB SC - DIV TIMA TMA TAC
+    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xE0,  // - IF
+    0x80, 0x3F, 0x00, 0xFF, 0xBF, 0xFF, 0x3F, 0x00,  // NR10-NR14, -, NR21 NR22
+    0xFF, 0xBF, 0x7F, 0xFF, 0x9F, 0xFF, 0xBF, 0xFF,  // NR23 NR24 NR30-NR34, -
+    0xFF, 0x00, 0x00, 0xBF, 0x00, 0x00, 0x70, 0xFF,  // NR41-NR44 NR50 NR51 NR52, -
+    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,  // -
+    0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,  // wave RAM
+    0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+    0x00, 0x80, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,  // LCDC STAT SCY SCX LY LYC DMA BGP
+    0x00, 0x00, 0x00, 0x00,                          // OBP0 OBP1 WY WX
+};
+
 // 0xFF00-0xFF7F.  JOYP shows the selected button rows, DIV and TIMA are
 // worked out for the cycle of the read, SB, SC and IF hold what the serial
 // port and the timer have done by then, NR52 shows the channels' flags,
-// STAT and LY are the LCD's at the cycle of the read, and the unused bits
-// of IF (7-5) read 1; the rest of the register file reads as stored.
+// STAT and LY are the LCD's at the cycle of the read; the rest of the
+// register file reads as stored, its unused bits 1.  The colour model's SC
+// has its clock speed in bit 1.
 static uint8_t io_read(uint16_t address) {
     uint32_t now = cpu_regs.cycle_counter;
     switch (address) {
     case 0xFF00: return joypad_read(io_regs[IO_JOYP]);
-    case 0xFF01:
-    case 0xFF02: serial_sync(now); break;
+    case 0xFF01: serial_sync(now); break;
+    case 0xFF02:
+        serial_sync(now);
+        return static_cast<uint8_t>(io_regs[IO_SC] | (cart_colour_mode() ? 0x7C : 0x7E));
     case 0xFF04: return timer_div_read(now);
     case 0xFF05: return timer_tima_read(now);
-    case 0xFF0F: sync_requests(now); return static_cast<uint8_t>(io_regs[IO_IF] | 0xE0);
+    case 0xFF0F: sync_requests(now); break;
     case 0xFF26: return sound_status_read();
     case 0xFF41: return lcd_stat_read();
     case 0xFF44: return lcd_ly_read();
     default: break;
     }
-    if (address <= 0xFF4B) return io_regs[address - 0xFF00];
+    if (address <= 0xFF4B) return static_cast<uint8_t>(io_regs[address - 0xFF00] | io_unused_bits[address - 0xFF00]);
     return colour_register_read(address);
 }
 
@@ -182,7 +204,10 @@ static void register_file_write(uint16_t address, uint8_t value) {
     case 0xFF40: lcd_control_written(before); break;
     case 0xFF41:
     case 0xFF45: lcd_stat_changed(); break;
-    case 0xFF46: oam_dma_start(value); break;
+    case 0xFF46:
+        oam_dma_start(value);
+        cpu_events_changed();  // the plain schedule stops for each of its bytes
+        break;
     case 0xFF4F:
         if (cart_colour_mode()) vram_window_place(value & 1);
         break;

@@ -3,9 +3,15 @@
 // copied, so 160 M-cycles in all, during which the CPU reads 0xFF from OAM
 // and its writes there are lost.  A write while a copy runs starts a new
 // one the same way, the old one going on (OAM locked) until the new one
-// begins.  The source is read through the bus when the bytes are caught
-// up, with the banking of that moment; 0xE000-0xFFFF, which the copy sees
-// as the echo of work RAM, are read there.
+// begins.  The copy runs on the CPU's clock whatever the LCD does (the
+// vertical blank, the LCD off, the CPU halted).  Its bytes are copied when
+// something could tell: before OAM is read, before a CPU write that could
+// change the source or its banking, at the end of each line; so the source
+// read then is the source as it stood in each byte's M-cycle, with the
+// banking of that moment.  0xE000-0xFFFF, which the copy sees as the echo
+// of work RAM, are read there.  While a copy runs, writes to work RAM go
+// through its handlers (no direct page), so that the bus can bring the
+// copy up to them first.
 #include "memory/oam_dma.h"
 
 #include <algorithm>
@@ -26,7 +32,7 @@ constexpr int32_t M_CYCLE = 4;
 constexpr int32_t START_DELAY = 2 * M_CYCLE;
 constexpr uint8_t OAM_BYTES = sizeof oam;
 
-inline bool copy_running() { return oam_dma_copied < OAM_BYTES; }
+inline bool copy_running() { return oam_dma_running(); }
 
 // Copies the bytes whose M-cycles have ended by CPU cycle `at`.
 void copy_until(int32_t at) {
@@ -44,14 +50,20 @@ void copy_until(int32_t at) {
             std::memcpy(oam + first, from + first, due - first);
         }
     } else {
+        // A handler may look at the time (VRAM's lock, the cartridge
+        // clock): each byte is read at its own M-cycle.
+        uint32_t now = cpu_regs.cycle_counter;
         for (unsigned i = first; i < due; ++i) {
+            cpu_regs.cycle_counter = static_cast<uint32_t>(oam_dma_first_at + M_CYCLE * static_cast<int32_t>(i));
             uint8_t value = bus_read8(static_cast<uint16_t>(page << 8 | i));
             changed |= oam[i] != value;
             oam[i] = value;
         }
+        cpu_regs.cycle_counter = now;
     }
     if (changed) oam_changed();
     oam_dma_copied = static_cast<uint8_t>(due);
+    if (!copy_running()) bus_pages_changed(0x0, 0xF);  // work RAM's direct pages again
 }
 
 inline int32_t now() { return static_cast<int32_t>(cpu_regs.cycle_counter); }
@@ -65,6 +77,7 @@ void oam_dma_start(uint8_t page) {
     oam_dma_page = page;
     oam_dma_copied = 0;
     oam_dma_first_at = first;
+    bus_pages_changed(0x0, 0xF);  // work RAM written through its handlers
 }
 
 void oam_dma_catch_up() { copy_until(now()); }
@@ -77,6 +90,8 @@ bool oam_dma_locks_oam() {
 
 void oam_dma_line_ended(uint32_t line_cycles) {
     if (!copy_running()) return;
+    oam_dma_catch_up();
+    if (!copy_running()) return;
     oam_dma_first_at -= static_cast<int32_t>(line_cycles);
     oam_dma_locked_from -= static_cast<int32_t>(line_cycles);
 }
@@ -87,10 +102,11 @@ void oam_dma_clear_state() {
     oam_dma_first_at = oam_dma_locked_from = 0;
 }
 
-// Times far beyond a line either side keep the arithmetic on them from
-// overflowing, whatever a file holds.
+// Between lines a copy is at most a few lines from its start either way:
+// times clamped to that keep it from running on for long, whatever a file
+// holds.
 void oam_dma_state_loaded() {
-    constexpr int32_t bound = 1 << 20;
+    constexpr int32_t bound = 1 << 12;
     oam_dma_copied = std::min(oam_dma_copied, OAM_BYTES);
     oam_dma_first_at = std::clamp(oam_dma_first_at, -bound, bound);
     oam_dma_locked_from = std::clamp(oam_dma_locked_from, -bound, bound);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "memory/disk_file.h"
+#include "memory/program_name.h"
 #include "memory/rom_archive.h"
 #include "memory/stores.h"
 
@@ -41,11 +42,25 @@ bool rom_load_bytes(const uint8_t* data, size_t size) {
     return true;
 }
 
+// An image without the whole header is no cartridge: the machine would
+// run on from 0x0100 through bytes that are not there.
+static const char* rom_short_reason(uint64_t size) {
+    static char reason[96];
+    if (size >= ROM_MIN_IMAGE_SIZE) return nullptr;
+    std::snprintf(reason, sizeof reason, "it holds %llu byte%s, less than the cartridge header (0x%zX bytes)",
+                  static_cast<unsigned long long>(size), size == 1 ? "" : "s", ROM_MIN_IMAGE_SIZE);
+    return reason;
+}
+
 // The image of an archive, unpacked whole before it takes the place of the
 // image in memory.
 static bool rom_load_archive(int fd, uint64_t size, rom_archive_kind kind, std::string& reason) {
     std::vector<uint8_t> image;
     if (!rom_archive_unpack(fd, size, kind, image, reason)) return false;
+    if (const char* short_image = rom_short_reason(image.size())) {
+        reason = short_image;
+        return false;
+    }
     if (rom_load_bytes(image.data(), image.size())) return true;
     reason = std::strerror(ENOMEM);
     return false;
@@ -68,7 +83,9 @@ bool rom_load_file(const char* path, std::string& reason) {
     } else if (size == 0) {
         reason = "empty file";
     } else if (size > ROM_MAX_IMAGE_SIZE) {
-        reason = "image larger than 64 MiB";
+        reason = "image larger than 8 MiB, the largest cartridge made";
+    } else if (const char* short_image = rom_short_reason(size)) {
+        reason = short_image;
     } else if (!rom_allocate(static_cast<size_t>(size))) {
         reason = std::strerror(ENOMEM);
     } else {
@@ -87,7 +104,7 @@ bool rom_load_file(const char* path, std::string& reason) {
 static bool rom_load_checked(const char* path) {
     std::string reason;
     if (rom_load_file(path, reason)) return true;
-    std::fprintf(stderr, "velkarn: cannot read '%s': %s\n", path, reason.c_str());
+    std::fprintf(stderr, "%s: cannot read '%s': %s\n", program_name, path, reason.c_str());
     return false;
 }
 

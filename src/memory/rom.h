@@ -8,7 +8,12 @@
 #include <string>
 
 constexpr unsigned ROM_BANK_SIZE = 0x4000;
-constexpr size_t ROM_MAX_IMAGE_SIZE = 64u << 20;  // no cartridge exceeds 8 MiB
+// The largest image taken, raw or unpacked from an archive: 8 MiB, the
+// largest cartridge made (MBC5's 512 banks).
+constexpr size_t ROM_MAX_IMAGE_SIZE = 8u << 20;
+// The smallest image taken from a file: one that holds the header, which
+// ends at 0x014F (the CPU starts at 0x0100, the type is at 0x0147).
+constexpr size_t ROM_MIN_IMAGE_SIZE = 0x150;
 
 extern uint8_t* rom_image;        // padded to whole banks, at least two, with 0xFF
 extern size_t rom_size;           // the image file's size in bytes
@@ -32,13 +37,14 @@ long cart_ram_size(uint8_t type, uint8_t ram_size_code);
 
 // Reads the image at path into rom_image, unpacked when the name ends in
 // ".zip" or ".gz" (rom_archive.h).  On failure returns false and puts the
-// reason (system error text, "empty file", "not a zip archive", ...) in
+// reason (system error text, "empty file", "not a zip archive", an image
+// shorter than its header or larger than ROM_MAX_IMAGE_SIZE, ...) in
 // reason.
 bool rom_load_file(const char* path, std::string& reason);
 // Takes an image from memory (tests, fuzzing).  Returns false for size 0 or
 // an image over ROM_MAX_IMAGE_SIZE.
 bool rom_load_bytes(const uint8_t* data, size_t size);
-// Loads the image; on failure prints "velkarn: cannot read '<path>':
+// Loads the image; on failure prints "<program_name>: cannot read '<path>':
 // <reason>" and exits with status 1.
 void rom_load_or_exit(const char* path);
 // The report line of the loaded image, "ROM type: %d, ROM size: %d bytes".

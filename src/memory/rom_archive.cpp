@@ -1,7 +1,7 @@
 // Cartridges kept in archives, unpacked through zlib: from a zip the first
 // member named *.gb or *.gbc (stored or deflated), from a gzip file the whole
 // stream (every member of it, as gzip itself reads them).  What comes out is
-// limited to ROM_ARCHIVE_MAX_SIZE, so an archive cannot make the program
+// limited to ROM_MAX_IMAGE_SIZE, so an archive cannot make the program
 // allocate without bound, and every refusal says why.
 //
 // A zip is found from its end: the end-of-central-directory record in the
@@ -53,7 +53,7 @@ bool read_at(int fd, uint64_t offset, uint8_t* out, size_t size) {
 
 // Feeds the stream the bytes at [offset, offset + length) (to the end of
 // the file with length 0) and inflates them into image, at most
-// ROM_ARCHIVE_MAX_SIZE bytes.
+// ROM_MAX_IMAGE_SIZE bytes.
 // window_bits chooses the format: raw deflate for a zip member, gzip for a
 // gzip file, whose members are read one after the other.
 const char* inflate_from(int fd, uint64_t offset, uint64_t length, int window_bits, std::vector<uint8_t>& image) {
@@ -93,7 +93,7 @@ const char* inflate_from(int fd, uint64_t offset, uint64_t length, int window_bi
         stream.avail_out = sizeof output;
         int result = inflate(&stream, Z_NO_FLUSH);
         size_t produced = sizeof output - stream.avail_out;
-        if (image.size() + produced > ROM_ARCHIVE_MAX_SIZE) {
+        if (image.size() + produced > ROM_MAX_IMAGE_SIZE) {
             reason = "it unpacks to more than 8 MiB";
             break;
         }
@@ -165,7 +165,7 @@ std::string unpack_zip(int fd, uint64_t file_size, std::vector<uint8_t>& image) 
     if (member.flags & FLAG_ENCRYPTED) return named + "is encrypted";
     if (member.method != METHOD_STORED && member.method != METHOD_DEFLATED)
         return named + "is compressed with method " + std::to_string(member.method) + ", which velkarn does not read";
-    if (member.size > ROM_ARCHIVE_MAX_SIZE) return named + "unpacks to more than 8 MiB";
+    if (member.size > ROM_MAX_IMAGE_SIZE) return named + "unpacks to more than 8 MiB";
     uint8_t local[LOCAL_SIZE];
     if (!read_at(fd, member.local_offset, local, sizeof local) || le32(local) != LOCAL_SIGNATURE)
         return "the zip archive is damaged";

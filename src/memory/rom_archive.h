@@ -6,8 +6,7 @@
 #include <string>
 #include <vector>
 
-// The most an archive's cartridge may unpack to; no cartridge is larger.
-constexpr size_t ROM_ARCHIVE_MAX_SIZE = 8u << 20;
+#include "memory/rom.h"
 
 enum rom_archive_kind { ROM_ARCHIVE_NONE, ROM_ARCHIVE_ZIP, ROM_ARCHIVE_GZIP };
 
@@ -15,7 +14,7 @@ enum rom_archive_kind { ROM_ARCHIVE_NONE, ROM_ARCHIVE_ZIP, ROM_ARCHIVE_GZIP };
 rom_archive_kind rom_archive_kind_of(const std::string& path);
 // Unpacks the cartridge of the archive open at fd (file_size bytes): the
 // first member of a zip whose name ends in ".gb" or ".gbc", or the whole of
-// a gzip stream.  On failure returns false with the reason ("not a zip
+// a gzip stream, at most ROM_MAX_IMAGE_SIZE.  On failure returns false with the reason ("not a zip
 // archive", "it unpacks to more than 8 MiB", ...) and image empty.
 bool rom_archive_unpack(int fd, uint64_t file_size, rom_archive_kind kind, std::vector<uint8_t>& image,
                         std::string& reason);

@@ -107,10 +107,13 @@ void rtc_start() {
 
 uint8_t rtc_read(unsigned reg) { return rtc_latched[reg]; }
 
+// A write sets the counter only: the game reads the latched copy, which
+// shows the written value after the next latch and until then what was
+// latched before.
 void rtc_write(unsigned reg, uint8_t value) {
     sync();
     if (reg == RTC_S) rtc_subsecond = 0;
-    rtc_current[reg] = rtc_latched[reg] = value & register_bits[reg];
+    rtc_current[reg] = value & register_bits[reg];
     // Setting the clock changes what the save file holds, as a RAM write does.
     rtc_written = 1;
     ext_ram_written = 1;

@@ -56,7 +56,7 @@ int64_t rtc_emulated_time();
 // A clock at zero, running from now.
 void rtc_start();
 uint8_t rtc_read(unsigned reg);
-// Sets the counter (and its latched copy); bits a register lacks are dropped.
+// Sets the counter (not its latched copy); bits a register lacks are dropped.
 // A write to the seconds starts the next second afresh.  Marks the
 // battery-backed state written (ext_ram_written and rtc_written).
 void rtc_write(unsigned reg, uint8_t value);

@@ -24,6 +24,7 @@
 #include <ctime>
 
 #include "memory/disk_file.h"
+#include "memory/program_name.h"
 #include "memory/rom.h"
 #include "memory/rtc.h"
 #include "memory/stores.h"
@@ -57,7 +58,7 @@ long save_ram_size(uint8_t type, uint8_t ram_size_code) {
 }
 
 static void report_not_loaded(const char* reason) {
-    std::fprintf(stderr, "velkarn: cannot load save '%s': %s; saving is off for this run\n", path.c_str(),
+    std::fprintf(stderr, "%s: cannot load save '%s': %s; saving is off for this run\n", program_name, path.c_str(),
                  reason);
 }
 
@@ -97,8 +98,8 @@ static bool load() {
     }
     std::memcpy(ext_ram, buffer, ram_size);
     if (size > ram_size && !rtc_trailer_load(buffer + ram_size, static_cast<size_t>(size - ram_size)))
-        std::fprintf(stderr, "velkarn: save '%s': the clock's time stamp lies more than 100 years from now; "
-                             "the clock counts on from now\n", path.c_str());
+        std::fprintf(stderr, "%s: save '%s': the clock's time stamp lies more than 100 years from now; "
+                             "the clock counts on from now\n", program_name, path.c_str());
     return true;
 }
 
@@ -170,7 +171,7 @@ static bool write_if_changed(const char** reason) {
 }
 
 static void report_not_written(const char* reason, const char* consequence) {
-    std::fprintf(stderr, "velkarn: cannot write save '%s': %s; %s\n", path.c_str(), reason, consequence);
+    std::fprintf(stderr, "%s: cannot write save '%s': %s; %s\n", program_name, path.c_str(), reason, consequence);
 }
 
 static void take_ram_writes(uint64_t now_ms) {

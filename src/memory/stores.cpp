@@ -8,6 +8,7 @@
 
 #include "memory/bus.h"
 #include "memory/high_page.h"
+#include "memory/oam_dma.h"
 #include "memory/rom.h"
 #include "video/lcd.h"
 
@@ -88,7 +89,10 @@ static uintptr_t read_direct(unsigned page) {
     return 0;
 }
 
+// While an OAM DMA copy runs, work RAM is written through its handlers, so
+// that the bus brings the copy up to the write first (oam_dma.h).
 static uintptr_t write_direct(unsigned page) {
+    if (oam_dma_running()) return 0;
     bus_write_handler write = page_write_table[page];
     unsigned start = page << 12;
     if (write == write_wram) return origin(wram, start & ~0x1FFFu);

@@ -10,12 +10,15 @@
 // The status line is drawn into the border below the picture.  Once SDL is
 // started, every way out of the process shuts it down again.
 #include <SDL.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <string>
 
 #include "input/event_device.h"
 #include "input/joypad.h"
@@ -47,6 +50,7 @@ uint16_t keycode_of(SDLKey key) {
     case SDLK_ESCAPE: return KEYCODE_ESC;
     case SDLK_p: return KEYCODE_P;
     case SDLK_TAB: return KEYCODE_TAB;
+    case SDLK_r: return KEYCODE_R;
     case SDLK_F2: return KEYCODE_F2;
     case SDLK_F4: return KEYCODE_F4;
     default: return 0;
@@ -89,6 +93,29 @@ int present_at(const uint16_t* frame, uint64_t show_at) {
     return result;
 }
 
+// The screen cannot be had (no framebuffer device, no permission to open
+// it, no display, a driver SDL lacks): SDL's own reason and what was
+// tried, the video driver and, for the framebuffer console, the device
+// (SDL_FBDEV, or SDL's /dev/fb0), so that a handheld's set-up can be put
+// right.  The exit handler gives the console back.
+[[noreturn]] void screen_refused() {
+    char name[32];
+    const char* driver = SDL_VideoDriverName(name, sizeof name) ? name : std::getenv("SDL_VIDEODRIVER");
+    std::string tried = driver && *driver ? std::string("SDL video driver ") + driver : "SDL's default video driver";
+    if (tried.ends_with(" fbcon")) {
+        const char* device = std::getenv("SDL_FBDEV");
+        if (!device || !*device) device = "/dev/fb0";
+        tried += std::string(", framebuffer ") + device;
+        // SDL says only that it found no device: the system's reason for
+        // the one it opens (read and write, as SDL opens it) tells more.
+        int fd = open(device, O_RDWR | O_CLOEXEC);
+        if (fd < 0) tried += std::string(": ") + std::strerror(errno);
+        else close(fd);
+    }
+    std::fprintf(stderr, "velkarn: cannot open the screen (%s): %s\n", tried.c_str(), SDL_GetError());
+    std::exit(1);
+}
+
 }  // namespace
 
 // On the framebuffer console SDL puts the terminal into graphics mode and
@@ -106,15 +133,10 @@ int present_at(const uint16_t* frame, uint64_t show_at) {
 // 24-bit display the video information describes the display, while the
 // 16-bit surface we draw into is 5-6-5.
 void video_open() {
-    SDL_Init(SDL_INIT_VIDEO);
+    bool started = SDL_Init(SDL_INIT_VIDEO) == 0;
     std::atexit(SDL_Quit);
-    screen_surface = SDL_SetVideoMode(SCREEN_MODE_WIDTH, SCREEN_MODE_HEIGHT, 16, SDL_SWSURFACE);
-    if (!screen_surface) {
-        static const char message[] = "ERROR: SDL_SetVideoMode\n";
-        ssize_t written = write(STDERR_FILENO, message, sizeof message - 1);
-        (void)written;  // with standard error gone there is no one left to tell
-        std::exit(1);
-    }
+    if (started) screen_surface = SDL_SetVideoMode(SCREEN_MODE_WIDTH, SCREEN_MODE_HEIGHT, 16, SDL_SWSURFACE);
+    if (!screen_surface) screen_refused();
     const SDL_PixelFormat* format = screen_surface->format;
     screen_pixel_format = {format->Rloss, format->Gloss, format->Bloss,
                            format->Rshift, format->Gshift, format->Bshift};

@@ -45,6 +45,7 @@ uint32_t lcd_line_origin;
 uint16_t lcd_mode0_at;
 uint8_t lcd_next_boundary;
 uint16_t lcd_boundary_cycles[4];
+uint32_t lcd_frame_cycles;
 
 namespace {
 
@@ -279,6 +280,17 @@ void lcd_boundary_event() {
     }
 }
 
+// The line's LCD cycles: its CPU cycles at the speed it ends in (a line in
+// which the LCD was switched on runs longer, from its start to the new
+// line's end).  Every line counts at least 456, so a frame holds at most
+// 154 lines.
+bool lcd_line_ended(uint32_t line_cycles) {
+    lcd_frame_cycles += line_cycles >> speed_shift;
+    if (ly_counter != LCD_LAST_VISIBLE_LINE && lcd_frame_cycles < LCD_FRAME_CYCLES) return false;
+    lcd_frame_cycles = 0;
+    return true;
+}
+
 uint8_t lcd_stat_read() {
     uint8_t stat = static_cast<uint8_t>(io_regs[IO_STAT] | 0x80);
     if (lcd_off) return static_cast<uint8_t>(stat & ~STAT_MODE);
@@ -384,6 +396,7 @@ void lcd_state_loaded() {
     lcd_next_boundary = std::min<uint8_t>(lcd_next_boundary, 3);
     lcd_mode0_at = static_cast<uint16_t>(std::clamp<int32_t>(lcd_mode0_at, OAM_SCAN_CYCLES + DRAWING_CYCLES, LINE_CYCLES - 1));
     lcd_line_origin = std::min<uint32_t>(lcd_line_origin, LINE_CYCLES << 1);
+    lcd_frame_cycles = std::min(lcd_frame_cycles, LCD_FRAME_CYCLES);
     plan_boundaries();
 }
 
@@ -401,5 +414,6 @@ void lcd_clear_state() {
     lcd_line_origin = static_cast<uint32_t>(-LINE_153_LY_ZERO);
     lcd_mode0_at = OAM_SCAN_CYCLES + DRAWING_CYCLES;
     lcd_next_boundary = 3;
+    lcd_frame_cycles = 0;
     plan_boundaries();
 }

@@ -11,6 +11,8 @@
 
 // The last line of the picture: once it is over, the frame is drawn whole.
 constexpr uint8_t LCD_LAST_VISIBLE_LINE = 143;
+// A console frame in LCD cycles: 154 lines of 456.
+constexpr uint32_t LCD_FRAME_CYCLES = 154 * 456;
 
 // The line the LCD is on, 0..153.  While the LCD is off it goes on counting
 // the lines of the frame loop (whose frames are still presented), but LY
@@ -67,6 +69,17 @@ void lcd_line_begin();
 inline uint32_t lcd_boundary() {
     return lcd_line_origin + (uint32_t{lcd_boundary_cycles[lcd_next_boundary]} << speed_shift);
 }
+// The LCD cycles run since the last frame was whole (lcd_line_ended).
+extern uint32_t lcd_frame_cycles;
+// The scanline loop's line is over after `line_cycles` CPU cycles.  True
+// when a frame is whole with it: at the end of line 143, or, where the LCD
+// has been off or restarted so that no line 143 ended, one console frame
+// (LCD_FRAME_CYCLES) after the last frame, as the lines of an LCD that
+// stays off make frames.  So frames go on being presented, and all that
+// runs at each frame (the player's events, pacing and battery save, the
+// runner's frame count, recordings) goes on, whatever a cartridge does
+// with LCDC.
+bool lcd_line_ended(uint32_t line_cycles);
 // The change due at the next boundary, which has been reached.
 void lcd_boundary_event();
 // Makes the change due at the boundary once cycle_counter has reached it;

@@ -29,16 +29,62 @@ void halt_in_first_slice(uint8_t master) {
     ASSERT_EQ(cpu_regs.PC, PROGRAM_START + 1);
 }
 
-// EI, then HALT with a request pending and enabled: IME is set after HALT,
-// which ends at once, and the dispatch follows it.
-TEST(CpuHalt, PendingInterruptWithImeIsEnteredAtOnce) {
+// EI, then HALT with a request pending and enabled: HALT runs with IME
+// still clear, which is the HALT bug, so it does not sleep and PC stays on
+// it; IME is set after it and the dispatch follows at once, with the HALT
+// itself as the return address.
+TEST(CpuHalt, EiThenHaltWithARequestWaitingReturnsToTheHalt) {
     cpu_boot({0xFB, 0x76});
     io_regs[IO_IF] = ie_register = INT_TIMER;
     run_to(8);
     EXPECT_EQ(cpu_regs.PC, 0x0050);
-    EXPECT_EQ(bus_read16(cpu_regs.SP), PROGRAM_START + 2);
+    EXPECT_EQ(bus_read16(cpu_regs.SP), PROGRAM_START + 1);
     EXPECT_EQ(cpu_regs.halted, 0);
     EXPECT_EQ(cpu_regs.cycle_counter, 8u + 20u) << "EI, HALT and the dispatch";
+}
+
+// A HALT with IME clear while an enabled request waits (the HALT bug) does
+// not sleep, and the next opcode is fetched without PC moving past it: the
+// instruction after HALT runs twice, or reads its own opcode as its
+// operand.  The rows: the program after HALT, the cycles to run (HALT's 4
+// included), then A, PC, SP and the word on top of the stack after them.
+struct halt_bug_case {
+    const char* name;
+    std::vector<uint8_t> after_halt;
+    uint32_t cycles;
+    uint8_t a;
+    uint16_t pc, sp, pushed;
+};
+
+const halt_bug_case halt_bug_cases[] = {
+    {"INC A runs twice", {0x3C, 0x00}, 12, 2, PROGRAM_START + 2, TEST_STACK, 0},
+    // LD A,n reads 0x3E as n; n (INC A) then runs as an opcode.
+    {"LD A,n takes its own opcode", {0x3E, 0x3C, 0x00}, 16, 0x3F, PROGRAM_START + 3, TEST_STACK, 0},
+    // RST pushes its own address: returning there runs it again.
+    {"RST pushes its own address", {0xFF}, 20, 0, 0x0038, TEST_STACK - 2, PROGRAM_START + 1},
+    // A second HALT is fetched again and again while the request waits.
+    {"HALT after HALT repeats", {0x76, 0x3C}, 40, 0, PROGRAM_START, TEST_STACK, 0},
+};
+
+TEST(CpuHalt, HaltBugFetchesTheNextByteTwice) {
+    for (const halt_bug_case& c : halt_bug_cases) {
+        std::vector<uint8_t> program = {0x76};
+        program.insert(program.end(), c.after_halt.begin(), c.after_halt.end());
+        cpu_boot(program);
+        load_bytes(0x0038, {0x00});
+        io_regs[IO_IF] = ie_register = INT_VBLANK;
+        run_to(c.cycles);
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(cpu_regs.halted, 0);
+        EXPECT_EQ(cpu_regs.cycle_counter, c.cycles);
+        EXPECT_EQ(cpu_regs.A, c.a);
+        EXPECT_EQ(cpu_regs.PC, c.pc);
+        EXPECT_EQ(cpu_regs.SP, c.sp);
+        if (c.pushed) {
+            EXPECT_EQ(bus_read16(cpu_regs.SP), c.pushed);
+        }
+        EXPECT_EQ(io_regs[IO_IF], INT_VBLANK) << "nothing dispatched";
+    }
 }
 
 TEST(CpuHalt, SleepsThroughSlicesWithNoAccess) {

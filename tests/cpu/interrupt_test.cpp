@@ -78,6 +78,8 @@ const delay_case delay_cases[] = {
     // EI: IME becomes 1 after the next instruction, and the dispatch follows.
     {"EI, request before it", {0xFB, 0x00, 0x00}, 0, 0, {{0xC001, 0}, {0x0040, 0}}, 0xC002},
     {"EI, request after it", {0xFB, 0x00, 0x00}, 0, 1, {{0xC001, 0}, {0x0040, 0}}, 0xC002},
+    // EI, EI: the second does not put the first off again.
+    {"EI then EI", {0xFB, 0xFB, 0x00}, 0, 0, {{0xC001, 0}, {0x0040, 0}}, 0xC002},
     // EI, DI: the EI is called off.
     {"EI then DI", {0xFB, 0xF3, 0x00}, 0, 0, {{0xC001, 0}, {0xC002, 0}, {0xC003, 0}}, 0},
     // RETI (to 0xC010) enables at once: the dispatch follows it.

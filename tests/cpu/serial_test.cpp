@@ -55,12 +55,14 @@ TEST(Serial, TransferEndsOnTheSerialClock) {
         uint32_t end = WRITE_AT + (c.cycles ? c.cycles : 100000);
         cpu_regs.cycle_counter = end - 1;
         EXPECT_EQ(bus_read8(0xFF01), 0x42);
-        EXPECT_EQ(bus_read8(0xFF02), c.sc);
+        // SC's unused bits read 1 (the colour model's bit 1 is its speed).
+        uint8_t unused = c.colour ? 0x7C : 0x7E;
+        EXPECT_EQ(bus_read8(0xFF02), c.sc | unused);
         EXPECT_EQ(bus_read8(0xFF0F) & INT_SERIAL, 0);
         if (!c.cycles) continue;
         cpu_regs.cycle_counter = end;
         EXPECT_EQ(bus_read8(0xFF01), 0xFF);
-        EXPECT_EQ(bus_read8(0xFF02), c.sc & 0x7F);
+        EXPECT_EQ(bus_read8(0xFF02), (c.sc & 0x7F) | unused);
         EXPECT_EQ(bus_read8(0xFF0F) & INT_SERIAL, INT_SERIAL);
         EXPECT_EQ(serial_bits_left, 0);
     }

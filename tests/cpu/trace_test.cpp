@@ -89,7 +89,7 @@ TEST(CpuUndefined, PrintsItsLineAndStops) {
         std::string err = capture_stderr([] { run_to(100); });
         char expected[96];
         std::snprintf(expected, sizeof expected,
-                      "PC=C000: A=12, B=34, D=78, E=9A, H=BC, L=DE, F=F5, SP=DFF0, opcode=%02X\n", op);
+                      "PC=C000: A=12, B=34, C=56, D=78, E=9A, H=BC, L=DE, F=F5, SP=DFF0, opcode=%02X\n", op);
         EXPECT_EQ(err, expected);
         EXPECT_EQ(cpu_dead, 1);
         EXPECT_EQ(cpu_regs.PC, PROGRAM_START) << "PC stays on the opcode";
@@ -103,7 +103,7 @@ TEST(CpuUndefined, FollowsTheTraceLine) {
     std::string err = capture_stderr([] { run_one(); });
     EXPECT_EQ(err,
               "PC=C000: A=00, B=00, C=00, D=00, E=00, H=00, L=00, F=00, SP=DFF0, opcode=DD\n"
-              "PC=C000: A=00, B=00, D=00, E=00, H=00, L=00, F=00, SP=DFF0, opcode=DD\n");
+              "PC=C000: A=00, B=00, C=00, D=00, E=00, H=00, L=00, F=00, SP=DFF0, opcode=DD\n");
 }
 
 // The rest of the machine goes on: slices still end at their targets, but the

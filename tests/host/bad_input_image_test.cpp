@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "host/bad_input_support.h"
+#include "support/archive_fixture.h"
 #include "support/process.h"
 
 namespace {
@@ -55,7 +56,6 @@ TEST_P(HostileImage, RunsItsFrames) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, HostileImage,
     ::testing::Values(
-        running_case{"one_byte", {0x00}, "ROM type: 255, ROM size: 1 bytes\n"},
         running_case{"header_only", with_header(std::vector<uint8_t>(0x150, 0x00), 0x01, 0x80),
                      "ROM type: 1, ROM size: 336 bytes\n"},
         running_case{"one_bank_mbc5", make_image(0x4000, 0x19, true), "ROM type: 25, ROM size: 16384 bytes\n"},
@@ -65,29 +65,52 @@ INSTANTIATE_TEST_SUITE_P(
         running_case{"unknown_type_ff", make_image(0x8000, 0xFF, true), "ROM type: 255, ROM size: 32768 bytes\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// 64 MiB is the largest image taken (no cartridge exceeds 8 MiB); one byte
-// more, or a size past what 32 bits can hold, is refused before anything is
-// allocated or read.
-TEST(HostileImage, LargerThan64MiBIsRefused) {
+// One limit for every form of image: 8 MiB, the largest cartridge made,
+// raw or unpacked from an archive.  One byte more, or a size past what 32
+// bits can hold, is refused before anything is allocated or read; an image
+// shorter than its header (0x150 bytes) is no cartridge either.
+struct refused_size_case {
+    const char* name;
+    off_t size;            // of a raw image, a sparse file
+    const char* reason;
+};
+
+TEST(HostileImage, SizesOutsideTheLimitsAreRefused) {
+    const refused_size_case cases[] = {
+        {"over_8_mib", (off_t{8} << 20) + 1, "image larger than 8 MiB, the largest cartridge made"},
+        {"over_4_gib", off_t{5} << 30, "image larger than 8 MiB, the largest cartridge made"},
+        {"one_byte", 1, "it holds 1 byte, less than the cartridge header (0x150 bytes)"},
+        {"header_less_one", 0x14F, "it holds 335 bytes, less than the cartridge header (0x150 bytes)"},
+    };
     scratch_folder dir;
-    for (off_t size : {(off_t{64} << 20) + 1, off_t{5} << 30}) {
-        std::string rom = sparse_file(dir, "huge.gb", size);
+    for (const refused_size_case& c : cases) {
+        std::string rom = sparse_file(dir, std::string(c.name) + ".gb", c.size);
         for (const std::string& program : bad_input::programs()) {
             process_result result = run_process({program, rom}, 60, bad_input::dummy_video);
-            EXPECT_EQ(result.status, bad_input::unreadable_image_status(program)) << program << " " << size;
-            EXPECT_EQ(result.err, "velkarn: cannot read '" + rom + "': image larger than 64 MiB\n")
-                << program << " " << size;
+            EXPECT_EQ(result.status, bad_input::unreadable_image_status(program)) << program << " " << c.name;
+            EXPECT_EQ(result.err, bad_input::name_of(program) + ": cannot read '" + rom + "': " + c.reason + "\n")
+                << program << " " << c.name;
             EXPECT_EQ(result.out, "") << program;
         }
     }
 }
 
-TEST(HostileImage, Exactly64MiBRuns) {
+// The same short image in an archive is refused for the same reason.
+TEST(HostileImage, AShortImageInAnArchiveIsRefused) {
     scratch_folder dir;
-    std::string rom = sparse_file(dir, "big.gb", off_t{64} << 20);
+    std::string rom = dir.put("short.gb.gz", make_gzip(std::vector<uint8_t>(0x20, 0x00)));
+    process_result result = run_process({bad_input::headless(), rom});
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.err, "velkarn-headless: cannot read '" + rom +
+                              "': it holds 32 bytes, less than the cartridge header (0x150 bytes)\n");
+}
+
+TEST(HostileImage, Exactly8MiBRuns) {
+    scratch_folder dir;
+    std::string rom = sparse_file(dir, "big.gb", off_t{8} << 20);
     process_result result = run_process({bad_input::headless(), "--frames", "10", rom});
     EXPECT_EQ(result.status, 0) << result.err;
-    EXPECT_EQ(result.err, "ROM type: 0, ROM size: 67108864 bytes\n");
+    EXPECT_EQ(result.err, "ROM type: 0, ROM size: 8388608 bytes\n");
 }
 
 }  // namespace

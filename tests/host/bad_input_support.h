@@ -20,6 +20,9 @@ inline std::vector<std::string> programs() {
 #endif
 }
 
+// Every message begins with the name of the program that prints it.
+inline std::string name_of(const std::string& program) { return program.substr(program.rfind('/') + 1); }
+
 // The SDL program never touches a real screen in the tests.
 inline const std::vector<std::string> dummy_video = {"SDL_VIDEODRIVER=dummy"};
 

@@ -13,6 +13,7 @@
 #include "host/runner/headless_serial.h"
 #include "host/machine.h"
 #include "host/player/player_sdl.h"
+#include "host/state/rewind_ring.h"
 #include "input/event_device.h"
 #include "input/joypad.h"
 #include "input/program_keys.h"
@@ -139,6 +140,38 @@ TEST(NoAllocation, WhileRunningTheDemo) {
     std::vector<uint8_t> demo = read_file(build_path("cartridges/demo/demo.gbc"));
     ASSERT_FALSE(demo.empty()) << "the demo cartridge is built with the suite";
     expect_no_allocation(demo);
+}
+
+// The rewind ring takes its memory once: snapshots every four frames, with
+// the ring full and dropping the oldest, and steps back, allocate nothing.
+TEST(NoAllocation, WhileTakingRewindSnapshotsAndSteppingBack) {
+    std::vector<uint8_t> demo = read_file(build_path("cartridges/demo/demo.gbc"));
+    ASSERT_FALSE(demo.empty());
+    install_counter();
+    screen_pixel_format = PIXEL_FORMAT_RGB565;
+    palette_compute_shades();
+    boot_image(demo);
+    rewind_open(size_t{1} << 20);
+    auto play = [](int frames) {
+        for (int done = 0; done < frames;) {
+            joypad_set_state(done % 40 < 20 ? 0xFF : static_cast<uint8_t>(~(JOY_A | JOY_RIGHT)));
+            if (frame_loop_line()) {
+                rewind_frame_presented();
+                ++done;
+            }
+        }
+    };
+    play(60);
+    allocations = 0;
+    counting = true;
+    play(600);
+    for (int step = 0; step < 20; ++step) rewind_step_back();
+    play(100);
+    counting = false;
+    EXPECT_EQ(allocations.load(), 0);
+    EXPECT_GT(rewind_snapshots(), 10u);
+    rewind_close();
+    machine_power_off();
 }
 
 #if VELKARN_SDL_PROGRAM

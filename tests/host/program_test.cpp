@@ -1,4 +1,4 @@
-// The two programs seen from outside: usage text, the report line, the
+// The two programs seen from outside: the command line, the report line, the
 // unreadable-image error (an unusable archive too), a clean exit on SIGINT and SIGTERM, and SDL shut
 // down on every way out of velkarn.
 #include <gtest/gtest.h>
@@ -13,6 +13,7 @@
 #include <fstream>
 #include <thread>
 
+#include "host/bad_input_support.h"
 #include "support/archive_fixture.h"
 #include "support/machine_fixture.h"
 #include "support/process.h"
@@ -27,14 +28,65 @@ const std::vector<std::string> dummy_video = {"SDL_VIDEODRIVER=dummy"};
 std::string velkarn() { return build_path("velkarn"); }
 std::string headless() { return build_path("velkarn-headless"); }
 
-TEST(Program, NoArgumentPrintsOnlyTheUsageText) {
-    SKIP_WITHOUT_SDL_PROGRAM();
-    process_result result = run_process({velkarn()}, 30, dummy_video);
-    EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(result.err, "Usage: velkarn <filename.gb>\n");
-    EXPECT_EQ(result.err.size(), 29u);
-    EXPECT_EQ(result.out, "");
+// An image that cannot be read ends velkarn with status 1 and the runner,
+// for which it is an argument it cannot use, with status 2.
+std::vector<std::pair<std::string, int>> programs_and_refusal_status() {
+    std::vector<std::pair<std::string, int>> programs = {{headless(), 2}};
+    if (VELKARN_SDL_PROGRAM) programs.push_back({velkarn(), 1});
+    return programs;
 }
+
+const std::string usage_text =
+    "Usage: velkarn <filename.gb>\n"
+    "       velkarn --record <recording.vkr> <filename.gb>\n"
+    "       velkarn --replay <recording.vkr> <filename.gb>\n"
+    "       velkarn --help\n";
+
+// A command line of none of velkarn's forms ends it with status 2, what is
+// wrong said in one line (when anything was given) and the usage of every
+// form after it; --help prints the usage on standard output, status 0.
+struct command_line_case {
+    const char* name;
+    std::vector<std::string> args;  // "GAME" stands for a cartridge that runs
+    int status;
+    std::string err;                // before the usage text, which follows when the status is 2
+};
+
+void PrintTo(const command_line_case& c, std::ostream* os) { *os << c.name; }
+
+class ProgramCommandLine : public ::testing::TestWithParam<command_line_case> {};
+
+TEST_P(ProgramCommandLine, IsRefusedWithTheUsageOrHelped) {
+    SKIP_WITHOUT_SDL_PROGRAM();
+    scratch_folder dir;
+    std::string rom = dir.put("game.gb", make_image(0x8000, 0x00));
+    std::vector<std::string> argv = {velkarn()};
+    for (const std::string& arg : GetParam().args) argv.push_back(arg == "GAME" ? rom : arg);
+    process_result result = run_process(argv, 30, dummy_video);
+    EXPECT_EQ(result.status, GetParam().status);
+    if (GetParam().status == 0) {
+        EXPECT_EQ(result.out.rfind(usage_text, 0), 0u) << result.out;
+        EXPECT_NE(result.out.find("from 0x150 bytes (its header) to 8 MiB"), std::string::npos) << result.out;
+        EXPECT_EQ(result.err, "");
+    } else {
+        EXPECT_EQ(result.err, GetParam().err + usage_text);
+        EXPECT_EQ(result.out, "") << "the screen never opened";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ProgramCommandLine,
+    ::testing::Values(command_line_case{"no_argument", {}, 2, ""},
+                      command_line_case{"help", {"--help"}, 0, ""},
+                      command_line_case{"h", {"-h"}, 0, ""},
+                      command_line_case{"an_argument_more", {"GAME", "more"}, 2,
+                                        "velkarn: one image only: 'more' is one too many\n"},
+                      command_line_case{"unknown_option", {"--fast", "GAME"}, 2, "velkarn: unknown option '--fast'\n"},
+                      command_line_case{"record_without_image", {"--record", "only.vkr"}, 2,
+                                        "velkarn: --record wants a recording and an image\n"},
+                      command_line_case{"replay_with_more", {"--replay", "a.vkr", "GAME", "more"}, 2,
+                                        "velkarn: one image only: 'more' is one too many\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // The program runs until asked to stop; each signal ends it through the
 // normal shutdown with status 0, after the report line.
@@ -44,7 +96,7 @@ TEST_P(ProgramSignal, EndsCleanlyAfterTheReportLine) {
     SKIP_WITHOUT_SDL_PROGRAM();
     scratch_folder dir;
     std::string rom = dir.put("game.gb", make_image(0x10000, 0x01));
-    running_process child = start_process({velkarn(), rom, "ignored", "arguments"}, dummy_video);
+    running_process child = start_process({velkarn(), rom}, dummy_video);
     std::string out = read_until(child, "\n", 30);
     EXPECT_EQ(out, "ROM type: 1, ROM size: 65536 bytes\n");
     kill(child.pid, GetParam());
@@ -101,8 +153,29 @@ INSTANTIATE_TEST_SUITE_P(
                       way_out_case{"sigint", SIGINT, "game.gb", "dummy", 0, "init\nmode\nquit\n"},
                       way_out_case{"sighup", SIGHUP, "game.gb", "dummy", 0, "init\nmode\nquit\n"},
                       way_out_case{"unreadable_image", 0, "/velkarn/no/such/image.gb", "dummy", 1, ""},
-                      way_out_case{"no_screen_mode", 0, "game.gb", "no-such-driver", 1, "init\nno mode\nquit\n"}),
+                      way_out_case{"no_video_driver", 0, "game.gb", "no-such-driver", 1, "init\nquit\n"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A screen that cannot be opened (here the framebuffer console's driver
+// with no framebuffer device where SDL_FBDEV points) ends velkarn with
+// status 1, saying why in the program's usual form: the driver and the
+// device tried, the system's reason for the device, and SDL's own.  (The
+// report line comes once the screen is open.)
+TEST(ProgramScreen, ThatCannotBeOpenedSaysWhy) {
+    SKIP_WITHOUT_SDL_PROGRAM();
+    scratch_folder dir;
+    std::string rom = dir.put("game.gb", make_image(0x8000, 0x00));
+    std::string device = dir.path("fb0");
+    process_result result =
+        run_process({velkarn(), rom}, 30, {"SDL_VIDEODRIVER=fbcon", "SDL_FBDEV=" + device});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, "");
+    std::string said = "velkarn: cannot open the screen (SDL video driver fbcon, framebuffer " + device +
+                       ": No such file or directory): ";
+    EXPECT_EQ(result.err.rfind(said, 0), 0u) << result.err;
+    EXPECT_GT(result.err.size(), said.size() + 1) << "SDL's reason is missing";
+    EXPECT_EQ(result.err.find('\n'), result.err.size() - 1) << result.err;
+}
 
 // Under nohup a hangup is meant to be ignored: the program plays on until
 // it is ended some other way.
@@ -145,13 +218,11 @@ TEST_P(UnreadableImage, IsRefusedWithTheReason) {
     if (name == "folder.gb") mkdir(path.c_str(), 0755);
     if (name == "fifo.gb") mkfifo(path.c_str(), 0644);
     if (name == "device") path = "/dev/null";
-    std::string expected = "velkarn: cannot read '" + path + "': " + GetParam().reason + "\n";
-    std::vector<std::pair<std::string, int>> programs = {{headless(), 2}};
-    if (VELKARN_SDL_PROGRAM) programs.push_back({velkarn(), 1});
-    for (const auto& [program, status] : programs) {
+    for (const auto& [program, status] : programs_and_refusal_status()) {
         process_result result = run_process({program, path}, 30, dummy_video);
         EXPECT_EQ(result.status, status) << program;
-        EXPECT_EQ(result.err, expected) << program;
+        EXPECT_EQ(result.err, bad_input::name_of(program) + ": cannot read '" + path + "': " + GetParam().reason + "\n")
+            << program;
         EXPECT_EQ(result.out, "") << program;
     }
 }
@@ -176,13 +247,11 @@ TEST(UnreadableArchive, IsRefusedLikeAnImage) {
         {dir.put("game.gb.gz", make_image()), "not a gzip file"},
         {dir.put("notes.zip", make_zip({{"notes.txt", {'x'}}})), "it holds no .gb or .gbc file"},
     };
-    std::vector<std::pair<std::string, int>> programs = {{headless(), 2}};
-    if (VELKARN_SDL_PROGRAM) programs.push_back({velkarn(), 1});
     for (const auto& [path, reason] : cases)
-        for (const auto& [program, status] : programs) {
+        for (const auto& [program, status] : programs_and_refusal_status()) {
             process_result result = run_process({program, path}, 30, dummy_video);
             EXPECT_EQ(result.status, status) << program << " " << path;
-            EXPECT_EQ(result.err, "velkarn: cannot read '" + path + "': " + reason + "\n") << program;
+            EXPECT_EQ(result.err, bad_input::name_of(program) + ": cannot read '" + path + "': " + reason + "\n") << program;
             EXPECT_EQ(result.out, "") << program;
         }
 }
@@ -192,6 +261,7 @@ TEST(Headless, HelpGoesToStandardOutput) {
     EXPECT_EQ(result.status, 0);
     EXPECT_NE(result.out.find("Usage: velkarn-headless [options] ROM"), std::string::npos);
     EXPECT_NE(result.out.find("default 10000"), std::string::npos);
+    EXPECT_NE(result.out.find("from 0x150 bytes\n(its header) to 8 MiB"), std::string::npos) << "the image's limits";
     EXPECT_EQ(result.err, "");
 }
 

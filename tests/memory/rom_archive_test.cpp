@@ -64,11 +64,11 @@ TEST_F(RomArchive, TakesTheWholeOfAGzipStream) {
 }
 
 TEST_F(RomArchive, ExactlyEightMiBUnpackedIsTaken) {
-    std::vector<uint8_t> big(ROM_ARCHIVE_MAX_SIZE, 0x00);
+    std::vector<uint8_t> big(ROM_MAX_IMAGE_SIZE, 0x00);
     ASSERT_TRUE(load("big.gz", make_gzip(big))) << reason;
-    EXPECT_EQ(rom_size, ROM_ARCHIVE_MAX_SIZE);
+    EXPECT_EQ(rom_size, ROM_MAX_IMAGE_SIZE);
     ASSERT_TRUE(load("big.zip", make_zip({{"big.gb", big}}))) << reason;
-    EXPECT_EQ(rom_size, ROM_ARCHIVE_MAX_SIZE);
+    EXPECT_EQ(rom_size, ROM_MAX_IMAGE_SIZE);
 }
 
 struct refused_case {
@@ -99,7 +99,7 @@ std::vector<uint8_t> cut(std::vector<uint8_t> bytes, size_t keep) {
     return bytes;
 }
 
-const std::vector<uint8_t> over_limit(ROM_ARCHIVE_MAX_SIZE + 1, 0x00);
+const std::vector<uint8_t> over_limit(ROM_MAX_IMAGE_SIZE + 1, 0x00);
 
 std::vector<refused_case> refused_cases() {
     std::vector<uint8_t> zip = make_zip({{"game.gb", cartridge(0x8000, 6)}});
@@ -171,7 +171,7 @@ TEST_F(RomArchive, ADamagedByteAnywhereIsLoadedOrRefusedSafely) {
             bool checked = at >= c.checked_from && at < c.checked_to && at != c.padding;
             if (load(c.name, damaged)) {
                 EXPECT_FALSE(checked) << c.name << " byte " << at << " damaged, yet loaded";
-                EXPECT_LE(rom_size, ROM_ARCHIVE_MAX_SIZE);
+                EXPECT_LE(rom_size, ROM_MAX_IMAGE_SIZE);
             } else {
                 EXPECT_FALSE(reason.empty()) << c.name << " byte " << at;
                 EXPECT_EQ(rom_image, nullptr) << c.name << " byte " << at;

@@ -85,7 +85,20 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(Clock, WritesKeepOnlyTheRegistersBits) {
     set({0xFF, 0xFF, 0xFF, 0xFF, 0xFF});
+    latch();
     EXPECT_EQ(read(), (registers{0x3F, 0x3F, 0x1F, 0xFF, 0xC1}));
+}
+
+// A write sets the counter, not the latched copy the game reads: the value
+// shows after the next latch, and until then what was latched before.
+TEST_F(Clock, WrittenValueReadsBackOnlyAfterTheNextLatch) {
+    set({10, 20, 3, 4, 0x40});
+    latch();
+    rtc_write(RTC_S, 33);
+    rtc_write(RTC_DL, 99);
+    EXPECT_EQ(read(), (registers{10, 20, 3, 4, 0x40})) << "before the latch";
+    latch();
+    EXPECT_EQ(read(), (registers{33, 20, 3, 99, 0x40})) << "after it";
 }
 
 TEST_F(Clock, CarryIsClearedOnlyByAWrite) {

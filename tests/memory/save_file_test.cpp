@@ -114,6 +114,8 @@ TEST_P(SaveRoundTrip, RamComesBackAtTheNextStart) {
     EXPECT_EQ(ram(c.ram_size), bytes);
     EXPECT_EQ(std::count(ext_ram + c.ram_size, ext_ram + sizeof ext_ram, 0), long(sizeof ext_ram - c.ram_size));
     if (clock) {
+        rtc_latch_write(0x00);
+        rtc_latch_write(0x01);
         EXPECT_EQ(rtc_read(RTC_DL), 0x42);
     }
 }

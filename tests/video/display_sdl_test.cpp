@@ -235,13 +235,14 @@ TEST_F(Display, EscapeOrClosingTheWindowAsksToQuit) {
     EXPECT_EQ(input_take_requests(), REQUEST_QUIT);
 }
 
-// No surface, no emulation: the message, status 1, and no report line
+// No surface, no emulation: the reason, status 1, and no report line
 // (the image is read before the screen opens, but reported after it).
 TEST(DisplayOpen, WithoutAScreenModeStopsWithStatusOne) {
     process_result result = run_process({build_path("velkarn"), picture_cartridge()}, 30,
                                         {"SDL_VIDEODRIVER=no-such-driver"});
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.err, "ERROR: SDL_SetVideoMode\n");
+    EXPECT_EQ(result.err.rfind("velkarn: cannot open the screen (SDL video driver no-such-driver): ", 0), 0u)
+        << result.err;
     EXPECT_EQ(result.out, "");
 }
 

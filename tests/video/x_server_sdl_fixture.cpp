@@ -105,7 +105,7 @@ running_process start_velkarn_with(const x_server& server, const std::vector<std
         velkarn = start_process(argv,
                                 probe.env({"SDL_VIDEODRIVER=x11", server.display, suppressions}));
         out = read_until(velkarn, "\n", 30);
-        if (!out.empty() || velkarn.err_seen.find("ERROR: SDL_SetVideoMode") == std::string::npos) break;
+        if (!out.empty() || velkarn.err_seen.find("velkarn: cannot open the screen") == std::string::npos) break;
         finish_process(velkarn, 30);
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
     }

@@ -1,14 +1,15 @@
 // velkarn: start-up, the main loop and shutdown of the program that owns the
-// screen.  With no argument it prints the usage text and ends; otherwise it
+// screen.  With --help it prints the usage and the help text on standard
+// output; with a command line of none of its forms (no argument at all
+// among them) the usage on standard error, and ends with status 2; otherwise it
 // reads the cartridge, opens the screen and the event device, reports the
-// cartridge, resets the machine and runs scanlines (with the player's pause
-// and fast-forward, player_sdl.cpp, save states, state_keys_sdl.cpp, and a
-// session recorded or replayed, session_sdl.cpp) until it is asked to quit
+// cartridge, resets the machine and runs scanlines (with the player's pause,
+// fast-forward and rewind, player_sdl.cpp, save states, state_keys_sdl.cpp,
+// and a session recorded or replayed, session_sdl.cpp) until it is asked to quit
 // (SIGINT, SIGTERM, SIGHUP, Escape or the window being closed), then leaves
 // through host_shutdown; SDL is shut down by the exit handler video_open
 // set.
 #include <SDL.h>
-#include <unistd.h>
 
 #include <csignal>
 #include <cstdio>
@@ -19,15 +20,25 @@
 #include "host/player/player_sdl.h"
 #include "host/player/session.h"
 #include "host/player/state_keys.h"
+#include "host/state/rewind_ring.h"
 #include "memory/rom.h"
 #include "memory/save_file.h"
 #include "video/display.h"
 
-static const char usage_text[] = "Usage: velkarn <filename.gb>\n";
-static const char session_usage_text[] =
+static const char usage_text[] =
     "Usage: velkarn <filename.gb>\n"
     "       velkarn --record <recording.vkr> <filename.gb>\n"
-    "       velkarn --replay <recording.vkr> <filename.gb>\n";
+    "       velkarn --replay <recording.vkr> <filename.gb>\n"
+    "       velkarn --help\n";
+static const char help_text[] =
+    "Plays a Game Boy or Game Boy Color cartridge: a .gb or .gbc image, or one\n"
+    "in a .zip or .gz archive, from 0x150 bytes (its header) to 8 MiB (the\n"
+    "largest cartridge made), raw or unpacked.  --record keeps the session in a\n"
+    "recording as you play, --replay shows one again and says whether it still\n"
+    "matches.\n"
+    "Keys: arrows, X (A), Z (B), Enter (Start), Backspace (Select); P pause,\n"
+    "Tab fast-forward, R (held) rewind, F2 save state, F4 load state, C trace,\n"
+    "Escape quit.\n";
 
 static void on_quit_signal(int) { host_request_quit(); }
 
@@ -55,12 +66,14 @@ static void host_shutdown() {
 }
 
 int main(int argc, char** argv) {
-    if (argc < 2) {
-        if (write(STDERR_FILENO, usage_text, sizeof usage_text - 1) < 0) return 0;
+    session_args args = session_parse(argc, argv);
+    if (args == SESSION_ARGS_HELP) {
+        std::fputs(usage_text, stdout);
+        std::fputs(help_text, stdout);
         return 0;
     }
-    if (!session_parse(argc, argv)) {
-        std::fputs(session_usage_text, stderr);
+    if (args == SESSION_ARGS_BAD) {
+        std::fputs(usage_text, stderr);
         return 2;
     }
     install_signal_handlers();
@@ -75,7 +88,10 @@ int main(int argc, char** argv) {
     if (session.kind != SESSION_REPLAY) save_open(session.image);
     SDL_WM_SetCaption("velkarn", nullptr);
     player_install_hooks();
-    if (session.kind != SESSION_REPLAY) state_keys_install(session.image);
+    if (session.kind != SESSION_REPLAY) {
+        state_keys_install(session.image);
+        rewind_open();
+    }
     running = 1;
     quit = 0;
     if (!session_start()) return 1;

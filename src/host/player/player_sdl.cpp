@@ -3,16 +3,25 @@
 // most one per 17 ms, with SDL's events still taken every frame so that the
 // release is seen at once); battery saves are ticked per frame and in the
 // pause wait, so a save that falls due while paused is written, and the
-// event device is read there even if it has not signalled.  The status
-// line shows the latest message for two seconds, else "PAUSED" while paused,
-// else "FAST ×8" while fast-forward is held, else what the session is
-// ("REC" while recording, "REPLAY" while replaying) or nothing.
+// event device is read there even if it has not signalled.  While R is
+// held the machine goes back a snapshot of the rewind ring every second
+// presented frame (rewind_ring.h: a snapshot every four frames of play, so
+// the game runs backwards at twice its speed), each shown with its own
+// picture, until R is let go or the player asks for something else; play
+// goes on from the moment shown, with the buttons whose keys are held then.
+// The status line shows the latest message for two seconds, else "PAUSED"
+// while paused, else "REWIND" while R is held ("REWIND END" once the oldest
+// moment kept is reached), else "FAST ×8" while fast-forward is held, else
+// what the session is ("REC" while recording, "REPLAY" while replaying) or
+// nothing.
 #include "host/player/player_sdl.h"
 
 #include <SDL.h>
 
 #include "host/frame_loop.h"
+#include "host/state/rewind_ring.h"
 #include "input/event_device.h"
+#include "input/joypad.h"
 #include "input/program_keys.h"
 #include "memory/save_file.h"
 #include "video/display.h"
@@ -23,17 +32,21 @@ namespace {
 const char STATUS_NONE[] = "";
 const char STATUS_PAUSED[] = "PAUSED";
 const char STATUS_FAST[] = "FAST ×8";
+const char STATUS_REWIND[] = "REWIND";
+const char STATUS_REWIND_END[] = "REWIND END";
 
 const char* shown = STATUS_NONE;
 const char* idle_status = STATUS_NONE;
 const char* message;          // the latest message, while it lasts
 uint32_t message_since;
 unsigned frames_unshown;      // frames emulated since the last one presented
+const char* rewind_status;    // while R holds the picture, else null
 
 const char* status_wanted() {
     if (message && SDL_GetTicks() - message_since < STATUS_SHOW_MS) return message;
     message = nullptr;
     if (running == 0) return STATUS_PAUSED;
+    if (rewind_status) return rewind_status;
     if (fast_forward_held) return STATUS_FAST;
     return idle_status;
 }
@@ -57,8 +70,36 @@ void present_paced() {
     }
 }
 
+// Anything else asked for (pause, a state key, quit) ends the rewind at
+// once; the loop takes it between the next two lines.
+bool rewind_goes_on() { return rewind_held && input_requests == 0 && !host_quit_requested; }
+
+// While R is held: one step back every REWIND_PRESENTS_PER_STEP frames
+// presented at the console's pace.  The keys are still taken: those held
+// when R is let go are the buttons play goes on with.
+void rewind_while_held() {
+    message = nullptr;
+    for (unsigned presents = 0; rewind_goes_on(); ++presents) {
+        if (presents % REWIND_PRESENTS_PER_STEP == 0) {
+            uint8_t held = joypad_keys_held();
+            bool stepped = rewind_step_back();
+            if (stepped) joypad_follow_keys(held);
+            rewind_status = stepped ? STATUS_REWIND : STATUS_REWIND_END;
+        }
+        status_update();
+        present_frame(frame_buffer);
+        input_frame_tick();
+        while (input_poll()) {
+        }
+        save_frame_tick(save_clock_ms());
+    }
+    rewind_status = nullptr;
+}
+
 void player_present() {
     input_frame_tick();
+    if (rewind_held && rewind_is_open()) rewind_while_held();
+    else rewind_frame_presented();
     present_paced();
     save_frame_tick(save_clock_ms());
     status_update();

@@ -1,6 +1,6 @@
 // The SDL program's part of the main loop: what it does once per frame
-// (normal or fast-forward presentation, the battery-save tick, the status
-// line), after every line, in the pause wait, and with the requests that the
+// (normal or fast-forward presentation, the rewind, the battery-save tick,
+// the status line), after every line, in the pause wait, and with the requests that the
 // player's keys leave.
 #pragma once
 #include <cstdint>
@@ -11,6 +11,9 @@
 // the console's speed.
 constexpr unsigned FAST_FORWARD_FRAMES = 8;
 constexpr uint32_t FAST_FORWARD_PERIOD_MS = 17;
+// While R is held, a step back in the rewind ring every this many frames
+// presented: with a snapshot every four frames, twice the speed of play.
+constexpr unsigned REWIND_PRESENTS_PER_STEP = 2;
 // How long a message stays on the status line, and the pause wait's step.
 constexpr uint32_t STATUS_SHOW_MS = 2000;
 constexpr uint32_t PAUSE_POLL_MS = 20;

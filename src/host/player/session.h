@@ -13,9 +13,13 @@ struct session_options {
 };
 extern session_options session;
 
-// "GAME ...", "--record FILE.vkr GAME ..." or "--replay FILE.vkr GAME ...":
-// false when an option lacks its file or the image.
-bool session_parse(int argc, char** argv);
+// The command line's three forms, "GAME", "--record FILE.vkr GAME" and
+// "--replay FILE.vkr GAME", and "--help" (or "-h").
+enum session_args { SESSION_ARGS_RUN, SESSION_ARGS_HELP, SESSION_ARGS_BAD };
+// Fills session.  A command line of none of the forms (no image, an option
+// without its file, an unknown option, an argument more) is bad; what is
+// wrong with it, when something was given, has been said on standard error.
+session_args session_parse(int argc, char** argv);
 // Once the image is loaded, before the screen opens and the machine is
 // reset: a replay's file is read and checked (false after its refusal),
 // and the cartridge clock is chosen: emulated time while recording or

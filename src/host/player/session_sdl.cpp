@@ -8,7 +8,7 @@
 #include "host/player/session.h"
 
 #include <cstdio>
-#include <cstring>
+#include <string>
 
 #include "host/frame_loop.h"
 #include "host/player/player_sdl.h"
@@ -23,11 +23,16 @@ namespace {
 
 host_hooks player_hooks;  // the hooks this session's are wrapped around
 
+session_args bad_args(const std::string& reason) {
+    std::fprintf(stderr, "velkarn: %s\n", reason.c_str());
+    return SESSION_ARGS_BAD;
+}
+
 void session_present() {
     recorder_frame_presented();
     replay_frame_presented();
     player_hooks.present();
-    if (session.kind == SESSION_REPLAY && replay_ended()) input_request(REQUEST_QUIT);
+    if (session.kind == SESSION_REPLAY && (replay_ended() || replay_diverged_at())) input_request(REQUEST_QUIT);
 }
 
 void session_poll() {
@@ -43,18 +48,19 @@ void session_requests(uint32_t taken) {
 
 }  // namespace
 
-bool session_parse(int argc, char** argv) {
-    const char* first = argv[1];
-    bool record = std::strcmp(first, "--record") == 0;
-    if (!record && std::strcmp(first, "--replay") != 0) {
-        session.image = first;
-        return true;
-    }
-    if (argc < 4) return false;
-    session.kind = record ? SESSION_RECORD : SESSION_REPLAY;
-    session.recording = argv[2];
-    session.image = argv[3];
-    return true;
+session_args session_parse(int argc, char** argv) {
+    if (argc < 2) return SESSION_ARGS_BAD;
+    std::string first = argv[1];
+    if (first == "--help" || first == "-h") return argc == 2 ? SESSION_ARGS_HELP : bad_args("--help takes nothing more");
+    bool record = first == "--record", replay = first == "--replay";
+    int image_at = record || replay ? 3 : 1;
+    if (!record && !replay && first[0] == '-') return bad_args("unknown option '" + first + "'");
+    if (argc <= image_at) return bad_args(first + " wants a recording and an image");
+    if (argc > image_at + 1) return bad_args(std::string("one image only: '") + argv[image_at + 1] + "' is one too many");
+    session.kind = record ? SESSION_RECORD : replay ? SESSION_REPLAY : SESSION_PLAY;
+    if (image_at == 3) session.recording = argv[2];
+    session.image = argv[image_at];
+    return SESSION_ARGS_RUN;
 }
 
 bool session_prepare() {
@@ -81,10 +87,9 @@ bool session_start() {
 int session_finish() {
     if (session.kind == SESSION_RECORD) return recorder_finish() ? 0 : 1;
     if (session.kind != SESSION_REPLAY) return 0;
-    if (uint32_t frame = replay_diverged_at()) {
-        std::fprintf(stderr, "velkarn: replay diverged at frame %u\n", frame);
-        return 1;
-    }
-    if (replay_ended()) std::fprintf(stderr, "velkarn: replay matches\n");
-    return 0;
+    // Quitting before the end (Escape, the window closed, a signal) leaves
+    // the replay unproven.
+    replay_verdict verdict = replay_verdict_now(false);
+    std::fprintf(stderr, "velkarn: %s\n", verdict.text.c_str());
+    return verdict.passed ? 0 : 1;
 }

@@ -29,9 +29,11 @@
 #include "host/machine.h"
 #include "host/state/recording_capture.h"
 #include "host/state/recording_replay.h"
+#include "host/state/rewind_ring.h"
 #include "host/state/save_state.h"
 #include "input/joypad.h"
 #include "memory/bus.h"
+#include "memory/program_name.h"
 #include "memory/rom.h"
 #include "memory/rtc.h"
 #include "memory/save_file.h"
@@ -86,8 +88,10 @@ static void hook_present() {
     if (settings.expect || settings.screenshot) std::memcpy(last_frame, frame_buffer, sizeof last_frame);
     recorder_frame_presented();
     replay_frame_presented();
+    if (settings.rewind) rewind_frame_presented();
     save_frame_tick(save_clock_ms());
-    if (frames_done >= settings.frame_limit || (presents_to_stop && --presents_to_stop == 0)) host_request_quit();
+    if (frames_done >= settings.frame_limit || (presents_to_stop && --presents_to_stop == 0) || replay_diverged_at())
+        host_request_quit();
     if (!settings.replay) apply_press_script();
     save_state_after(frames_done);
 }
@@ -159,11 +163,15 @@ static void open_save() {
 }
 
 // A recording's verdict: its last frame's machine state, and every
-// checkpoint on the way, against the recording's.
+// checkpoint on the way, against the recording's.  A run may end before
+// the recording does as it was asked to: a shorter --frames, or what it
+// waited for seen.
 static void check_replay() {
     if (!settings.replay) return;
-    if (uint32_t frame = replay_diverged_at()) verdict_fail("replay diverged at frame " + std::to_string(frame));
-    else if (replay_ended()) verdict_note("replay matches");
+    bool asked = conditions_met || (settings.frames_given && frames_done >= settings.frame_limit);
+    replay_verdict verdict = replay_verdict_now(asked);
+    if (verdict.passed) verdict_note(verdict.text);
+    else verdict_fail(verdict.text);
 }
 
 static void write_outputs() {
@@ -192,9 +200,16 @@ static void print_bench(double seconds) {
     // Standard output belongs to the serial bytes when they are asked for.
     std::fprintf(settings.serial ? stderr : stdout, "frames %lu, seconds %.3f, frames per second %.1f, speed %.2fx\n",
                  frames_done, seconds, fps, fps / CONSOLE_FPS);
+    if (!settings.rewind) return;
+    size_t kept = rewind_snapshots();
+    double back = kept > 1 ? static_cast<double>(kept - 1) * REWIND_SNAPSHOT_FRAMES / CONSOLE_FPS : 0;
+    std::fprintf(settings.serial ? stderr : stdout,
+                 "rewind: %zu snapshots kept in %zu bytes of the ring, %.1f seconds of play back\n", kept,
+                 rewind_bytes_used(), back);
 }
 
 int main(int argc, char** argv) {
+    program_name = "velkarn-headless";
     std::signal(SIGPIPE, SIG_IGN);
     // SIGINT and SIGTERM end the run cleanly, so a battery save is written.
     std::signal(SIGINT, on_quit_signal);
@@ -224,6 +239,7 @@ int main(int argc, char** argv) {
     }
     save_state_after(0);
     recorder_between_lines();
+    if (settings.rewind) rewind_open();
     frame_hooks = {hook_present, hook_poll, hook_nothing};
 
     double started = seconds_now();

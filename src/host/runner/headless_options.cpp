@@ -185,6 +185,11 @@ const option_row option_table[] = {
      "print frames, seconds, frames per second and the\n"
      "speed relative to the console's 59.73",
      "--bench --frames 3000"},
+    {"--rewind", nullptr, nullptr, set_flag<&S::rewind>,
+     "take the rewind snapshots as velkarn does while\n"
+     "playing (one every 4 frames into an 8 MiB ring),\n"
+     "to measure what they cost",
+     "--rewind --bench --frames 3000"},
     {"--help", nullptr, nullptr, nullptr, "this text (-h is the same)", "--help"},
 };
 
@@ -199,6 +204,8 @@ void print_help(FILE* out) {
     for (const option_row& row : option_table) column = std::max(column, help_head(row).size() + 2);
     std::fputs("Usage: velkarn-headless [options] ROM\n"
                "Runs a cartridge with no screen, no frame pacing and no event device.\n"
+               "ROM: a .gb or .gbc image, or one in a .zip or .gz archive, from 0x150 bytes\n"
+               "(its header) to 8 MiB (the largest cartridge made), raw or unpacked.\n"
                "Options take their value as the next argument or after '=' (--frames=600).\n",
                out);
     for (const option_row& row : option_table) {

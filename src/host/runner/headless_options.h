@@ -26,6 +26,7 @@ struct headless_settings {
     bool save = false;
     const char* save_file = nullptr;
     bool bench = false;
+    bool rewind = false;               // rewind snapshots taken as the player takes them
     const char* save_state = nullptr;  // written after frame save_state_frame
     unsigned long save_state_frame = 0;
     const char* load_state = nullptr;

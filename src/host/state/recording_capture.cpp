@@ -17,6 +17,7 @@
 #include "host/state/save_state.h"
 #include "input/joypad.h"
 #include "memory/disk_file.h"
+#include "memory/program_name.h"
 #include "memory/rtc.h"
 
 namespace {
@@ -91,7 +92,7 @@ const char* write_file(uint32_t end_crc) {
 bool write_reported(uint32_t end_crc) {
     const char* reason = write_file(end_crc);
     if (reason && !failure_reported)
-        std::fprintf(stderr, "velkarn: cannot write recording '%s': %s\n", target.path.c_str(), reason);
+        std::fprintf(stderr, "%s: cannot write recording '%s': %s\n", program_name, target.path.c_str(), reason);
     failure_reported = reason != nullptr;
     return !reason;
 }

@@ -31,7 +31,7 @@ void recorder_frame_presented();
 // Ends the recording: a machine stopped between two frames runs on to the
 // end of that frame, with the buttons as they are, so the recording ends
 // on a whole frame; then the file is written.  False (after the message
-// "velkarn: cannot write recording '<path>': <reason>") when it cannot be.
+// "<program_name>: cannot write recording '<path>': <reason>") when it cannot be.
 bool recorder_finish();
 // Frames recorded so far.
 uint32_t recorder_frames();

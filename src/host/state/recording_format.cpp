@@ -104,8 +104,13 @@ void recording_header_store(uint8_t out[RECORDING_HEADER_SIZE], int64_t clock_ep
 const char* recording_check(const uint8_t* data, size_t size, recording_view& view) {
     static char reason[160];
     if (size == 0) return "empty file";
-    if (size < RECORDING_HEADER_SIZE || std::memcmp(data, RECORDING_MAGIC, sizeof RECORDING_MAGIC) != 0)
+    if (size < sizeof RECORDING_MAGIC || std::memcmp(data, RECORDING_MAGIC, sizeof RECORDING_MAGIC) != 0)
         return "not a velkarn recording";
+    if (size < RECORDING_HEADER_SIZE) {
+        std::snprintf(reason, sizeof reason, "it is cut short: it holds %zu bytes, less than its %zu-byte header",
+                      size, RECORDING_HEADER_SIZE);
+        return reason;
+    }
     uint32_t version = state_get_le32(data + VERSION_OFFSET);
     if (version != RECORDING_FORMAT_VERSION) {
         std::snprintf(reason, sizeof reason, "recording format version %u, this velkarn reads version %u", version,

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "host/frame_loop.h"
@@ -15,6 +16,7 @@
 #include "host/state/save_state.h"
 #include "input/joypad.h"
 #include "memory/disk_file.h"
+#include "memory/program_name.h"
 
 namespace {
 
@@ -28,10 +30,11 @@ uint32_t next_change;
 uint32_t frames;
 uint64_t lines_at_frame;
 uint32_t diverged_at;
+uint32_t checked_to;   // the last frame compared (0 before the first checkpoint)
 bool ended;
 
 bool refuse(const char* path, const char* reason) {
-    std::fprintf(stderr, "velkarn: cannot replay '%s': %s\n", path, reason);
+    std::fprintf(stderr, "%s: cannot replay '%s': %s\n", program_name, path, reason);
     return false;
 }
 
@@ -47,7 +50,9 @@ void apply_due_changes() {
 }
 
 void compare(uint32_t expected) {
-    if (!diverged_at && recording_machine_crc() != expected) diverged_at = frames;
+    if (diverged_at) return;
+    if (recording_machine_crc() != expected) diverged_at = frames;
+    else checked_to = frames;
 }
 
 void compare_end() {
@@ -92,6 +97,7 @@ void replay_begin() {
     frames = 0;
     lines_at_frame = frame_loop_lines;
     diverged_at = 0;
+    checked_to = 0;
     ended = false;
     if (view.frames == 0) compare_end();
     apply_due_changes();
@@ -112,3 +118,15 @@ void replay_frame_presented() {
 
 bool replay_ended() { return ended; }
 uint32_t replay_diverged_at() { return diverged_at; }
+
+replay_verdict replay_verdict_now(bool stopped_as_asked) {
+    if (diverged_at) return {false, "replay diverged at frame " + std::to_string(diverged_at)};
+    if (ended) return {true, "replay matches"};
+    std::string total = std::to_string(view.frames);
+    std::string text = checked_to ? "replay matches up to frame " + std::to_string(checked_to) + " of " + total
+                                  : "replay compared nothing of its " + total + " frames (its first checkpoint is frame " +
+                                        std::to_string(RECORDING_CHECKPOINT_FRAMES) + ")";
+    text += "; stopped at frame " + std::to_string(frames);
+    if (stopped_as_asked) return {true, text + " as asked"};
+    return {false, text + ", before its end"};
+}

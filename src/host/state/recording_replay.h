@@ -6,9 +6,10 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 // Reads and checks the recording at path for the loaded cartridge (loaded,
-// not yet reset).  False after "velkarn: cannot replay '<path>': <reason>".
+// not yet reset).  False after "<program_name>: cannot replay '<path>': <reason>".
 bool replay_open_file(const char* path);
 // The same from bytes (tests, the fuzzer): null once taken, or the reason.
 const char* replay_open_bytes(const uint8_t* data, size_t size);
@@ -31,4 +32,19 @@ void replay_frame_presented();
 // The recording's last frame has been presented and compared.
 bool replay_ended();
 // The first frame whose machine state differed from the recording's, or 0.
+// The programs end the replay there: nothing after it is the session
+// recorded.
 uint32_t replay_diverged_at();
+
+// The replay's verdict as the run ends, and the line that says it:
+// "replay diverged at frame N" (failed), "replay matches" once the
+// recording was played to its end, otherwise how far it was compared
+// ("replay matches up to frame N of M; stopped at frame F ...").  A replay
+// stopped before its end passes only when it was stopped as asked (a
+// shorter --frames, the text or breakpoint a run waits for), never when it
+// was cut short (a quit key, a signal).
+struct replay_verdict {
+    bool passed;
+    std::string text;
+};
+replay_verdict replay_verdict_now(bool stopped_as_asked);

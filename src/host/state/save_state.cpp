@@ -14,6 +14,7 @@
 #include "host/state/crc32.h"
 #include "host/state/state_pieces.h"
 #include "memory/disk_file.h"
+#include "memory/program_name.h"
 #include "memory/rom.h"
 #include "memory/save_file.h"
 
@@ -83,25 +84,10 @@ const char* state_check(const uint8_t* data, size_t available, uint64_t size) {
     return nullptr;
 }
 
-// An in-game save still waiting to be written goes to the file before the
-// RAM is replaced; the RAM the state brings back is not written until the
-// game writes again (save_file.cpp).
-void state_apply(const uint8_t* data) {
-    save_flush();
-    const uint8_t* in = data + STATE_HEADER_SIZE;
-    for (size_t i = 0; i < state_piece_count; ++i) {
-        const state_piece& piece = state_pieces[i];
-        if (piece.bytes) std::memcpy(piece.bytes, in, piece.size);
-        else piece.load(in);
-        in += piece.size;
-    }
-    state_pieces_loaded();
-    save_state_loaded();
-    ++state_loads;
-}
+void state_apply(const uint8_t* data) { state_put_back_pieces(data + STATE_HEADER_SIZE); }
 
 bool refuse(const char* path, const char* reason) {
-    std::fprintf(stderr, "velkarn: cannot load state '%s': %s\n", path, reason);
+    std::fprintf(stderr, "%s: cannot load state '%s': %s\n", program_name, path, reason);
     return false;
 }
 
@@ -122,14 +108,33 @@ size_t state_size() { return STATE_HEADER_SIZE + state_pieces_size + STATE_CHECK
 
 void state_save_bytes(uint8_t* out) {
     header_store(out);
-    uint8_t* piece_out = out + STATE_HEADER_SIZE;
+    state_store_pieces(out + STATE_HEADER_SIZE);
+    state_seal(out);
+}
+
+void state_store_pieces(uint8_t* out) {
     for (size_t i = 0; i < state_piece_count; ++i) {
         const state_piece& piece = state_pieces[i];
-        if (piece.bytes) std::memcpy(piece_out, piece.bytes, piece.size);
-        else piece.store(piece_out);
-        piece_out += piece.size;
+        if (piece.bytes) std::memcpy(out, piece.bytes, piece.size);
+        else piece.store(out);
+        out += piece.size;
     }
-    state_seal(out);
+}
+
+// An in-game save still waiting to be written goes to the file before the
+// RAM is replaced; the RAM the state brings back is not written until the
+// game writes again (save_file.cpp).
+void state_put_back_pieces(const uint8_t* in) {
+    save_flush();
+    for (size_t i = 0; i < state_piece_count; ++i) {
+        const state_piece& piece = state_pieces[i];
+        if (piece.bytes) std::memcpy(piece.bytes, in, piece.size);
+        else piece.load(in);
+        in += piece.size;
+    }
+    state_pieces_loaded();
+    save_state_loaded();
+    ++state_loads;
 }
 
 void state_seal(uint8_t* state) {
@@ -150,7 +155,7 @@ bool state_save_file(const char* path) {
         const disk_part whole = {file_buffer, state_size()};
         reason = disk_replace(disk_target_for(path), &whole, 1);
     }
-    if (reason) std::fprintf(stderr, "velkarn: cannot write state '%s': %s\n", path, reason);
+    if (reason) std::fprintf(stderr, "%s: cannot write state '%s': %s\n", program_name, path, reason);
     return !reason;
 }
 
@@ -158,7 +163,7 @@ bool state_save_file_keeping_old(const char* path) {
     std::string kept = std::string(path) + ".bak";
     const char* reason = disk_keep_copy(path, disk_target_for(kept), file_buffer, sizeof file_buffer);
     if (!reason) return state_save_file(path);
-    std::fprintf(stderr, "velkarn: cannot write state '%s': keeping the old state as '%s' failed: %s\n", path,
+    std::fprintf(stderr, "%s: cannot write state '%s': keeping the old state as '%s' failed: %s\n", program_name, path,
                  kept.c_str(), reason);
     return false;
 }

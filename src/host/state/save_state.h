@@ -18,7 +18,7 @@
 
 #include "host/state/state_pieces.h"
 
-constexpr uint32_t STATE_FORMAT_VERSION = 3;
+constexpr uint32_t STATE_FORMAT_VERSION = 5;
 constexpr size_t STATE_VERSION_OFFSET = 8;
 constexpr size_t STATE_HEADER_SIZE = 24;
 constexpr size_t STATE_CHECKSUM_SIZE = 4;
@@ -32,7 +32,7 @@ bool state_save_file(const char* path);   // whole machine to path, atomically; 
 // The same, keeping the state it replaces as path with ".bak" added; if
 // that copy cannot be made, nothing is written.
 bool state_save_file_keeping_old(const char* path);
-bool state_load_file(const char* path);   // true if loaded; on refusal prints "velkarn: cannot load state '<path>': <reason>" and leaves the machine untouched
+bool state_load_file(const char* path);   // true if loaded; on refusal prints "<program_name>: cannot load state '<path>': <reason>" and leaves the machine untouched
 
 // The same in memory (tests, the fuzzer).  A state of the loaded cartridge
 // takes state_size() bytes; state_save_bytes writes it into out.
@@ -41,6 +41,11 @@ void state_save_bytes(uint8_t* out);
 // Puts the machine back from a state: null once loaded, or the reason it
 // was refused, with the machine untouched.
 const char* state_load_bytes(const uint8_t* data, size_t size);
+// The pieces alone (state_pieces_size bytes, no header or checksum): the
+// machine's into out, and the machine put back from them, as a checked
+// state is loaded (the rewind ring keeps its snapshots this way).
+void state_store_pieces(uint8_t* out);
+void state_put_back_pieces(const uint8_t* pieces);
 // Writes the checksum of the state_size() bytes at state (after an edit).
 void state_seal(uint8_t* state);
 // The reason a state would be refused, or null; the machine is not touched.

@@ -42,6 +42,7 @@
 #include "host/state/state_pieces.h"
 
 #include <algorithm>
+#include <cstring>
 #include <type_traits>
 
 #include "cpu/cpu.h"
@@ -87,7 +88,21 @@ void windows_load(const uint8_t* in) {
 // that a state moves between the program and velkarn-headless.
 constexpr uint32_t FRAME_SIZE = sizeof frame_buffer;
 
+// A screen of 5-6-5 pixels (velkarn-headless's, and most handhelds') holds
+// the frame as the state does, little-endian as the host.
+const uint8_t* frame_in_place() {
+    const pixel_format& f = screen_pixel_format;
+    const pixel_format& rgb565 = PIXEL_FORMAT_RGB565;
+    bool same = f.Rloss == rgb565.Rloss && f.Gloss == rgb565.Gloss && f.Bloss == rgb565.Bloss &&
+                f.Rshift == rgb565.Rshift && f.Gshift == rgb565.Gshift && f.Bshift == rgb565.Bshift;
+    return same ? reinterpret_cast<const uint8_t*>(frame_buffer) : nullptr;
+}
+
 void frame_store(uint8_t* out) {
+    if (const uint8_t* bytes = frame_in_place()) {
+        std::memcpy(out, bytes, FRAME_SIZE);
+        return;
+    }
     for (uint16_t pixel : frame_buffer) {
         uint8_t rgb[3];
         native_to_rgb(pixel, rgb);
@@ -98,10 +113,14 @@ void frame_store(uint8_t* out) {
 }
 
 void frame_load(const uint8_t* in) {
-    for (uint16_t& pixel : frame_buffer) {
-        unsigned packed = in[0] | in[1] << 8;
-        in += 2;
-        pixel = rgb_to_native((packed >> 11) << 3, ((packed >> 5) & 0x3F) << 2, (packed & 0x1F) << 3);
+    if (frame_in_place()) {
+        std::memcpy(frame_buffer, in, FRAME_SIZE);
+    } else {
+        for (uint16_t& pixel : frame_buffer) {
+            unsigned packed = in[0] | in[1] << 8;
+            in += 2;
+            pixel = rgb_to_native((packed >> 11) << 3, ((packed >> 5) & 0x3F) << 2, (packed & 0x1F) << 3);
+        }
     }
     render_frame_replaced();
 }
@@ -128,7 +147,8 @@ constexpr state_piece piece(const char* name, T& variable) {
 }
 
 constexpr state_piece state_pieces[] = {
-    // CPU: registers, IME and its pending changes, HALT, STOP, the speed,
+    // CPU: registers, IME and its pending changes, HALT, STOP, the HALT
+    // bug's fetch, the speed,
     // the trace countdown, the dead CPU of an undefined opcode.
     piece("cpu_regs.F", cpu_regs.F),
     piece("cpu_regs.A", cpu_regs.A),
@@ -143,6 +163,7 @@ constexpr state_piece state_pieces[] = {
     piece("cpu_regs.cycle_counter", cpu_regs.cycle_counter),
     piece("cpu_regs.halted", cpu_regs.halted),
     piece("cpu_regs.stopped", cpu_regs.stopped),
+    piece("cpu_regs.halt_bug", cpu_regs.halt_bug),
     piece("ime", ime),
     piece("ei_pending", ei_pending),
     piece("speed_shift", speed_shift),
@@ -195,7 +216,7 @@ constexpr state_piece state_pieces[] = {
     // LCD timing: the line, its start, its mode 0 and next boundary, the
     // STAT line, the LCD stopped by LCDC bit 7, the first line and the
     // unshown frame after its restart, the window's Y condition and line
-    // counter.
+    // counter, and the LCD cycles since the last frame was whole.
     piece("ly_counter", ly_counter),
     piece("lcd_last_mode", lcd_last_mode),
     piece("lcd_off", lcd_off),
@@ -207,6 +228,7 @@ constexpr state_piece state_pieces[] = {
     piece("lcd_first_line", lcd_first_line),
     piece("window_y_reached", window_y_reached),
     piece("window_line_counter", window_line_counter),
+    piece("lcd_frame_cycles", lcd_frame_cycles),
     // OAM DMA: the copy in progress, its times within the line.
     piece("oam_dma_page", oam_dma_page),
     piece("oam_dma_copied", oam_dma_copied),
@@ -220,7 +242,7 @@ constexpr state_piece state_pieces[] = {
     piece("obj_palette_index", obj_palette_index),
     piece("obj_palette_autoinc", obj_palette_autoinc),
     // The picture so far.
-    {"frame_buffer", FRAME_SIZE, nullptr, frame_store, frame_load},
+    {"frame_buffer", FRAME_SIZE, nullptr, frame_store, frame_load, frame_in_place},
     // The sound channels' flags and length counters.
     piece("sound_channels_on", sound_channels_on),
     piece("sound_length", sound_length),

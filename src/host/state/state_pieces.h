@@ -13,6 +13,10 @@ struct state_piece {
     void* bytes;                       // held as they are, or null: then
     void (*store)(uint8_t* out);       // these write and read the size bytes
     void (*load)(const uint8_t* in);
+    // For a piece with a store function: where the bytes it would write
+    // already lie in memory just so, or null while they do not (the rewind
+    // ring compares them there instead of storing them first).
+    const uint8_t* (*in_place)() = nullptr;
 };
 
 // The pieces' bytes together stay within this (a static buffer holds them).

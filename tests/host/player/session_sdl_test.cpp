@@ -5,6 +5,9 @@
 // with the buttons locked while a recording is shown.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <unistd.h>
+
 #include <cstdio>
 
 #include "host/frame_loop.h"
@@ -44,7 +47,7 @@ protected:
         args.insert(args.begin(), "velkarn");
         std::vector<char*> argv;
         for (std::string& arg : args) argv.push_back(arg.data());
-        ASSERT_TRUE(session_parse(static_cast<int>(argv.size()), argv.data()));
+        ASSERT_EQ(session_parse(static_cast<int>(argv.size()), argv.data()), SESSION_ARGS_RUN);
         std::vector<uint8_t> image = scratch.get("game.gb");
         boot_image(image);
         ASSERT_TRUE(session_prepare());
@@ -77,7 +80,7 @@ TEST_F(Session, TheCommandLineNamesTheRecordingAndTheImage) {
     std::vector<std::string> bad = {"velkarn", "--record", "only.vkr"};
     std::vector<char*> argv;
     for (std::string& arg : bad) argv.push_back(arg.data());
-    EXPECT_FALSE(session_parse(3, argv.data()));
+    EXPECT_EQ(session_parse(3, argv.data()), SESSION_ARGS_BAD);
 }
 
 // The program itself: a recording it cannot play is refused with its
@@ -92,6 +95,24 @@ TEST_F(Session, TheProgramRefusesWhatItCannotPlay) {
     process_result usage = run_process({build_path("velkarn"), "--record", "only.vkr"}, 60, {"SDL_VIDEODRIVER=dummy"});
     EXPECT_EQ(usage.status, 2);
     EXPECT_NE(usage.err.find("velkarn --record <recording.vkr> <filename.gb>"), std::string::npos) << usage.err;
+}
+
+// A replay quit before its end (here by SIGTERM, as by Escape or the
+// window closed) proves nothing of the rest: it says how far it was
+// compared and ends with status 1.
+TEST_F(Session, AReplayQuitBeforeItsEndFails) {
+    std::string recording = scratch.path("run.vkr");
+    ASSERT_EQ(run_process({build_path("velkarn-headless"), "--frames", "600", "--record", recording, rom}).status, 0);
+    running_process child = start_process({build_path("velkarn"), "--replay", recording, rom}, {"SDL_VIDEODRIVER=dummy"});
+    std::string out = read_until(child, "\n", 30);
+    ASSERT_EQ(out, "ROM type: 0, ROM size: 32768 bytes\n") << child.err_seen;
+    usleep(300 * 1000);  // some frames of the 600, about ten seconds' worth
+    kill(child.pid, SIGTERM);
+    process_result result = finish_process(child, 30, out);
+    EXPECT_EQ(result.status, 1) << result.err;
+    EXPECT_EQ(result.err.rfind("velkarn: replay ", 0), 0u) << result.err;
+    EXPECT_NE(result.err.find("; stopped at frame "), std::string::npos) << result.err;
+    EXPECT_TRUE(result.err.ends_with(", before its end\n")) << result.err;
 }
 
 TEST_F(Session, AStateLoadedWithF4StartsTheRecordingOverFromIt) {

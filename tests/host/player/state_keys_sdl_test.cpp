@@ -61,8 +61,7 @@ protected:
     }
     static void run_frames(int frames) {
         for (int line = 0; line < frames * 154; ++line) {
-            scanline_run();
-            if (ly_counter == LCD_LAST_VISIBLE_LINE) joypad_frame_end();
+            if (scanline_run()) joypad_frame_end();
         }
     }
 };

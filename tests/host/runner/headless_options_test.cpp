@@ -14,7 +14,7 @@ namespace {
 const std::set<std::string> every_option = {
     "--frames", "--serial", "--until", "--until-breakpoint", "--expect-registers", "--screenshot",
     "--expect", "--diff", "--expect-exact", "--junit", "--memory", "--save", "--save-file",
-    "--press", "--save-state", "--load-state", "--record", "--replay", "--bench", "--help",
+    "--press", "--save-state", "--load-state", "--record", "--replay", "--bench", "--rewind", "--help",
 };
 
 TEST(HeadlessHelp, ListsEveryOptionWithAnExample) {

@@ -21,7 +21,7 @@ std::vector<uint8_t> image_with_undefined_opcode() {
     return image;
 }
 
-const char* const register_line = "PC=4BE3: A=42, B=00, D=00, E=D8, H=01, L=4D, F=B0, SP=FFFE, opcode=DB\n";
+const char* const register_line = "PC=4BE3: A=42, B=00, C=13, D=00, E=D8, H=01, L=4D, F=B0, SP=FFFE, opcode=DB\n";
 
 // The run ends in its first frame, before that frame is whole, rather than
 // waiting out its frames for a text that can no longer come, and says so

@@ -72,6 +72,10 @@ INSTANTIATE_TEST_SUITE_P(
                       {"--frames", "120", "--press", "30:right+a", "--press", "60:up+down+left+start+select+b"}},
         // A key press wakes the CPU from STOP through the joypad interrupt.
         recorded_case{"joypad_wake", cartridge("joypad_wake"), {"--frames", "90", "--press", "40:a"}},
+        // No line 143 ever ends (the LCD restarted at LY 100): the frames,
+        // and the lines of the presses within them, are a console frame's.
+        recorded_case{"lcd_restarted", cartridge("lcd_restart"),
+                      {"--frames", "120", "--press", "10:a", "--press", "40:right+b", "--press", "70:start"}},
         // Stopped by its serial text between two frames: the recording runs
         // on to the end of that frame.
         recorded_case{"stopped_between_frames", cartridge("joypad"),
@@ -129,10 +133,46 @@ TEST(Replay, OfButtonsAtOtherFramesNamesTheFirstDivergingCheckpoint) {
     for (uint32_t i = 0; i < changes; ++i) file[RECORDING_HEADER_SIZE + RECORDING_CHANGE_SIZE * i] += 3;
     recording_seal(file.data(), file.size());
     scratch.put("late.vkr", file);
-    process_result result = run({"--replay", "late.vkr", rom});
+    process_result result = run({"--replay", "late.vkr", "--bench", rom});
     EXPECT_EQ(result.status, 1);
     EXPECT_NE(result.err.find("velkarn-headless: replay diverged at frame 120\n"), std::string::npos) << result.err;
     EXPECT_EQ(result.err.find("replay matches"), std::string::npos) << result.err;
+    EXPECT_EQ(result.out.rfind("frames 120,", 0), 0u) << "the replay stops where it diverged: " << result.out;
+    // Stopped before the divergence, as asked: what was compared matched.
+    process_result shorter = run({"--replay", "late.vkr", "--frames", "100", rom});
+    EXPECT_EQ(shorter.status, 0) << shorter.err;
+    EXPECT_NE(shorter.err.find("velkarn-headless: replay matches up to frame 60 of 240; stopped at frame 100 as asked\n"),
+              std::string::npos)
+        << shorter.err;
+}
+
+// A run that ends before its recording says how far the replay was
+// compared: the checkpoints up to there all matched, and it stopped where
+// it was asked to (a shorter --frames, the text it waited for).  Only a
+// replay played to its end says "replay matches".
+TEST(Replay, StoppedBeforeItsEndSaysHowFarItMatched) {
+    scratch_folder scratch;
+    working_directory here(scratch.dir);
+    std::string rom = cartridge("joypad");
+    ASSERT_EQ(run({"--frames", "745", "--press", "30:right+a", "--press", "60:up+down+left+start+select+b",
+                   "--record", "run.vkr", rom})
+                  .status,
+              0);
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        {{"--frames", "700"}, "replay matches up to frame 660 of 745; stopped at frame 700 as asked"},
+        {{"--frames", "120"}, "replay matches up to frame 120 of 745; stopped at frame 120 as asked"},
+        {{"--frames", "30"},
+         "replay compared nothing of its 745 frames (its first checkpoint is frame 60); stopped at frame 30 as asked"},
+        {{"--frames", "745"}, "replay matches"},
+    };
+    for (const auto& [options, said] : cases) {
+        std::vector<std::string> args = {"--replay", "run.vkr"};
+        args.insert(args.end(), options.begin(), options.end());
+        args.push_back(rom);
+        process_result result = run(args);
+        EXPECT_EQ(result.status, 0) << options[1] << ": " << result.err;
+        EXPECT_NE(result.err.find("velkarn-headless: " + said + "\n"), std::string::npos) << result.err;
+    }
 }
 
 // Started from a state: the replay needs no state file.

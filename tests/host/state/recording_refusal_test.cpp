@@ -125,6 +125,8 @@ const bad_recording bad_recordings[] = {
          return "it is cut short: it holds " + std::to_string(n - 10) + " bytes, not " + std::to_string(n);
      }},
     {"truncated_inside_the_header", [](auto& s, auto& src) { return s.put("f.vkr", cut(src.own, 20)); },
+     fixed("it is cut short: it holds 20 bytes, less than its 52-byte header")},
+    {"truncated_inside_the_magic", [](auto& s, auto& src) { return s.put("f.vkr", cut(src.own, 5)); },
      fixed("not a velkarn recording")},
     {"one_byte_too_long", [](auto& s, auto& src) { bytes f = src.own; f.push_back(0); return s.put("f.vkr", f); },
      [](size_t n) {

@@ -60,7 +60,7 @@ TEST(HeadlessState, AStateThatCannotBeLoadedEndsTheRun) {
     process_result result = run_process({headless(), "--frames", "10", "--load-state", state,
                                          build_path("cartridges/demo/demo.gbc")});
     EXPECT_EQ(result.status, 2);
-    EXPECT_NE(result.err.find("velkarn: cannot load state '" + state + "': No such file or directory\n"),
+    EXPECT_NE(result.err.find("velkarn-headless: cannot load state '" + state + "': No such file or directory\n"),
               std::string::npos)
         << result.err;
 }
@@ -72,7 +72,7 @@ TEST(HeadlessState, AStateThatCannotBeWrittenFailsTheRun) {
     process_result result = run_process({headless(), "--frames", "10", "--save-state", "5:" + state,
                                          build_path("cartridges/demo/demo.gbc")});
     EXPECT_EQ(result.status, 1);
-    EXPECT_NE(result.err.find("velkarn: cannot write state '" + state + "': No such file or directory\n"),
+    EXPECT_NE(result.err.find("velkarn-headless: cannot write state '" + state + "': No such file or directory\n"),
               std::string::npos)
         << result.err;
 }

@@ -48,8 +48,7 @@ state_recording record_lines(unsigned lines, size_t first_frame) {
     state_recording recording;
     joypad_set_state(buttons_of_frame(first_frame));
     for (unsigned line = 0; line < lines; ++line) {
-        scanline_run();
-        if (ly_counter != LCD_LAST_VISIBLE_LINE) continue;
+        if (!scanline_run()) continue;
         recording.frames.push_back(crc32_of(frame_buffer, sizeof frame_buffer));
         joypad_set_state(buttons_of_frame(first_frame + recording.frames.size()));
     }
