@@ -44,13 +44,13 @@ total() {  # frames -> all instructions of the run
 inclusive() {  # frames function -> instructions in the function and all it calls
     callgrind_annotate --inclusive=yes --threshold=100 "$scratch/cg.$1" 2>/dev/null |
         awk -v name=":$2(" 'index($0, name) { gsub(",", "", $1); if ($1 + 0 > best) best = $1 + 0 }
-                            END { print best + 0 }'
+                            END { printf "%.0f\n", best }'
 }
 
 own() {  # frames function -> instructions in the function itself
     callgrind_annotate --inclusive=no --threshold=100 "$scratch/cg.$1" 2>/dev/null |
         awk -v name=":$2(" 'index($0, name) { gsub(",", "", $1); if ($1 + 0 > best) best = $1 + 0 }
-                            END { print best + 0 }'
+                            END { printf "%.0f\n", best }'
 }
 
 # Notes a figure left out: its cartridge is not there (counted when it is

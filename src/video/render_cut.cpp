@@ -41,6 +41,7 @@
 // OAM and the kept writes alone.
 #include <algorithm>
 #include <bit>
+#include <cstdint>
 
 #include "memory/stores.h"
 #include "video/lcd.h"
@@ -84,9 +85,46 @@ uint8_t reg_at(unsigned reg, int at) {
     return value;
 }
 
+// One register as the pixels leaving read it, at cycles that only grow:
+// its value, the one before the last change and where that landed, and the
+// next kept write of it (next_at: where that lands, past every cycle when
+// there is none).
+struct reg_timeline {
+    uint8_t reg;
+    uint8_t value;
+    uint8_t previous;
+    int changed;
+    unsigned next;
+    int next_at;
+};
+
+void timeline_seek(reg_timeline& t, unsigned from) {
+    while (from < cut_count && cut_writes[from].reg != t.reg) ++from;
+    t.next = from;
+    t.next_at = from < cut_count ? cut_writes[from].at : INT32_MAX;
+}
+
+void timeline_start(reg_timeline& t, uint8_t reg) {
+    t = {reg, drawing_began[reg - IO_LCDC], drawing_began[reg - IO_LCDC], INT32_MIN, 0, 0};
+    timeline_seek(t, 0);
+}
+
+inline uint8_t timeline_at(reg_timeline& t, int at) {
+    while (at >= t.next_at) {
+        t.previous = t.value;
+        t.value = cut_writes[t.next].after;
+        t.changed = t.next_at;
+        timeline_seek(t, t.next + 1);
+    }
+    return t.value;
+}
+
 // A palette written on the very cycle a pixel leaves gives that pixel the
 // OR of the old value and the new.
-uint8_t palette_at(unsigned reg, int at) { return static_cast<uint8_t>(reg_at(reg, at) | reg_at(reg, at - 1)); }
+inline uint8_t palette_at(reg_timeline& t, int at) {
+    uint8_t value = timeline_at(t, at);
+    return t.changed == at ? static_cast<uint8_t>(value | t.previous) : value;
+}
 
 // Cycles of mode 3 (from its start) of the first tile's fetch and of the
 // moment its pixels enter the FIFO; where in a fetch (from its start) the
@@ -137,6 +175,8 @@ struct line_draw {
     unsigned sprites_done;  // sprites[0..sprites_done) are fetched or passed
     bool late_start;        // the window starts after the next pixel
     bool held_left;         // sprites left of the screen held the line up
+    // LCDC (a cycle late), BGP, OBP0 and OBP1 as the pixels leaving see them.
+    reg_timeline shown_lcdc, bgp, obp[2];
 };
 
 inline uint8_t tile_byte(uint8_t number, uint8_t lcdc, unsigned row, unsigned plane) {
@@ -326,14 +366,14 @@ void fifo_refill(line_draw& d) {
 
 // The pixel of background colour bg (with the sprites') to the screen.
 void pixel_out(line_draw& d, uint16_t* line, unsigned bg) {
-    uint8_t lcdc = reg_at(IO_LCDC, d.at - BG_ON_LATE);
+    uint8_t lcdc = timeline_at(d.shown_lcdc, d.at - BG_ON_LATE);
     if (!(lcdc & LCDC_BG_ON)) bg = 0;
-    unsigned shade = (palette_at(IO_BGP, d.at) >> (2 * bg)) & 3;
+    unsigned shade = (palette_at(d.bgp, d.at) >> (2 * bg)) & 3;
     unsigned obj = d.obj_colour[d.lx];
     if (obj && (lcdc & LCDC_SPRITES_ON)) {
         uint8_t attributes = d.obj_attributes[d.lx];
         if (!(attributes & ATTR_PRIORITY) || bg == 0)
-            shade = (palette_at((attributes & ATTR_OBP1) ? IO_OBP1 : IO_OBP0, d.at) >> (2 * obj)) & 3;
+            shade = (palette_at(d.obp[(attributes & ATTR_OBP1) != 0], d.at) >> (2 * obj)) & 3;
     }
     line[d.lx] = dmg_shades[shade];
     ++d.lx;
@@ -364,6 +404,10 @@ void render_line_cut() {
     static line_draw d;
     d = {};
     sprites_gather(d);
+    timeline_start(d.shown_lcdc, IO_LCDC);
+    timeline_start(d.bgp, IO_BGP);
+    timeline_start(d.obp[0], IO_OBP0);
+    timeline_start(d.obp[1], IO_OBP1);
     d.scx_fine = reg_at(IO_SCX, FINE_SCROLL_READ) & 7u;
     // Sprites left of the screen are fetched before the first tile enters
     // the FIFO, which their fetches hold up.
