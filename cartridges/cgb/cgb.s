@@ -95,8 +95,9 @@ main::
     pop hl
     jr 6$
 7$:
-    ; HDMA into VRAM bank 1, with HDMA5 bit 7 set: all 256 bytes at once,
-    ; and bank 0 untouched.
+    ; A general HDMA copy into VRAM bank 1: all 256 bytes in as the CPU goes
+    ; on (it is held meanwhile), and bank 0 untouched; then an HBlank copy
+    ; of one block started with the LCD off, copied at once.
     ldh a, (rHDMA5)
     ld b, #0xFF
     ld hl, #text_hdma5_reset
@@ -126,13 +127,13 @@ main::
     ldh (rHDMA3), a
     xor a
     ldh (rHDMA4), a
-    ld a, #0x8F
+    ld a, #0x0F
     ldh (rHDMA5), a
     ld hl, #0xC800
     ld de, #0x8800
     ld bc, #0x100
     call expect_block
-    .asciz "VRAM bank 1 after HDMA5 = 0x8F"
+    .asciz "VRAM bank 1 after HDMA5 = 0x0F"
     ldh a, (rHDMA5)
     ld b, #0xFF
     ld hl, #text_hdma5_after

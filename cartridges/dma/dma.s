@@ -93,7 +93,7 @@ main::
     call expect
 
     ; 0x03: 64 bytes from 0xC120 (0xC123 with its low bits dropped) to
-    ; 0x8456 (0xE456 cut to 13 bits, low bits kept).
+    ; 0x8450 (0xE456 with only bits 12-4 kept).
     call clear_vram_rows
     ld a, #0xC1
     ldh (rHDMA1), a
@@ -106,45 +106,45 @@ main::
     ld a, #0x03
     ldh (rHDMA5), a
     ld hl, #0xC120
-    ld de, #0x8456
+    ld de, #0x8450
     ld bc, #64
     call expect_block
     .asciz "VRAM after HDMA5 = 0x03"
-    ld a, (0x8455)
+    ld a, (0x844F)
     ld b, #0
     ld hl, #text_before_block
     call expect
-    ld a, (0x8496)
+    ld a, (0x8490)
     ld hl, #text_after_block
     call expect
 
-    ; A write of 0 copies one block, from 0xC160 to 0x8496; the next
-    ; transfer goes on from 0xC170 to 0x84A6.
+    ; A write of 0 copies one block, from 0xC160 to 0x8490; the next
+    ; transfer goes on from 0xC170 to 0x84A0.
     xor a
     ldh (rHDMA5), a
     ld hl, #0xC160
-    ld de, #0x8496
+    ld de, #0x8490
     ld bc, #16
     call expect_block
     .asciz "VRAM after HDMA5 = 0"
-    ld a, (0x84A6)
+    ld a, (0x84A0)
     ld b, #0
     ld hl, #text_after_block
     call expect
     ld a, #0x01
     ldh (rHDMA5), a
     ld hl, #0xC170
-    ld de, #0x84A6
+    ld de, #0x84A0
     ld bc, #32
     call expect_block
     .asciz "VRAM after a second HDMA5 = 0x01"
-    ld a, (0x84C6)
+    ld a, (0x84C0)
     ld b, #0
     ld hl, #text_after_block
     call expect
 
-    ; 0x7F: 2048 bytes from 0xC100 to 0x9F00, the last 1792 of them into
-    ; external RAM at 0xA000-0xA6FF.
+    ; 0x7F from 0xC100 to 0x9F00: the copy stops at the end of VRAM after
+    ; 256 bytes, leaving external RAM at 0xA000 with the pattern of 0xC100.
     ld a, #0xC1
     ldh (rHDMA1), a
     xor a
@@ -160,11 +160,10 @@ main::
     ld bc, #0x100
     call expect_block
     .asciz "VRAM 0x9F00-0x9FFF after HDMA5 = 0x7F"
-    ld hl, #0xC200
-    ld de, #0xA000
-    ld bc, #0x700
-    call expect_block
-    .asciz "external RAM 0xA000-0xA6FF after HDMA5 = 0x7F"
+    ld a, (0xA000)
+    ld b, #0xD2
+    ld hl, #text_past_vram
+    call expect
     ldh a, (rHDMA5)
     ld b, #0xFF
     ld hl, #text_hdma5_read
@@ -210,3 +209,4 @@ text_dma_read:     .asciz "DMA read back"
 text_hdma5_read:   .asciz "HDMA5 in monochrome mode"
 text_before_block: .asciz "VRAM byte before the copied block"
 text_after_block:  .asciz "VRAM byte after the copied block"
+text_past_vram:    .asciz "external RAM 0xA000, which a copy stopped at 0x9FFF does not reach"

@@ -1,7 +1,7 @@
 // The execution loop: fetch, optional trace line, dispatch, and what happens
 // between instructions when the loop stops at its deadline (devices brought
-// up to the cycle, the delayed IME change of EI, HALT's sleep to the cycle
-// of the request that ends it, the interrupt dispatch, leaving at the
+// up to the cycle, the delayed IME change of EI, the CPU held by a VRAM DMA
+// copy, HALT's sleep to the cycle of the request that ends it, the interrupt dispatch, leaving at the
 // slice's target); the end of a line; the joypad presses the input notes,
 // taken as each slice starts.
 #include <bit>
@@ -13,6 +13,7 @@
 #include "input/joypad.h"
 #include "memory/rtc.h"
 #include "memory/stores.h"
+#include "memory/vram_dma.h"
 
 uint8_t cpu_attention;
 uint32_t cpu_run_target;
@@ -105,10 +106,11 @@ void run_after_bugged_halt() {
 
 // Between two instructions, when the counter has reached the deadline (or
 // at a slice's start, after_instruction false): the devices due make their
-// requests, EI's change comes after the instruction that follows it, a
-// halted CPU sleeps, an interrupt due is dispatched.  The instruction after
-// a bugged HALT is run here, and this is made again after it.  True when
-// instructions are to run, with the deadline planned.
+// requests, EI's change comes after the instruction that follows it, a VRAM
+// DMA copy that holds the CPU runs its blocks, a halted CPU sleeps, an
+// interrupt due is dispatched.  The instruction after a bugged HALT is run
+// here, and this is made again after it.  True when instructions are to
+// run, with the deadline planned.
 bool between_instructions(uint32_t target, bool after_instruction) {
     for (;;) {
         if (cpu_dead) {
@@ -120,6 +122,11 @@ bool between_instructions(uint32_t target, bool after_instruction) {
         if (after_instruction && ei_pending) {
             if (ei_pending == EI_AFTER_NEXT) ime = 1;
             ei_pending = ei_pending == EI_ARMED ? EI_AFTER_NEXT : EI_NONE;
+        }
+        if (vram_dma_holds_cpu()) {
+            bool over = vram_dma_run_held(target);
+            sync_due_devices(cpu_regs.cycle_counter);
+            if (!over) return false;
         }
         if (cpu_regs.stopped || (cpu_regs.halted && !sleep_until_request(target))) {
             advance_to(target);
@@ -146,12 +153,13 @@ inline bool slice_simply_over(uint32_t target) {
            !cpu_serial_due(now) && !cpu_dma_byte_due(now);
 }
 
-// The common start of a slice: a running CPU, no request it would take, no
-// device's due, no HALT bug's fetch to make, the target ahead.  Only the
+// The common start of a slice: a running CPU, not held by a VRAM DMA copy,
+// no request it would take, no device's due, no HALT bug's fetch to make,
+// the target ahead.  Only the
 // deadline is to be planned.
 inline bool slice_starts_plainly(uint32_t target) {
     uint32_t now = cpu_regs.cycle_counter;
-    if (cpu_regs.halted | cpu_regs.stopped | cpu_regs.halt_bug | cpu_dead) return false;
+    if (cpu_regs.halted | cpu_regs.stopped | cpu_regs.halt_bug | cpu_dead | hdma_hold_blocks) return false;
     if ((ime && cpu_requested_interrupts()) || cpu_timer_due(now) || cpu_serial_due(now) || cpu_dma_byte_due(now) ||
         cycle_reached(now, target))
         return false;

@@ -14,6 +14,7 @@
 #include "memory/rom.h"
 #include "memory/sound_length.h"
 #include "memory/stores.h"
+#include "memory/vram_dma.h"
 #include "video/lcd.h"
 #include "video/palette.h"
 #include "video/render.h"
@@ -49,6 +50,7 @@ void machine_reset() {
         if (cpu_regs.cycle_counter < boundary && !cpu_sleeps_through(boundary)) cpu_run(boundary);
     } while (lcd_boundary_reached());
     oam_dma_line_ended(boundary);
+    vram_dma_line_ended(boundary);
     cpu_line_end(boundary);
     return lcd_line_ended(boundary);
 }
@@ -61,6 +63,7 @@ void machine_power_off() {
     memory_clear_state();
     high_page_clear_state();
     oam_dma_clear_state();
+    vram_dma_clear_state();
     mbc_clear_state();
     sound_clear_state();
     lcd_clear_state();

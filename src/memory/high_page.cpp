@@ -16,13 +16,10 @@
 #include "memory/rom.h"
 #include "memory/sound_length.h"
 #include "memory/stores.h"
+#include "memory/vram_dma.h"
 #include "video/lcd.h"
 #include "video/palette.h"
 
-uint16_t hdma_source;
-uint16_t hdma_dest;
-uint16_t hdma_remaining;
-uint8_t hdma5_value;
 uint8_t svbk_register;
 
 // 0xF000-0xFDFF repeats 0xD000-0xDDFF, so it is served by whatever page 0xD
@@ -47,7 +44,7 @@ static uint8_t colour_register_read(uint16_t address) {
     switch (address) {
     case 0xFF4D: return static_cast<uint8_t>(0x7E | (io_regs[IO_KEY1] & 0x81));
     case 0xFF4F: return static_cast<uint8_t>(0xFE | (io_regs[IO_VBK] & 0x01));
-    case 0xFF55: return hdma5_value;
+    case 0xFF55: return vram_dma_hdma5_read();
     case 0xFF68: return palette_index_read(bg_palette_index, bg_palette_autoinc);
     case 0xFF69: return cgb_bg_palette_ram[bg_palette_index];
     case 0xFF6A: return palette_index_read(obj_palette_index, obj_palette_autoinc);
@@ -122,38 +119,6 @@ uint8_t read_high_page(uint16_t address) {
     return echo_read(address);
 }
 
-// VRAM DMA: the whole length at once, whatever bit 7 asks for.  The source
-// is taken on a 16-byte boundary; the destination is forced into 0x8000-
-// 0x9FFF but keeps its low bits, and a run past 0x9FFF carries on through
-// the handlers of 0xA000 and beyond.  Both addresses are left just past the
-// copied block, so a further HDMA5 write continues from there.
-static void hdma_transfer(uint8_t value) {
-    uint8_t blocks = value & 0x7F;
-    hdma_dest = static_cast<uint16_t>(0x8000 | (hdma_dest & 0x1FFF));
-    hdma_source &= 0xFFF0;
-    hdma5_value = blocks;
-    hdma_remaining = static_cast<uint16_t>((blocks + 1) * 16);
-    while (hdma_remaining != 0) {
-        uint16_t source = hdma_source++;
-        uint16_t dest = hdma_dest++;
-        bus_write8(dest, bus_read8(source));
-        --hdma_remaining;
-    }
-    hdma5_value = 0xFF;
-}
-
-// HDMA1-HDMA5 (0xFF51-0xFF55); nothing of them is kept in io_regs.  Every
-// HDMA5 write is a transfer: a 0 copies one block of 16 bytes.
-static void hdma_write(uint16_t address, uint8_t value) {
-    switch (address) {
-    case 0xFF51: hdma_source = static_cast<uint16_t>(value << 8 | (hdma_source & 0x00FF)); break;
-    case 0xFF52: hdma_source = static_cast<uint16_t>((hdma_source & 0xFF00) | value); break;
-    case 0xFF53: hdma_dest = static_cast<uint16_t>(value << 8 | (hdma_dest & 0x00FF)); break;
-    case 0xFF54: hdma_dest = static_cast<uint16_t>((hdma_dest & 0xFF00) | value); break;
-    default: hdma_transfer(value); break;
-    }
-}
-
 // The serial control and the timer's registers, written at the cycle of the
 // access: each brings its device up to that cycle before the byte acts, and
 // the device stores what it keeps.  IF is brought up to it as well, so that
@@ -220,7 +185,7 @@ static void register_file_write(uint16_t address, uint8_t value) {
 // this range ignores writes.
 static void colour_register_write(uint16_t address, uint8_t value) {
     if (address >= 0xFF51 && address <= 0xFF55) {
-        hdma_write(address, value);
+        vram_dma_write(address, value);
         return;
     }
     if (!cart_colour_mode()) return;
@@ -265,8 +230,4 @@ void write_high_page(uint16_t address, uint8_t value) {
     }
 }
 
-void high_page_clear_state() {
-    hdma_source = hdma_dest = hdma_remaining = 0;
-    hdma5_value = 0;
-    svbk_register = 0;
-}
+void high_page_clear_state() { svbk_register = 0; }

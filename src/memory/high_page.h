@@ -1,12 +1,9 @@
 // Page 0xF: the echo of work RAM, OAM, the I/O register file with its side
-// effects (OAM DMA, HDMA, VRAM and work RAM banks), HRAM and IE.
+// effects (OAM DMA and VRAM DMA started, VRAM and work RAM banks), HRAM
+// and IE.
 #pragma once
 #include <cstdint>
 
-extern uint16_t hdma_source;
-extern uint16_t hdma_dest;
-extern uint16_t hdma_remaining;
-extern uint8_t hdma5_value;
 // The three bank bits last written to SVBK (0 selects bank 1 but reads 0).
 extern uint8_t svbk_register;
 

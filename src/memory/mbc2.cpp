@@ -19,6 +19,7 @@ static void mbc2_write_ram(uint16_t address, uint8_t value) {
     if (address >= MBC2_RAM_END) return;
     ext_ram[address - 0xA000] = value & 0x0F;
     ext_ram_written = 1;
+    ++ext_ram_write_serial;
 }
 
 // Enabled, page 0xA holds the entries and page 0xB reads 0; disabled, both

@@ -60,7 +60,6 @@ static void set_start_values() {
 int memory_reset() {
     rom_bank = 1;
     rom_window_place(1);
-    hdma5_value = 0xFF;
     ext_ram_window = nullptr;
     ext_ram_bank = 0;
     wram_window_place(1);

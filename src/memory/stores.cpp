@@ -28,6 +28,7 @@ uint8_t io_regs[80];
 uint8_t hram[127];
 uint8_t ie_register;
 uint8_t ext_ram_written;
+uint64_t ext_ram_write_serial;
 uint64_t vram_write_serial;
 uint64_t vram_block_stamps[2 * VRAM_BANK_SIZE / VRAM_BLOCK_SIZE];
 
@@ -65,6 +66,7 @@ void vram_all_changed() {
 void write_ext_ram(uint16_t address, uint8_t value) {
     ext_ram_window[address - 0xA000] = value;
     ext_ram_written = 1;
+    ++ext_ram_write_serial;
 }
 void write_wram(uint16_t address, uint8_t value) { wram[address & 0x1FFF] = value; }
 void write_wram_bank(uint16_t address, uint8_t value) { wram_bank_window[address & 0x0FFF] = value; }

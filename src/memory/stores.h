@@ -24,8 +24,11 @@ inline void oam_changed() { ++oam_changes; }
 extern uint8_t io_regs[80];  // 0xFF00..0xFF4F, byte n is register 0xFF00 + n
 extern uint8_t hram[127];
 extern uint8_t ie_register;
-// Set by every write that reaches external RAM (battery saves watch it).
+// Set by every write that reaches external RAM (battery saves watch it),
+// and the count of those writes (the rewind ring's snapshots pass over
+// external RAM while it stands).
 extern uint8_t ext_ram_written;
+extern uint64_t ext_ram_write_serial;
 
 // When VRAM last changed, for whatever keeps something made from its
 // contents: every write that reaches VRAM counts vram_write_serial up and

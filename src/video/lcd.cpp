@@ -31,6 +31,7 @@
 #include "memory/oam_dma.h"
 #include "memory/rom.h"
 #include "memory/stores.h"
+#include "memory/vram_dma.h"
 #include "video/render.h"
 
 uint8_t ly_counter;
@@ -188,7 +189,8 @@ void plan_boundaries() {
 }
 
 // Mode 0 begins: the line is drawn as the registers stand now, and the
-// window's line counter counts it if the window was drawn on it.
+// window's line counter counts it if the window was drawn on it.  An
+// HBlank VRAM DMA copy then takes its block (lcd_boundary_event).
 void end_drawing() {
     if (!lcd_skip_frame) {
         oam_catch_up();
@@ -269,6 +271,7 @@ void lcd_boundary_event() {
     if (ly_counter < FIRST_VBLANK_LINE) {
         if (index == 0) begin_drawing();
         end_drawing();
+        vram_dma_hblank();
         lcd_next_boundary = 2;
     } else if (index == 0) {
         // The moment source of line 144 is over; line 153 compares LY 0.
@@ -383,6 +386,12 @@ bool lcd_oam_write_locked() {
     if (line >= FIRST_VBLANK_LINE) return false;
     if (t >= OAM_SCAN_CYCLES) return t < drawing_end_for_writes();
     return !lcd_first_line && t < OAM_SCAN_CYCLES - LY_AHEAD;
+}
+
+bool lcd_in_hblank() {
+    if (lcd_off || ly_counter >= FIRST_VBLANK_LINE) return false;
+    int32_t t = access_time();
+    return t >= lcd_mode0_at && t < LINE_CYCLES;
 }
 
 bool lcd_vram_write_locked() {

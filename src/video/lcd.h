@@ -110,6 +110,9 @@ void lcd_control_written(uint8_t before);
 // this cycle.
 bool lcd_oam_locked();
 bool lcd_vram_locked();
+// Whether a write at this cycle is made in the horizontal blank of a line
+// of the picture.
+bool lcd_in_hblank();
 // The same for CPU writes.
 bool lcd_oam_write_locked();
 bool lcd_vram_write_locked();

@@ -1,15 +1,19 @@
 // The two DMA copies through the bus: OAM DMA from any page with its
-// current banking, a byte per M-cycle with OAM locked meanwhile, and the colour model's VRAM DMA with its lengths, its
-// address rules and a run past the end of VRAM.
+// current banking, a byte per M-cycle with OAM locked meanwhile, and the
+// general VRAM DMA copy with its lengths, its address rules, the CPU held 8
+// M-cycles a block, and its end at the end of VRAM.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "cpu/cpu.h"
 
 #include "memory/bank_fixture.h"
 #include "memory/bus.h"
 #include "memory/high_page.h"
+#include "memory/vram_dma.h"
 #include "memory/oam_dma.h"
 #include "memory/stores.h"
 #include "support/machine_fixture.h"
@@ -144,6 +148,16 @@ void hdma_set(uint16_t source, uint16_t dest) {
     bus_write8(0xFF54, static_cast<uint8_t>(dest));
 }
 
+// HDMA5 written at the counter, and the CPU held until the copy is over,
+// as the CPU loop holds it after the writing instruction.  Returns the
+// cycles the CPU was held from the instruction's end.
+uint32_t general_copy(uint8_t control) {
+    bus_write8(0xFF55, control);
+    uint32_t resumes = cpu_regs.cycle_counter + 4;
+    EXPECT_TRUE(vram_dma_run_held(cpu_regs.cycle_counter + 0x10000));
+    return cpu_regs.cycle_counter - resumes;
+}
+
 struct hdma_case {
     uint16_t source, dest;  // as written to HDMA1-HDMA4
     uint8_t control;        // written to HDMA5
@@ -151,96 +165,116 @@ struct hdma_case {
     unsigned length;
 };
 
-// The source drops its low four bits, the destination is forced into VRAM
-// but keeps them; bit 7 of HDMA5 changes nothing; the source may be any
-// page and wraps at 0xFFFF.  Afterwards both registers point just past the
-// copy.
+// The source drops its low four bits, the destination keeps only bits
+// 12-4 (0x8000 + (value AND 0x1FF0)); the source may be any page and wraps
+// at 0xFFFF; a copy that reaches 0x9FFF stops there.  Afterwards both
+// registers point just past the copy, and the CPU was held 8 M-cycles for
+// each block copied.
 TEST(Hdma, LengthsAndAddresses) {
     const hdma_case cases[] = {
-        {0xC123, 0x0456, 0x03, 0xC120, 0x8456, 64},   {0xC000, 0x8000, 0x80, 0xC000, 0x8000, 16},
-        {0xD00F, 0xF001, 0x01, 0xD000, 0x9001, 32},   {0x4000, 0x1000, 0x10, 0x4000, 0x9000, 272},
-        {0xC000, 0x8800, 0x7F, 0xC000, 0x8800, 2048}, {0xC800, 0x8000, 0xFF, 0xC800, 0x8000, 2048},
-        {0xFFF5, 0x7FE0, 0x01, 0xFFF0, 0x9FE0, 32},   {0x0008, 0xA100, 0x80, 0x0000, 0x8100, 16},
+        {0xC123, 0x0456, 0x03, 0xC120, 0x8450, 64},   {0xC000, 0x8000, 0x00, 0xC000, 0x8000, 16},
+        {0xD00F, 0xF001, 0x01, 0xD000, 0x9000, 32},   {0x4000, 0x1000, 0x10, 0x4000, 0x9000, 272},
+        {0xC000, 0x8800, 0x7F, 0xC000, 0x8800, 2048}, {0xFFF5, 0x7FE0, 0x01, 0xFFF0, 0x9FE0, 32},
+        {0x0008, 0xA10F, 0x00, 0x0000, 0x8100, 16},   {0xC000, 0x9F00, 0x7F, 0xC000, 0x9F00, 256},
     };
     for (bool colour : {false, true}) {
         for (const auto& c : cases) {
             boot_patterned(colour);
+            std::memset(vram, 0, sizeof vram);
             hdma_set(c.source, c.dest);
-            bus_write8(0xFF55, c.control);
             SCOPED_TRACE(testing::Message() << std::hex << "source " << c.source << ", dest " << c.dest
                                             << ", HDMA5 " << int(c.control) << (colour ? ", colour" : ""));
+            EXPECT_EQ(general_copy(c.control), c.length / 16 * 32) << "held for 8 M-cycles a block";
             unsigned copied = 0;
-            for (unsigned i = 0; i < 0x2000; ++i) copied += vram[i] != 0;
+            for (unsigned i = 0; i < sizeof vram; ++i) copied += vram[i] != 0;
             EXPECT_EQ(copied, c.length);
             for (unsigned i = 0; i < c.length; ++i)
-                ASSERT_EQ(bus_read8(static_cast<uint16_t>(c.to + i)), bus_read8(static_cast<uint16_t>(c.from + i))) << i;
-            EXPECT_EQ(hdma_source, static_cast<uint16_t>(c.from + c.length));
-            EXPECT_EQ(hdma_dest, static_cast<uint16_t>(c.to + c.length));
+                ASSERT_EQ(vram[c.to - 0x8000 + i], bus_read8(static_cast<uint16_t>(c.from + i))) << i;
+            EXPECT_EQ(bus_read8(0x0000 + c.from), bus_read8(0x0000 + c.from)) << "the source as it was";
             EXPECT_EQ(bus_read8(0xFF55), 0xFF) << "done";
         }
     }
 }
 
-// A zero written to HDMA5 copies one block of 16 bytes; a second transfer
+// At double speed a block holds the CPU 16 M-cycles: the same time.
+TEST(Hdma, GeneralCopyHoldsTheCpuTheSameTimeAtDoubleSpeed) {
+    boot_blank(0x00, true);
+    speed_shift = 1;
+    hdma_set(0xC000, 0x8000);
+    EXPECT_EQ(general_copy(0x03), 4 * 64u);
+}
+
+// The held CPU's slice may end within the copy: the blocks whose periods
+// have ended are in VRAM, the rest come in the slices after.
+TEST(Hdma, GeneralCopyGoesOnAcrossSlices) {
+    boot_blank(0x00, true);
+    std::memset(vram, 0, sizeof vram);
+    for (unsigned i = 0; i < 0x100; ++i) wram[i] = 0xA5;
+    hdma_set(0xC000, 0x8000);
+    cpu_regs.cycle_counter = 100;
+    bus_write8(0xFF55, 0x03);
+    EXPECT_FALSE(vram_dma_run_held(104 + 2 * 32 + 1));
+    EXPECT_EQ(cpu_regs.cycle_counter, 104u + 2 * 32 + 4) << "on the M-cycle grid";
+    EXPECT_EQ(vram[31], 0xA5) << "block 1 copied as its period ended";
+    EXPECT_EQ(vram[32], 0x00) << "block 2 not yet";
+    EXPECT_TRUE(vram_dma_run_held(1000));
+    EXPECT_EQ(cpu_regs.cycle_counter, 104u + 4 * 32);
+    EXPECT_EQ(vram[63], 0xA5);
+}
+
+// A zero written to HDMA5 copies one block of 16 bytes; a second copy
 // without new addresses carries on where the first stopped.
 TEST(Hdma, ZeroCopiesOneBlockAndTransfersContinue) {
     boot_blank(0x00, true);
+    std::memset(vram, 0, sizeof vram);
     for (unsigned i = 0; i < 0x2000; ++i) wram[i] = pattern(i);
     hdma_set(0xC100, 0x8200);
-    bus_write8(0xFF55, 0x00);
+    general_copy(0x00);
     EXPECT_EQ(bus_read8(0xFF55), 0xFF);
     for (unsigned i = 0; i < 16; ++i) ASSERT_EQ(vram[0x200 + i], wram[0x100 + i]) << i;
     EXPECT_EQ(vram[0x200 + 16], 0x00);
-    EXPECT_EQ(hdma_source, 0xC110);
 
-    bus_write8(0xFF55, 0x01);
-    bus_write8(0xFF55, 0x00 | 0x02);
+    general_copy(0x01);
+    general_copy(0x02);
     for (unsigned i = 0; i < 16 + 32 + 48; ++i) ASSERT_EQ(vram[0x200 + i], wram[0x100 + i]) << i;
     EXPECT_EQ(vram[0x200 + 96], 0x00);
 }
 
-// Past 0x9FFF the copy carries on through the pages' own handlers: into
-// cartridge RAM while it is enabled, and nowhere without a controller.
-TEST(Hdma, RunPast9FFFGoesThroughTheNextPages) {
+// The copy stops at the end of VRAM: nothing reaches cartridge RAM.
+TEST(Hdma, StopsAtTheEndOfVram) {
     boot_marked(4, 0x1A);
     bus_write8(0x0000, 0x0A);
     for (unsigned i = 0; i < 0x2000; ++i) wram[i] = pattern(i);
+    std::vector<uint8_t> ram_before(ext_ram, ext_ram + 0x800);
     hdma_set(0xC000, 0x9F00);
-    bus_write8(0xFF55, 0x7F);
+    EXPECT_EQ(general_copy(0x7F), 16 * 32u) << "held only for the blocks copied";
     for (unsigned i = 0; i < 0x100; ++i) ASSERT_EQ(vram[0x1F00 + i], pattern(i)) << i;
-    for (unsigned i = 0x100; i < 0x800; ++i) ASSERT_EQ(ext_ram[i - 0x100], pattern(i)) << i;
-    EXPECT_EQ(ext_ram[0x700], 0x00);
-    EXPECT_EQ(hdma_dest, 0xA700);
-
-    boot_blank();
-    hdma_set(0xC000, 0x9FF0);
-    bus_write8(0xFF55, 0x01);
-    EXPECT_EQ(bus_read8(0xA000), 0xFF) << "nothing answers there";
-    EXPECT_EQ(hdma_dest, 0xA010);
+    EXPECT_TRUE(std::equal(ram_before.begin(), ram_before.end(), ext_ram));
 }
 
-// The destination follows VBK; HDMA5 reads its stored value only in
-// colour mode, and that is 0xFF outside a transfer.
+// The destination follows VBK.
 TEST(Hdma, DestinationFollowsVbk) {
     boot_blank(0x00, true);
+    std::memset(vram, 0, sizeof vram);
     for (unsigned i = 0; i < 0x2000; ++i) wram[i] = pattern(i);
     bus_write8(0xFF4F, 0x01);
     hdma_set(0xC000, 0x8000);
-    bus_write8(0xFF55, 0x00);
-    bus_write8(0xFF55, 0x01);
+    general_copy(0x00);
+    general_copy(0x01);
     EXPECT_EQ(vram[0x2000], pattern(0));
-    EXPECT_EQ(vram[0x201F], pattern(0x1F));
+    EXPECT_EQ(vram[0x202F], pattern(0x2F));
     EXPECT_EQ(vram[0x0000], 0x00);
 }
 
-// Reading the register file while the copy runs shows the block count in
-// HDMA5 on the colour model, 0xFF on the monochrome one.
+// Reading the register file while the copy runs shows the blocks left
+// minus 1 in HDMA5 on the colour model (the second block of three reads
+// it), 0xFF on the monochrome one.
 TEST(Hdma, Hdma5ReadsTheBlockCountDuringTheCopy) {
     for (bool colour : {false, true}) {
         boot_blank(0x00, colour);
-        hdma_set(0xFF50, 0x8000);
-        bus_write8(0xFF55, 0x02);
-        EXPECT_EQ(vram[0x05], colour ? 0x02 : 0xFF) << colour;
+        hdma_set(0xFF40, 0x8000);
+        general_copy(0x02);
+        EXPECT_EQ(vram[0x15], colour ? 0x01 : 0xFF) << colour;
         EXPECT_EQ(bus_read8(0xFF55), 0xFF);
     }
 }

@@ -48,6 +48,5 @@ void expect_check_picture(const uint16_t* native) {
     else verdict_note(text);
     if (!settings.diff) return;
     picture_mark_differences(frame, differs, FRAME_PIXELS, marked);
-    if (!png_write_rgb(settings.diff, marked, SCREEN_WIDTH, SCREEN_HEIGHT))
-        verdict_fail("cannot write '" + std::string(settings.diff) + "'");
+    verdict_check_written(settings.diff, png_write_rgb(settings.diff, marked, SCREEN_WIDTH, SCREEN_HEIGHT));
 }

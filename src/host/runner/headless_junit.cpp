@@ -3,7 +3,9 @@
 // and the serial output as the case's standard output.
 #include "host/runner/headless_junit.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 std::string xml_escape(const std::string& text) {
     std::string out;
@@ -30,9 +32,9 @@ std::string xml_escape(const std::string& text) {
     return out;
 }
 
-bool junit_write(const char* path, const junit_case& test) {
+const char* junit_write(const char* path, const junit_case& test) {
     FILE* file = std::fopen(path, "w");
-    if (!file) return false;
+    if (!file) return std::strerror(errno);
     std::string name = xml_escape(test.name);
     int failures = test.passed ? 0 : 1;
     std::fprintf(file, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
@@ -56,5 +58,6 @@ bool junit_write(const char* path, const junit_case& test) {
                  test.serial_truncated ? "\n[serial output truncated]" : "");
     std::fprintf(file, "    </testcase>\n  </testsuite>\n</testsuites>\n");
     bool ok = std::ferror(file) == 0;
-    return std::fclose(file) == 0 && ok;
+    if (std::fclose(file) != 0 || !ok) return std::strerror(errno);
+    return nullptr;
 }

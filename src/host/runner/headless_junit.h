@@ -20,4 +20,5 @@ struct junit_case {
 // well-formed file.
 std::string xml_escape(const std::string& text);
 
-bool junit_write(const char* path, const junit_case& test);
+// Null once written, or the reason it could not be.
+const char* junit_write(const char* path, const junit_case& test);

@@ -175,10 +175,9 @@ static void check_replay() {
 }
 
 static void write_outputs() {
-    if (settings.screenshot && !headless_write_png(settings.screenshot, last_frame))
-        verdict_fail("cannot write '" + std::string(settings.screenshot) + "'");
-    if (settings.memory && !memory_dump_write(settings.memory))
-        verdict_fail("cannot write '" + std::string(settings.memory) + "'");
+    if (settings.screenshot)
+        verdict_check_written(settings.screenshot, headless_write_png(settings.screenshot, last_frame));
+    if (settings.memory) verdict_check_written(settings.memory, memory_dump_write(settings.memory));
 }
 
 static void write_junit(double seconds) {
@@ -192,7 +191,7 @@ static void write_junit(double seconds) {
     test.failure = verdict_failures;
     test.serial = serial_log();
     test.serial_truncated = serial_log_truncated();
-    if (!junit_write(settings.junit, test)) verdict_fail("cannot write '" + std::string(settings.junit) + "'");
+    verdict_check_written(settings.junit, junit_write(settings.junit, test));
 }
 
 static void print_bench(double seconds) {

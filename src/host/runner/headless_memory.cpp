@@ -12,21 +12,24 @@
 // of it is seen.
 #include "host/runner/headless_memory.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "memory/bus.h"
 #include "memory/rom.h"
 #include "memory/stores.h"
 
-bool memory_dump_write(const char* path) {
+const char* memory_dump_write(const char* path) {
     static uint8_t space[0x10000];
     for (unsigned address = 0; address < sizeof space; ++address)
         space[address] = bus_read8(static_cast<uint16_t>(address));
     long ram = cart_ram_size(cart_type(), rom_image[0x149]);
     size_t ram_bytes = ram < 0 ? 0 : static_cast<size_t>(ram);
     FILE* file = std::fopen(path, "wb");
-    if (!file) return false;
+    if (!file) return std::strerror(errno);
     bool ok = std::fwrite(space, 1, sizeof space, file) == sizeof space &&
               std::fwrite(ext_ram, 1, ram_bytes, file) == ram_bytes;
-    return std::fclose(file) == 0 && ok;
+    if (std::fclose(file) != 0 || !ok) return std::strerror(errno);
+    return nullptr;
 }

@@ -6,18 +6,27 @@
 
 #include <png.h>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
 #include "video/palette.h"
 #include "video/render.h"
 
-bool png_write_rgb(const char* path, const uint8_t* rgb, unsigned width, unsigned height) {
+const char* png_write_rgb(const char* path, const uint8_t* rgb, unsigned width, unsigned height) {
     png_image image = {};
     image.version = PNG_IMAGE_VERSION;
     image.width = width;
     image.height = height;
     image.format = PNG_FORMAT_RGB;
+    errno = 0;
     bool ok = png_image_write_to_file(&image, path, 0, rgb, 0, nullptr) != 0;
+    // The file's own trouble (a missing folder, a full disk) is the system's
+    // to tell; libpng's message says only which of its calls failed.
+    static char reason[sizeof image.message];
+    if (!ok) std::snprintf(reason, sizeof reason, "%s", errno ? std::strerror(errno) : image.message);
     png_image_free(&image);
-    return ok;
+    return ok ? nullptr : reason;
 }
 
 bool png_read_rgb(const char* path, rgb_picture& picture, std::string& reason) {
@@ -40,7 +49,7 @@ void frame_to_rgb(const uint16_t* frame, uint8_t* rgb) {
     for (int i = 0; i < SCREEN_WIDTH * SCREEN_HEIGHT; ++i) native_to_rgb(frame[i], &rgb[i * 3]);
 }
 
-bool headless_write_png(const char* path, const uint16_t* frame) {
+const char* headless_write_png(const char* path, const uint16_t* frame) {
     static uint8_t rgb[SCREEN_WIDTH * SCREEN_HEIGHT * 3];
     frame_to_rgb(frame, rgb);
     return png_write_rgb(path, rgb, SCREEN_WIDTH, SCREEN_HEIGHT);

@@ -18,6 +18,10 @@ void verdict_fail(const std::string& reason) {
     verdict_failures += (verdict_failures.empty() ? "" : "; ") + reason;
 }
 
+void verdict_check_written(const char* path, const char* failure_reason) {
+    if (failure_reason) verdict_fail("cannot write '" + std::string(path) + "': " + failure_reason);
+}
+
 std::string frames_text(unsigned long frames) {
     return std::to_string(frames) + (frames == 1 ? " frame" : " frames");
 }

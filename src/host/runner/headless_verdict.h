@@ -9,6 +9,9 @@ extern std::string verdict_failures;
 void verdict_fail(const std::string& reason);
 // Prints a finding that does not fail the run.
 void verdict_note(const std::string& text);
+// An output file: failure_reason null when it was written, otherwise the
+// run fails with "cannot write '<path>': <reason>".
+void verdict_check_written(const char* path, const char* failure_reason);
 // "1 frame", "2 frames".
 std::string frames_text(unsigned long frames);
 

@@ -64,22 +64,27 @@ size_t first_difference(const uint8_t* a, const uint8_t* b, size_t from, size_t 
 size_t take_run(uint8_t* a, const uint8_t* b, size_t from, size_t n, uint8_t*& out) {
     size_t last = n - from < RUN_LONGEST ? n : from + RUN_LONGEST;
     size_t end = from;
+    uint64_t last_word = 0;  // the XOR of the last word taken
     for (; last - end >= 8; end += 8) {
         uint64_t x = load64(a + end) ^ load64(b + end);
-        if (!x) break;
+        if (!x) {
+            // The equal bytes at the end of the last word taken (its high
+            // bytes, the word being little-endian) are not part of the run.
+            size_t trailing = last_word ? static_cast<size_t>(__builtin_clzll(last_word)) / 8 : 0;
+            out -= trailing;
+            return end - trailing;
+        }
         store64(out, x);
         out += 8;
         std::memcpy(a + end, b + end, 8);
+        last_word = x;
     }
-    if (last - end < 8) {
-        // The last few bytes of the span, one at a time.
-        for (; end < last; ++end) {
-            *out++ = a[end] ^ b[end];
-            a[end] = b[end];
-        }
+    // The last few bytes of the span, one at a time, and the equal ones at
+    // the end left out.
+    for (; end < last; ++end) {
+        *out++ = a[end] ^ b[end];
+        a[end] = b[end];
     }
-    // The equal bytes at the end of the last word taken are not part of
-    // the run.
     while (end > from && out[-1] == 0) {
         --out;
         --end;

@@ -35,6 +35,8 @@ inline delta_writer delta_begin(uint8_t* out) { return {out, 0}; }
 // The next span: the n bytes of the older state at older against those of
 // the newer one; older is brought up to newer on the way.
 void delta_span(delta_writer& writer, uint8_t* older, const uint8_t* newer, size_t n);
+// The next span, n bytes known to be equal in both states.
+inline void delta_pass(delta_writer& writer, size_t n) { writer.skip += n; }
 // The bytes written since delta_begin(start).
 inline size_t delta_end(const delta_writer& writer, const uint8_t* start) {
     return static_cast<size_t>(writer.out - start);

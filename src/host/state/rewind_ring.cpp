@@ -10,8 +10,9 @@
 // The newest snapshot is kept whole, as the save state's pieces lie one
 // after the other.  A snapshot compares the machine with it piece by piece
 // (a piece held as it is straight from its variable, one turned into bytes
-// by its store function through a scratch buffer), writing the difference
-// and bringing the copy up to the machine at once; a step back puts the
+// by its store function through a scratch buffer, one whose write count
+// has not moved not at all), writing the difference and bringing the copy
+// up to the machine at once; a step back puts the
 // newest difference on the copy, which is then the snapshot before, and
 // loads it into the machine.
 #include "host/state/rewind_ring.h"
@@ -40,6 +41,11 @@ size_t head;                     // where the next difference goes
 
 std::vector<uint8_t> newest;     // the newest snapshot, whole
 std::vector<uint8_t> scratch;    // a piece held through its store function
+// The write counts of the pieces that have one, and the states put back,
+// as the newest snapshot was taken: while both stand, such a piece is as
+// the snapshot holds it.
+std::vector<uint64_t> serials_seen;
+uint32_t loads_seen;
 bool has_snapshot;
 size_t largest_delta;            // the room a difference is given
 unsigned frames_since_snapshot;
@@ -86,6 +92,19 @@ void machine_is_newest() {
     loads_at_put_back = state_loads;
 }
 
+void note_serials() {
+    for (size_t i = 0; i < state_piece_count; ++i)
+        if (const uint64_t* serial = state_pieces[i].write_serial) serials_seen[i] = *serial;
+    loads_seen = state_loads;
+}
+
+// A piece that cannot have changed since the newest snapshot: nothing has
+// been put back since, and its write count stands.
+bool unchanged(size_t i) {
+    const uint64_t* serial = state_pieces[i].write_serial;
+    return serial && *serial == serials_seen[i] && state_loads == loads_seen;
+}
+
 }  // namespace
 
 void rewind_open(size_t bytes) {
@@ -102,6 +121,7 @@ void rewind_open(size_t bytes) {
     for (size_t i = 0; i < state_piece_count; ++i)
         if (!state_pieces[i].bytes) largest_stored = std::max<size_t>(largest_stored, state_pieces[i].size);
     scratch.assign(largest_stored, 0);
+    serials_seen.assign(state_piece_count, 0);
     oldest_place = place_count = 0;
     head = 0;
     has_snapshot = false;
@@ -113,6 +133,7 @@ void rewind_close() {
     block = {};
     newest = {};
     scratch = {};
+    serials_seen = {};
     places = nullptr;
     area = nullptr;
     area_size = place_capacity = 0;
@@ -129,6 +150,7 @@ void rewind_take_snapshot() {
     if (!has_snapshot || area_size < largest_delta) {
         state_store_pieces(newest.data());
         has_snapshot = true;
+        note_serials();
         machine_is_newest();
         return;
     }
@@ -138,6 +160,11 @@ void rewind_take_snapshot() {
     uint8_t* copy = newest.data();
     for (size_t i = 0; i < state_piece_count; ++i) {
         const state_piece& piece = state_pieces[i];
+        if (unchanged(i)) {
+            delta_pass(writer, piece.size);
+            copy += piece.size;
+            continue;
+        }
         const uint8_t* now = static_cast<const uint8_t*>(piece.bytes);
         if (!now && piece.in_place) now = piece.in_place();
         if (!now) {
@@ -150,6 +177,7 @@ void rewind_take_snapshot() {
     size_t size = delta_end(writer, start);
     place_at(place_count++) = {static_cast<uint32_t>(head), static_cast<uint32_t>(size)};
     head += size;
+    note_serials();
     machine_is_newest();
 }
 

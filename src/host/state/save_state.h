@@ -18,7 +18,7 @@
 
 #include "host/state/state_pieces.h"
 
-constexpr uint32_t STATE_FORMAT_VERSION = 5;
+constexpr uint32_t STATE_FORMAT_VERSION = 6;
 constexpr size_t STATE_VERSION_OFFSET = 8;
 constexpr size_t STATE_HEADER_SIZE = 24;
 constexpr size_t STATE_CHECKSUM_SIZE = 4;

@@ -57,6 +57,7 @@
 #include "memory/rtc.h"
 #include "memory/sound_length.h"
 #include "memory/stores.h"
+#include "memory/vram_dma.h"
 #include "video/lcd.h"
 #include "video/palette.h"
 #include "video/render.h"
@@ -146,6 +147,14 @@ constexpr state_piece piece(const char* name, T& variable) {
     return {name, sizeof variable, &variable, nullptr, nullptr};
 }
 
+// The same for a store with a count of the writes that reach it.
+template <typename T>
+constexpr state_piece piece(const char* name, T& variable, const uint64_t& write_serial) {
+    state_piece held = piece(name, variable);
+    held.write_serial = &write_serial;
+    return held;
+}
+
 constexpr state_piece state_pieces[] = {
     // CPU: registers, IME and its pending changes, HALT, STOP, the HALT
     // bug's fetch, the speed,
@@ -178,8 +187,8 @@ constexpr state_piece state_pieces[] = {
     piece("serial_bits_left", serial_bits_left),
     // Memory stores; the I/O registers include JOYP, serial SB/SC, the
     // timer, IF, the LCD registers, DMA and KEY1.
-    piece("vram", vram),
-    piece("ext_ram", ext_ram),
+    piece("vram", vram, vram_write_serial),
+    piece("ext_ram", ext_ram, ext_ram_write_serial),
     piece("wram", wram),
     piece("wram_banks", wram_banks),
     piece("oam", oam),
@@ -188,11 +197,14 @@ constexpr state_piece state_pieces[] = {
     piece("ie_register", ie_register),
     // Bank windows, as bank numbers.
     {"bank windows", WINDOWS_SIZE, nullptr, windows_store, windows_load},
-    // VRAM DMA, and SVBK as it reads back.
+    // VRAM DMA: its addresses, the blocks left, the copy's state, the CPU
+    // held for blocks and the time of the next; and SVBK as it reads back.
     piece("hdma_source", hdma_source),
     piece("hdma_dest", hdma_dest),
-    piece("hdma_remaining", hdma_remaining),
-    piece("hdma5_value", hdma5_value),
+    piece("hdma_blocks_left", hdma_blocks_left),
+    piece("hdma_state", hdma_state),
+    piece("hdma_hold_blocks", hdma_hold_blocks),
+    piece("hdma_hold_next_at", hdma_hold_next_at),
     piece("svbk_register", svbk_register),
     // Bank controllers.
     piece("rom_bank", rom_bank),
@@ -298,6 +310,7 @@ void state_pieces_loaded() {
     lcd_last_mode &= 3;
     lcd_state_loaded();
     oam_dma_state_loaded();
+    vram_dma_state_loaded();
     // VRAM's and OAM's contents are new as a whole.  Palettes in the
     // screen's format.
     vram_all_changed();

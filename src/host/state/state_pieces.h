@@ -17,6 +17,10 @@ struct state_piece {
     // already lie in memory just so, or null while they do not (the rewind
     // ring compares them there instead of storing them first).
     const uint8_t* (*in_place)() = nullptr;
+    // Where there is one, a count that every change of the piece's bytes
+    // moves, but for a state put back (the rewind ring passes over the
+    // piece while it stands).
+    const uint64_t* write_serial = nullptr;
 };
 
 // The pieces' bytes together stay within this (a static buffer holds them).

@@ -46,7 +46,7 @@ TEST(HeadlessMemory, ReadingChangesNothing) {
     machine_view before = look();
 
     scratch_folder dir;
-    ASSERT_TRUE(memory_dump_write(dir.path("memory.bin").c_str()));
+    ASSERT_EQ(memory_dump_write(dir.path("memory.bin").c_str()), nullptr);
     machine_view after = look();
     EXPECT_EQ(std::memcmp(&before.registers, &after.registers, sizeof before.registers), 0) << "no interrupt entered";
     EXPECT_EQ(std::memcmp(before.io, after.io, sizeof before.io), 0);

@@ -88,7 +88,7 @@ rgb_picture widened(const rgb_picture& frame) {
 }
 
 void write(const std::string& path, const rgb_picture& picture) {
-    ASSERT_TRUE(png_write_rgb(path.c_str(), picture.rgb.data(), picture.width, picture.height));
+    ASSERT_EQ(png_write_rgb(path.c_str(), picture.rgb.data(), picture.width, picture.height), nullptr);
 }
 
 rgb_picture screenshot(const scratch_folder& dir, const std::string& image, const std::string& frames) {

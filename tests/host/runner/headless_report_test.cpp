@@ -92,7 +92,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 // An output file that cannot be written fails the run, whatever else passed,
-// and says which.
+// and says which and why.
 TEST(HeadlessOutputs, AFileThatCannotBeWrittenFailsTheRun) {
     scratch_folder dir;
     std::string nowhere = dir.path("missing/folder/file");
@@ -101,7 +101,7 @@ TEST(HeadlessOutputs, AFileThatCannotBeWrittenFailsTheRun) {
     white.width = 160;
     white.height = 144;
     white.rgb.assign(160 * 144 * 3, 0xFF);
-    ASSERT_TRUE(png_write_rgb(reference.c_str(), white.rgb.data(), 160, 144));
+    ASSERT_EQ(png_write_rgb(reference.c_str(), white.rgb.data(), 160, 144), nullptr);
     const std::vector<std::vector<std::string>> cases = {
         {"--screenshot", nowhere}, {"--memory", nowhere}, {"--junit", nowhere},
         {"--expect", reference, "--diff", nowhere},
@@ -110,7 +110,9 @@ TEST(HeadlessOutputs, AFileThatCannotBeWrittenFailsTheRun) {
         args.insert(args.end(), {"--frames", "5", cartridge("breakpoint_fail")});
         process_result result = run(args);
         EXPECT_EQ(result.status, 1) << ::testing::PrintToString(args);
-        EXPECT_NE(result.err.find("cannot write '" + nowhere + "'"), std::string::npos) << result.err;
+        EXPECT_NE(result.err.find("velkarn-headless: cannot write '" + nowhere + "': No such file or directory\n"),
+                  std::string::npos)
+            << result.err;
     }
 }
 

@@ -3,12 +3,15 @@
 // back exactly the machine of the snapshot it reaches, and the same
 // buttons from there give the same machine as the first time; a small
 // ring never holds more than its bound and keeps the newest moments,
-// dropping the oldest; a rewind while recording starts the recording over
+// dropping the oldest; a state put back between two snapshots is taken
+// whole, though the write counts the snapshots go by did not move; a
+// rewind while recording starts the recording over
 // from the moment played on from, and the recording replays with "replay
 // matches" in velkarn-headless; and a rewind leaves the battery save as it
 // was, the game's newest save included.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "host/frame_loop.h"
@@ -17,6 +20,7 @@
 #include "host/state/rewind_ring.h"
 #include "host/state/save_state.h"
 #include "host/state/state_fixture.h"
+#include "host/state/state_pieces.h"
 #include "input/joypad.h"
 #include "memory/rtc.h"
 #include "memory/save_file.h"
@@ -165,6 +169,41 @@ TEST_F(RewindRing, ARewindWhileRecordingReplaysExactly) {
     EXPECT_NE(replayed.err.find("replay matches"), std::string::npos) << replayed.err;
 }
 
+// The offset in a state of the piece named name.
+size_t piece_offset(const char* name) {
+    size_t offset = STATE_HEADER_SIZE;
+    for (size_t i = 0; i < state_piece_count && std::string(state_pieces[i].name) != name; ++i)
+        offset += state_pieces[i].size;
+    return offset;
+}
+
+// A game that never writes its cartridge RAM, and a state put back that
+// brings other RAM: the snapshot after the load holds that RAM, though the
+// RAM's write count never moved, and the snapshot before it the old RAM.
+TEST(RewindLoads, AStatePutBackIsTakenWholeByTheNextSnapshot) {
+    scratch_folder scratch;
+    std::string image = scratch.put("still.gb", battery_image(0x13, 0x02, {0x18, 0xFE}));  // JR to itself
+    ASSERT_TRUE(boot_state_cartridge(image));
+    rewind_open();
+    unsigned frame = 0;
+    play(9, frame);  // snapshots at frames 1, 5 and 9
+    bytes before_load = machine_state();
+    bytes other = before_load;
+    other[piece_offset("ext_ram") + 100] = 0x42;
+    state_seal(other.data());
+    ASSERT_EQ(state_load_bytes(other.data(), other.size()), nullptr);
+    play(4, frame);  // a snapshot at frame 13, with the loaded RAM
+    bytes after_load = machine_state();
+    EXPECT_EQ(after_load[piece_offset("ext_ram") + 100], 0x42);
+    play(2, frame);
+    ASSERT_TRUE(rewind_step_back());
+    EXPECT_EQ(machine_state(), after_load);
+    ASSERT_TRUE(rewind_step_back());
+    EXPECT_EQ(machine_state(), before_load);
+    rewind_close();
+    machine_power_off();
+}
+
 // Code at 0x100: enable the cartridge RAM, then count the frames at 0xA000
 // (16 bits), at line 144 of each.
 const bytes frame_counting_code = {
@@ -191,12 +230,14 @@ TEST(RewindBattery, ARewindLeavesTheBatterySaveAlone) {
     ASSERT_TRUE(save_enabled());
     rewind_open();
     unsigned frame = 0;
-    play(120, frame);
-    unsigned newest_count = counted(bytes(ext_ram, ext_ram + 2));
+    std::vector<unsigned> counts;  // the game's count as each frame is presented
+    play(120, frame, [&] { counts.push_back(counted(bytes(ext_ram, ext_ram + 2))); });
+    unsigned newest_count = counts.back();
     ASSERT_GT(newest_count, 100u);
+    // From frame 120, the snapshot of frame 117, then nine before it.
     for (int i = 0; i < 10; ++i) ASSERT_TRUE(rewind_step_back());
     unsigned rewound_count = counted(bytes(ext_ram, ext_ram + 2));
-    EXPECT_LT(rewound_count, newest_count - 30);
+    EXPECT_EQ(rewound_count, counts[81 - 1]) << "the RAM of the moment rewound to";
     ASSERT_TRUE(scratch.has("game.sav"));
     EXPECT_EQ(counted(scratch.get("game.sav")), newest_count) << "the save waiting was written before the rewind";
     save_frame_tick(save_clock_ms() + 60000);

@@ -12,13 +12,14 @@
 
 namespace {
 
-// The signature of the layout of format version 5, the one velkarn writes
+// The signature of the layout of format version 6, the one velkarn writes
 // since the machine's timing (the system counter, the LCD's line, the OAM
 // DMA copy, the clock's ticks, the sound length counters), the LCD cycles
-// since the last frame (frames that end with the LCD restarted) and the HALT
-// bug's pending fetch joined the state.
-constexpr uint32_t STATE_VERSION_SAVED = 5;
-constexpr uint32_t LAYOUT_OF_SAVED_STATES = 0xf17ff35bu;
+// since the last frame (frames that end with the LCD restarted), the HALT
+// bug's pending fetch and the VRAM DMA copy's blocks, state and hold of the
+// CPU joined the state.
+constexpr uint32_t STATE_VERSION_SAVED = 6;
+constexpr uint32_t LAYOUT_OF_SAVED_STATES = 0x4d040460u;
 constexpr size_t LAYOUT_OFFSET = 12;
 
 TEST(StateLayout, StaysThatOfTheStatesAlreadySaved) {
