@@ -11,13 +11,13 @@
     .include "hardware.inc"
 
     .globl screen_off, make_tiles, fill_map, fill_bytes, install_dma, game_work
-    .globl HRAM_DMA, map_mask
+    .globl next_frame, vblank_flag_isr, vblank_flag, map_mask
 
 BANDS = 4
 
     .area _HEADER (ABS)
     .org 0x40
-    jp vblank_isr
+    jp vblank_flag_isr
     .org 0x100
     nop
     jp start
@@ -26,7 +26,6 @@ BANDS = 4
 shadow_oam: .ds 160
 
     .area _DATA
-vblank_flag: .ds 1
 frame:       .ds 1
 
     .area _CODE
@@ -81,26 +80,11 @@ start:
     ei
 
 main_loop:
-    halt
-    nop
-    ld a, (vblank_flag)
-    or a
-    jr z, main_loop
-    xor a
-    ld (vblank_flag), a
-    ld a, #>shadow_oam
-    call HRAM_DMA
+    call next_frame
     call scroll
     call move_sprites
     call game_work
     jr main_loop
-
-vblank_isr:
-    push af
-    ld a, #1
-    ld (vblank_flag), a
-    pop af
-    reti
 
 ; In the vertical blank: SCX one more, SCY one more every other frame, and
 ; every eighth frame the map column 21 tiles right of the screen's left

@@ -1,17 +1,21 @@
 ; What the bench cartridges share: the screen switched off for their load,
-; generated tiles and maps, and the OAM DMA routine run from high RAM.
-; Each cartridge's own file holds its vectors, its frame loop and the
-; shadow OAM (area _OAM, on a page of its own at 0xC000).
+; generated tiles and maps, the wait for the next frame with the OAM DMA
+; routine run from high RAM, and a game's work of each frame.  Each
+; cartridge's own file holds its vectors, its frame loop and the shadow OAM
+; (area _OAM, on the page of its own at 0xC000).
     .include "hardware.inc"
 
     .globl screen_off, make_tiles, fill_map, fill_bytes, install_dma, game_work
-    .globl HRAM_DMA, map_mask
+    .globl next_frame, vblank_flag_isr, vblank_flag, map_mask
 
 HRAM_DMA = 0xFF80
+SHADOW_OAM_PAGE = 0xC0
 
     .area _DATA
 ; fill_map's mask over each entry.
 map_mask:: .ds 1
+; Set by the VBlank handler, cleared by next_frame.
+vblank_flag:: .ds 1
 
     .area _CODE
 ; Waits for the vertical blank and switches the LCD off, so that VRAM and
@@ -120,6 +124,27 @@ install_dma::
     dec b
     jr nz, 1$
     ret
+
+; Waits in HALT until the VBlank handler has set vblank_flag, clears it and
+; copies the shadow OAM into OAM.
+next_frame::
+1$: halt
+    nop
+    ld a, (vblank_flag)
+    or a
+    jr z, 1$
+    xor a
+    ld (vblank_flag), a
+    ld a, #SHADOW_OAM_PAGE
+    jp HRAM_DMA
+
+; The VBlank handler of a cartridge that only waits for the frame.
+vblank_flag_isr::
+    push af
+    ld a, #1
+    ld (vblank_flag), a
+    pop af
+    reti
 
 ; A: the source page.
 dma_routine:

@@ -9,7 +9,7 @@
     .include "hardware.inc"
 
     .globl screen_off, make_tiles, fill_map, fill_bytes, install_dma, game_work
-    .globl HRAM_DMA, map_mask
+    .globl next_frame, vblank_flag_isr, vblank_flag, map_mask
 
 SPRITES    = 8
 BAND_LINES = 16
@@ -46,7 +46,6 @@ wave:
 shadow_oam: .ds 160
 
     .area _DATA
-vblank_flag: .ds 1
 phase:       .ds 1
 
     .area _CODE
@@ -116,15 +115,7 @@ start:
     ei
 
 main_loop:
-    halt
-    nop
-    ld a, (vblank_flag)
-    or a
-    jr z, main_loop
-    xor a
-    ld (vblank_flag), a
-    ld a, #>shadow_oam
-    call HRAM_DMA
+    call next_frame
     call move_sprites
     ld hl, #phase
     inc (hl)

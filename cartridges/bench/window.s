@@ -9,7 +9,7 @@
     .include "hardware.inc"
 
     .globl screen_off, make_tiles, fill_map, fill_bytes, install_dma, game_work
-    .globl HRAM_DMA, map_mask, window_changes
+    .globl next_frame, vblank_flag_isr, vblank_flag, map_mask, window_changes
 
 BOARD_ROWS   = 16           ; window rows on screen: lines 16-143
 PIECE_COLUMN = 6
@@ -18,7 +18,7 @@ SCORE_COLUMN = 12
 
     .area _HEADER (ABS)
     .org 0x40
-    jp vblank_isr
+    jp vblank_flag_isr
     .org 0x100
     nop
     jp start
@@ -27,7 +27,6 @@ SCORE_COLUMN = 12
 shadow_oam: .ds 160
 
     .area _DATA
-vblank_flag: .ds 1
 piece_row:   .ds 1
 score:       .ds 2
 
@@ -88,27 +87,12 @@ start:
     ei
 
 main_loop:
-    halt
-    nop
-    ld a, (vblank_flag)
-    or a
-    jr z, main_loop
-    xor a
-    ld (vblank_flag), a
-    ld a, #>shadow_oam
-    call HRAM_DMA
+    call next_frame
     ld a, (window_changes)
     or a
     call nz, play
     call game_work
     jr main_loop
-
-vblank_isr:
-    push af
-    ld a, #1
-    ld (vblank_flag), a
-    pop af
-    reti
 
 ; In the vertical blank: the piece one row down (back to the top past the
 ; board's last row), the score one more, the cursor one pixel right.

@@ -29,17 +29,27 @@ inline bool cpu_serial_due(uint32_t now) { return serial_bits_left && cycle_reac
 inline bool cpu_dma_stepped() { return plain_schedule && oam_dma_running(); }
 inline bool cpu_dma_byte_due(uint32_t now) { return cpu_dma_stepped() && cycle_reached(now, oam_dma_next_byte_at()); }
 
+// The M-cycle at which a sleep from now reaches target: the first at or
+// after it.
+inline uint32_t cpu_sleep_end(uint32_t target) {
+    uint32_t now = cpu_regs.cycle_counter;
+    return cycle_reached(now, target) ? now : now + ((target - now + 3) & ~3u);
+}
 // A halted CPU whose slice to target ends before anything could wake it: no
 // request enabled in IE now, no press the joypad noted, and none that a
 // device makes by the M-cycle at which the sleep reaches the target.  It
 // sleeps to that M-cycle at once, which is where the request-to-request
-// sleep would leave it.  True when it did.
-inline bool cpu_sleeps_through(uint32_t target) {
+// sleep would leave it.  cpu_could_sleep_through says whether, the counter
+// left as it is; cpu_sleeps_through sleeps, and is true when it did.
+// cpu_could_sleep_to takes the M-cycle the sleep would reach.
+inline bool cpu_could_sleep_to(uint32_t end) {
     if (!cpu_regs.halted || cpu_regs.stopped || cpu_dead || joypad_new_presses || cpu_requested_interrupts())
         return false;
-    uint32_t now = cpu_regs.cycle_counter;
-    uint32_t end = cycle_reached(now, target) ? now : now + ((target - now + 3) & ~3u);
-    if (cpu_timer_due(end) || cpu_serial_due(end) || cpu_dma_byte_due(end)) return false;
-    cpu_regs.cycle_counter = end;
+    return !cpu_timer_due(end) && !cpu_serial_due(end) && !cpu_dma_byte_due(end);
+}
+inline bool cpu_could_sleep_through(uint32_t target) { return cpu_could_sleep_to(cpu_sleep_end(target)); }
+inline bool cpu_sleeps_through(uint32_t target) {
+    if (!cpu_could_sleep_through(target)) return false;
+    cpu_regs.cycle_counter = cpu_sleep_end(target);
     return true;
 }

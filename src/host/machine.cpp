@@ -39,20 +39,44 @@ void machine_reset() {
 // line's end are in.  speed_shift is read afresh for each boundary, so
 // a speed switch made by the CPU in the middle of a line already applies to
 // the rest of it.  A halted CPU that nothing can wake before a boundary
-// sleeps to it without a run (cpu_sleeps_through).  The line and the CPU's
-// slices stay functions of their own in the optimised build (tools/bench.sh
-// counts the host's work in each).
+// sleeps to it without a run (cpu_sleeps_through); a quiet line, whose
+// changes nobody sees before its end, is run whole when the CPU sleeps
+// through all of it (lcd_next_line_quiet), without a look at its
+// boundaries.  The line and the CPU's slices stay functions of their own in
+// the optimised build (tools/bench.sh counts the host's work in each).
+namespace {
+
+// The line is over: the OAM DMA copies the bytes due by its end, the VRAM
+// DMA's times move back with the counter as the devices' do, and the frame
+// is whole or not.
+inline bool line_end(uint32_t boundary) {
+    oam_dma_line_ended(boundary);
+    vram_dma_line_ended(boundary);
+    cpu_line_end(boundary);
+    return lcd_line_ended(boundary);
+}
+
+}  // namespace
+
 [[gnu::noinline]] bool scanline_run() {
+    // The sleep through a quiet line stops at mode 0's start, which keeps
+    // the M-cycles' alignment, so it ends where one sleep to the end would.
+    if (lcd_next_line_quiet()) {
+        uint32_t end = lcd_line_end_cycle();
+        uint32_t woken = cpu_sleep_end(end);
+        if (cpu_could_sleep_to(woken)) {
+            lcd_quiet_line_run();
+            cpu_regs.cycle_counter = woken;
+            return line_end(end);
+        }
+    }
     lcd_line_begin();
     uint32_t boundary;
     do {
         boundary = lcd_boundary();
         if (cpu_regs.cycle_counter < boundary && !cpu_sleeps_through(boundary)) cpu_run(boundary);
     } while (lcd_boundary_reached());
-    oam_dma_line_ended(boundary);
-    vram_dma_line_ended(boundary);
-    cpu_line_end(boundary);
-    return lcd_line_ended(boundary);
+    return line_end(boundary);
 }
 
 void machine_power_off() {

@@ -34,6 +34,10 @@ constexpr uint8_t OAM_BYTES = sizeof oam;
 
 inline bool copy_running() { return oam_dma_running(); }
 
+// The pages whose writes can be direct: work RAM and its echo (stores.cpp).
+constexpr unsigned WRAM_FIRST_PAGE = 0xC;
+constexpr unsigned WRAM_LAST_PAGE = 0xE;
+
 // Copies the bytes whose M-cycles have ended by CPU cycle `at`.
 void copy_until(int32_t at) {
     if (!copy_running() || at <= oam_dma_first_at) return;
@@ -63,7 +67,7 @@ void copy_until(int32_t at) {
     }
     if (changed) oam_changed();
     oam_dma_copied = static_cast<uint8_t>(due);
-    if (!copy_running()) bus_pages_changed(0x0, 0xF);  // work RAM's direct pages again
+    if (!copy_running()) bus_pages_changed(WRAM_FIRST_PAGE, WRAM_LAST_PAGE);  // direct again
 }
 
 inline int32_t now() { return static_cast<int32_t>(cpu_regs.cycle_counter); }
@@ -77,7 +81,7 @@ void oam_dma_start(uint8_t page) {
     oam_dma_page = page;
     oam_dma_copied = 0;
     oam_dma_first_at = first;
-    bus_pages_changed(0x0, 0xF);  // work RAM written through its handlers
+    bus_pages_changed(WRAM_FIRST_PAGE, WRAM_LAST_PAGE);  // written through the handlers
 }
 
 void oam_dma_catch_up() { copy_until(now()); }

@@ -28,7 +28,9 @@
 #include <algorithm>
 
 #include "cpu/cpu.h"
+#include "cpu/cpu_sleep.h"
 #include "memory/oam_dma.h"
+#include "memory/plain_schedule.h"
 #include "memory/rom.h"
 #include "memory/stores.h"
 #include "memory/vram_dma.h"
@@ -63,7 +65,7 @@ constexpr uint8_t FIRST_VBLANK_LINE = 144;
 constexpr uint8_t LAST_LINE = 153;
 
 // The line's times, in LCD cycles from its start.
-constexpr int32_t LINE_CYCLES = 456;
+constexpr int32_t LINE_CYCLES = LCD_LINE_CYCLES;
 constexpr int32_t OAM_SCAN_CYCLES = 80;
 constexpr int32_t DRAWING_CYCLES = 172;
 constexpr int32_t LY_AHEAD = 4;  // LY and the OAM scan (VRAM's lock) come this long before mode 2 (3) shows
@@ -174,17 +176,20 @@ lcd_view view_at(int32_t t) {
 // before the line's end either.  A boundary at which nothing changes is
 // placed at cycle 0, where the scanline loop passes it without stopping the
 // CPU.
-void plan_boundaries() {
+inline void plan_stops(uint16_t before_end) {
     uint16_t* at = lcd_boundary_cycles;
+    at[0] = at[1] = before_end;
     at[2] = at[3] = LINE_CYCLES;
+}
+
+void plan_boundaries() {
     if (lcd_off) {
-        at[0] = at[1] = 0;
+        plan_stops(0);
     } else if (ly_counter >= FIRST_VBLANK_LINE) {
         bool moment = ly_counter == FIRST_VBLANK_LINE || ly_counter == LAST_LINE;
-        at[0] = moment ? LINE_153_LY_ZERO : 0;
-        at[1] = at[0];
+        plan_stops(moment ? LINE_153_LY_ZERO : 0);
     } else {
-        at[0] = at[1] = lcd_mode0_at;
+        plan_stops(lcd_mode0_at);
     }
 }
 
@@ -281,6 +286,56 @@ void lcd_boundary_event() {
         }
         stat_line_update();
     }
+}
+
+// The STAT line through a visible line: the mode-0 level as it begins (the
+// mode of the line before, LY=LYC false for the moment of the LY change),
+// then modes 2, 3 and 0, with LY=LYC for the line; in the vertical blank,
+// mode 1 throughout.  With no mode-0 or mode-2 source and LY not matching
+// LYC (or its source off) a visible line keeps the line low from its
+// start; a line of the vertical blank whose LY does not match holds it at
+// the mode-1 source, which rises only when the line was low before.  Line
+// 0's LY=LYC flag, kept from line 153, and line 144's requests and moment
+// leave those lines to the boundaries.
+bool lcd_next_line_quiet() {
+    if (plain_schedule || lcd_off) return false;
+    unsigned next = ly_counter + 1u;
+    uint8_t stat = io_regs[IO_STAT];
+    if ((stat & STAT_LYC_SOURCE) && next == io_regs[IO_LYC]) return false;
+    if (next - 1 < FIRST_VBLANK_LINE - 1)
+        return lcd_last_mode == 0 && !(stat & (STAT_MODE0_SOURCE | STAT_MODE2_SOURCE));
+    return next - (FIRST_VBLANK_LINE + 1) < LAST_LINE - (FIRST_VBLANK_LINE + 1) && lcd_last_mode == 1 &&
+           (lcd_stat_line || !(stat & STAT_MODE1_SOURCE));
+}
+
+// STAT takes the mode and LY=LYC flag the line ends with at once, as
+// nothing reads it in between (the renderers do not).
+void lcd_quiet_line_run() {
+    lcd_line_origin = 0;
+    lcd_first_line = 0;
+    lcd_next_boundary = 2;
+    uint8_t line = ++ly_counter;
+    io_regs[IO_LY] = line;
+    uint8_t stat = static_cast<uint8_t>(io_regs[IO_STAT] & ~(STAT_MODE | STAT_COINCIDENCE));
+    if (line == io_regs[IO_LYC]) stat |= STAT_COINCIDENCE;
+    if (line < FIRST_VBLANK_LINE) {
+        plan_visible_line(0);
+        plan_stops(lcd_mode0_at);
+        cpu_regs.cycle_counter = cpu_sleep_end(uint32_t{lcd_mode0_at} << speed_shift);
+        if (!lcd_skip_frame) {
+            oam_catch_up();
+            render_line_dmg();
+        }
+        vram_dma_hblank();  // which holds no copy while the CPU is halted
+        lcd_last_mode = 0;
+        lcd_stat_line = 0;
+    } else {
+        plan_stops(0);
+        stat |= 1;
+        lcd_last_mode = 1;
+        lcd_stat_line = (stat & STAT_MODE1_SOURCE) != 0;
+    }
+    io_regs[IO_STAT] = stat;
 }
 
 // The line's LCD cycles: its CPU cycles at the speed it ends in (a line in

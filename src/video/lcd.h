@@ -82,6 +82,24 @@ extern uint32_t lcd_frame_cycles;
 bool lcd_line_ended(uint32_t line_cycles);
 // The change due at the next boundary, which has been reached.
 void lcd_boundary_event();
+
+// A quiet line: one whose changes nobody can see before its end, when the
+// CPU sleeps through it.  Such a line raises no interrupt (no STAT source
+// that is enabled holds or raises the STAT line in it, and it is not line
+// 144 with its VBlank), has no moment of its own in the vertical blank
+// (lines 144 and 153 do), and is neither line 0 nor a line of an LCD that
+// is off or was switched on in the line before.  Most lines of a game that
+// waits in HALT for VBlank are quiet.  The plain schedule has none.
+bool lcd_next_line_quiet();
+// The next line run whole: the CPU sleeps to mode 0's start (cpu_sleep_end),
+// where the line is drawn, and the LCD is left as its boundaries would
+// leave it; the scanline loop then sleeps the CPU to the line's end.  The
+// STAT line and IF are as they were, which is what a quiet line's
+// boundaries leave them.
+void lcd_quiet_line_run();
+// The CPU cycle of the next line's end, from the line's start.
+constexpr uint32_t LCD_LINE_CYCLES = 456;
+inline uint32_t lcd_line_end_cycle() { return LCD_LINE_CYCLES << speed_shift; }
 // Makes the change due at the boundary once cycle_counter has reached it;
 // false when that was the end of the line.  A boundary not yet reached (the
 // LCD switched on meanwhile moved it) is for the CPU to run to first.

@@ -29,9 +29,12 @@ const frame_case frame_cases[] = {
 
 class FrameEnd : public ::testing::TestWithParam<frame_case> {};
 
-// Lines run until the next frame is whole (at most two frames' worth).
+// Lines run until the next frame is whole.  Every line lasts at least 456
+// LCD cycles, so a frame holds at most 154 of them: a recording's line
+// within its frame (one byte, 0-153) holds every line the program can
+// write.
 bool run_to_frame_end() {
-    for (unsigned line = 0; line < 2 * 154; ++line)
+    for (unsigned line = 0; line < 154; ++line)
         if (frame_loop_line()) return true;
     return false;
 }

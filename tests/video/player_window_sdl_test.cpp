@@ -5,7 +5,8 @@
 // paused, "PAUSED" stands in the border, Escape, closing the window and
 // SIGTERM still quit) and resumes (the border black again), F2 and F4 save
 // and load the state, and Tab held runs past the normal pace but never past
-// eight times the console's.
+// eight times the console's; a game that restarts the LCD in every frame
+// still quits on Escape, its save written.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -236,6 +237,48 @@ TEST_F(PlayerWindow, TabHeldRunsPastTheNormalPaceUpToEightTimes) {
     unsigned frames = frames_counted(scratch.get("game.sav"));
     EXPECT_GT(frames, run_ms / 16 + 1) << "in " << run_ms << " ms";
     EXPECT_LE(frames, 8 * run_ms / 16.74 + 16) << "in " << run_ms << " ms";
+}
+
+
+
+// Code at 0x100: enable RAM, then forever: at LY 100 switch the LCD off and
+// on again (no line 143 ever ends) and count the restart at 0xA000 (16
+// bits).  Frames still end, a console frame after the last: the player
+// answers Escape and writes the battery save as it leaves.
+const std::vector<uint8_t> restarting_code = {
+    0x3E, 0x0A, 0xEA, 0x00, 0x00,  // LD A,0x0A ; LD (0x0000),A
+    0xAF, 0xEA, 0x00, 0xA0,        // XOR A ; LD (0xA000),A
+    0xEA, 0x01, 0xA0,              // LD (0xA001),A
+    0xF0, 0x44, 0xFE, 0x64,        // loop: LDH A,(0x44) ; CP 100
+    0x20, 0xFA,                    // JR NZ,loop
+    0xAF, 0xE0, 0x40,              // XOR A ; LDH (0x40),A
+    0x3E, 0x91, 0xE0, 0x40,        // LD A,0x91 ; LDH (0x40),A
+    0x21, 0x00, 0xA0, 0x34,        // LD HL,0xA000 ; INC (HL)
+    0x20, 0x02, 0x23, 0x34,        // JR NZ,+2 ; INC HL ; INC (HL)
+    0x18, 0xE8,                    // JR loop
+};
+
+TEST(PlayerWindowLcdRestarted, EscapeQuitsAndTheSaveIsWritten) {
+    x_server server;
+    server.start(16);
+    if (::testing::Test::IsSkipped() || ::testing::Test::HasFatalFailure()) return;
+    scratch_folder scratch;
+    sdl_probe probe;
+    std::string out;
+    running_process velkarn = start_velkarn_on(server, scratch.put("game.gb", battery_image(0x13, 0x02, restarting_code)),
+                                               out, probe);
+    ASSERT_EQ(out, "ROM type: 19, ROM size: 32768 bytes\n") << velkarn.err_seen;
+    std::this_thread::sleep_for(milliseconds(500));
+    int sent = send_window_event(server, {"key", "Escape"});
+    if (sent < 0) {
+        kill(velkarn.pid, SIGKILL);
+        finish_process(velkarn, 30);
+        GTEST_SKIP() << "x_window_event was not built (no Xlib headers)";
+    }
+    process_result result = finish_process(velkarn, 30, out);
+    EXPECT_EQ(result.status, 0) << result.err;
+    ASSERT_TRUE(scratch.has("game.sav")) << "no battery save at exit";
+    EXPECT_GT(frames_counted(scratch.get("game.sav")), 10u) << "the LCD restarts the game made";
 }
 
 }  // namespace

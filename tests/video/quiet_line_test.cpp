@@ -1,0 +1,141 @@
+// Lines a halted CPU sleeps through, run whole by the scanline
+// (lcd_next_line_quiet, lcd_quiet_line_run), against the same lines run
+// boundary by boundary under the plain schedule: after every line the LCD's
+// registers and state, IF, the CPU's counter and the line drawn are the
+// same, whatever STAT sources and LYC say, in both modes, with the CPU
+// woken by the LCD's interrupts and by the timer part-way through lines.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "cpu/cpu.h"
+#include "cpu/cpu_sleep.h"
+#include "host/machine.h"
+#include "memory/bus.h"
+#include "memory/plain_schedule.h"
+#include "memory/rom.h"
+#include "video/video_fixture.h"
+
+namespace {
+
+struct after_line {
+    uint8_t ly, ly_register, stat, interrupts, stat_line, mode, window_line;
+    uint16_t mode0_at;
+    uint32_t cycle;
+    uint16_t pc;
+    uint8_t halted;
+    uint8_t taken[5];  // the handlers' counts
+    std::string drawn;
+
+    bool operator==(const after_line&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const after_line& a) {
+    return out << "LY " << int(a.ly) << " (reads " << int(a.ly_register) << ") STAT " << int(a.stat) << " IF "
+               << int(a.interrupts) << " line " << int(a.stat_line) << " mode " << int(a.mode) << " window row "
+               << int(a.window_line) << " mode 0 at " << a.mode0_at << " cycle " << a.cycle << " PC " << a.pc
+               << " halted " << int(a.halted) << " VBlank, STAT, timer taken " << int(a.taken[0]) << ", "
+               << int(a.taken[1]) << ", " << int(a.taken[2]);
+}
+
+struct quiet_case {
+    const char* name;
+    bool colour;
+    uint8_t stat, lyc, ie, tac;
+};
+
+void PrintTo(const quiet_case& c, std::ostream* out) { *out << c.name; }
+
+// HALT, then JR back to it.  Each interrupt's handler counts it in a byte of
+// HRAM of its own (LDH A,(n); INC A; LDH (n),A; RETI).
+void load_program() {
+    rom_image[0x100] = 0x76;
+    rom_image[0x101] = 0x18;
+    rom_image[0x102] = 0xFD;
+    for (unsigned source = 0; source < 5; ++source) {
+        uint8_t* handler = rom_image + 0x40 + 8 * source;
+        const uint8_t count[] = {0xF0, static_cast<uint8_t>(0x80 + source), 0x3C, 0xE0,
+                                 static_cast<uint8_t>(0x80 + source), 0xD9};
+        std::copy(std::begin(count), std::end(count), handler);
+    }
+}
+
+// Three frames, a window and a sprite on part of each, as one schedule or
+// the other runs them; counts in quiet the lines run whole.
+std::vector<after_line> run(const quiet_case& c, bool plain, unsigned& quiet) {
+    plain_schedule = plain;
+    boot_video(c.colour);
+    load_program();
+    put_tile_rows(tile_at(1), "01230123");
+    put_map(0x1800, 3, 4, 1, 0x02);
+    put_map(0x1C00, 0, 0, 1, 0x05);
+    oam[0] = 40;
+    oam[1] = 30;
+    oam[2] = 1;
+    oam_changes++;
+    io_regs[IO_WY] = 100;
+    io_regs[IO_WX] = 87;
+    io_regs[IO_LCDC] = 0xF3;
+    io_regs[IO_LYC] = c.lyc;
+    io_regs[IO_STAT] = c.stat;
+    bus_write8(0xFF07, c.tac);  // through the bus, which plans the timer's events
+    io_regs[IO_IF] = 0;
+    ie_register = c.ie;
+    ime = 1;
+    std::fill(hram, hram + 5, uint8_t{0});
+    std::vector<after_line> lines;
+    quiet = 0;
+    for (unsigned line = 0; line < 3 * 154; ++line) {
+        quiet += lcd_next_line_quiet() && cpu_could_sleep_through(lcd_line_end_cycle());
+        scanline_run();
+        lines.push_back({ly_counter, io_regs[IO_LY], io_regs[IO_STAT], io_regs[IO_IF], lcd_stat_line,
+                         static_cast<uint8_t>(lcd_last_mode), window_line_counter, lcd_mode0_at,
+                         cpu_regs.cycle_counter, cpu_regs.PC, cpu_regs.halted,
+                         {hram[0], hram[1], hram[2], hram[3], hram[4]},
+                         ly_counter < SCREEN_HEIGHT ? line_text(ly_counter) : std::string()});
+        // Requests the CPU does not take are let go, so that each line
+        // shows its own.
+        io_regs[IO_IF] &= ie_register;
+
+    }
+    plain_schedule = 0;
+    return lines;
+}
+
+class QuietLine : public ::testing::TestWithParam<quiet_case> {};
+
+TEST_P(QuietLine, LeavesTheMachineAsItsBoundariesDo) {
+    const quiet_case& c = GetParam();
+    unsigned quiet_plain = 0, quiet = 0;
+    std::vector<after_line> plainly = run(c, true, quiet_plain);
+    std::vector<after_line> whole = run(c, false, quiet);
+    EXPECT_EQ(quiet_plain, 0u) << "the plain schedule runs no line whole";
+    EXPECT_GT(quiet, 0u) << "no line was run whole";
+    ASSERT_EQ(plainly.size(), whole.size());
+    for (size_t i = 0; i < plainly.size(); ++i) ASSERT_EQ(whole[i], plainly[i]) << "after line " << i;
+}
+
+constexpr uint8_t NO_LINE = 0xFF;
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, QuietLine,
+    ::testing::Values(quiet_case{"no_source", false, 0x00, NO_LINE, 0, 0},
+                      quiet_case{"no_source_colour", true, 0x00, NO_LINE, 0, 0},
+                      quiet_case{"lyc_line_70", false, 0x40, 70, 0, 0},
+                      quiet_case{"lyc_line_150_woken", false, 0x40, 150, INT_STAT, 0},
+                      quiet_case{"lyc_line_0", false, 0x40, 0, 0, 0},
+                      quiet_case{"mode0_source", false, 0x08, NO_LINE, 0, 0},
+                      quiet_case{"mode0_source_woken", false, 0x08, NO_LINE, INT_STAT, 0},
+                      quiet_case{"mode1_source", false, 0x10, NO_LINE, 0, 0},
+                      quiet_case{"mode1_and_lyc_148", true, 0x50, 148, 0, 0},
+                      quiet_case{"mode2_source", false, 0x20, NO_LINE, 0, 0},
+                      quiet_case{"mode2_source_woken", true, 0x20, NO_LINE, INT_STAT, 0},
+                      quiet_case{"vblank_wakes", false, 0x00, NO_LINE, INT_VBLANK, 0},
+                      quiet_case{"timer_wakes", false, 0x00, NO_LINE, INT_TIMER, 0x05},
+                      quiet_case{"timer_counts_unseen", true, 0x00, NO_LINE, 0, 0x04}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
