@@ -1,5 +1,6 @@
 #!/bin/sh
-# The fuzzer's CTest entry: a short run with a fixed seed and run count.
+# A fuzzer's CTest entry (fuzz.short, fuzz.archive, fuzz.recording): a short
+# run with a fixed seed and run count.
 #   fuzz_test.sh FUZZER SCRATCH SEEDS REGRESSIONS
 # libFuzzer first runs every input of its corpus folders once, so each input
 # kept in REGRESSIONS (fuzz/regressions: what earlier runs found, mended

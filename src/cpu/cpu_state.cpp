@@ -24,9 +24,12 @@ const char* trace_file_path = "./gbz80.txt";
 
 // The trace file is created empty and never written; a failure to create it
 // is not an error.  What already has the name is emptied only when it is a
-// regular file: a symbolic link is not followed (a link there would
-// otherwise empty whatever it points to), and a FIFO, device or folder is
-// left alone, without blocking on a FIFO or taking a terminal.  Started
+// regular file of that one name: a symbolic link is not followed, and a
+// file with another name as well (a hard link) is left alone, since either
+// would otherwise empty whatever other file it stands for; a FIFO, device
+// or folder is left alone too, without blocking on a FIFO or taking a
+// terminal.  The file is opened without O_TRUNC, so nothing is emptied
+// before those checks.  Started
 // with a standard descriptor closed, the process would get that descriptor
 // for the file, and whatever went to standard output or error would land
 // in it: the descriptor is moved above them.
@@ -35,7 +38,7 @@ static FILE* open_trace_file() {
     int fd = open(trace_file_path, O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
     if (fd < 0) return nullptr;
     struct stat info;
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || ftruncate(fd, 0) != 0) {
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_nlink > 1 || ftruncate(fd, 0) != 0) {
         close(fd);
         return nullptr;
     }

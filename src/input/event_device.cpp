@@ -1,8 +1,10 @@
 // The kernel event device: "/dev/input/event0", opened read-only and
-// non-blocking once at start-up and never closed.  After every emulated line
-// at most one record is taken; of a key record the code and value are used,
-// other records are passed over.  If the device is missing every read fails
-// and all buttons stay released.
+// non-blocking at start-up.  After every emulated line at most one record
+// is taken; of a key record the code and value are used, other records are
+// passed over.  While the device is missing (never there, or gone: a
+// handheld's input driver restarting, a pad unplugged) all buttons stay
+// released, its descriptor is closed, and the device is looked for again
+// about once a second, from the frame tick, until it is back.
 //
 // The device is not read after every line, which would be close to ten
 // thousand system calls a second for keys that are mostly untouched: it is
@@ -21,6 +23,8 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
+#include <ctime>
 
 #include "input/joypad.h"
 #include "input/program_keys.h"
@@ -35,6 +39,18 @@ volatile std::sig_atomic_t records_waiting;  // raised by SIGIO, and when there 
 constexpr size_t BATCH_RECORDS = 64;
 struct input_event batch[BATCH_RECORDS];
 size_t batch_count, batch_next;
+
+// Where the device is looked for while it is missing (null for a
+// descriptor handed in), and when it was last looked for.
+const char* device_path;
+uint64_t looked_for_at_ms;
+constexpr uint64_t LOOK_AGAIN_MS = 1000;
+
+uint64_t now_ms() {
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<uint64_t>(now.tv_sec) * 1000u + static_cast<uint64_t>(now.tv_nsec) / 1000000u;
+}
 
 void on_records_waiting(int) { records_waiting = 1; }
 
@@ -61,10 +77,12 @@ void watch(int fd) {
 
 // A device that has ended (end of file, or an error other than "nothing
 // pending", as when it is unplugged) lets go of every button and key it may
-// have been holding, once, and is read no more: a key held at that moment
-// (a button, fast-forward) would otherwise stay down for the rest of the run.
+// have been holding, once, and is closed: a key held at that moment (a
+// button, fast-forward) would otherwise stay down for the rest of the run.
 void device_ended() {
+    close(event_fd);
     event_fd = -1;
+    looked_for_at_ms = now_ms();
     if (!(joypad_keys_locked & LOCK_BUTTONS)) joypad_set_state(0xFF);
     program_keys_release();
 }
@@ -93,11 +111,26 @@ void input_open() { input_open_at("/dev/input/event0"); }
 
 // Closed on exec: a program started from this one (a shell of a launcher,
 // say) must not go on holding, or reading, the keys.
-void input_open_at(const char* path) { watch(open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC)); }
+void input_open_at(const char* path) {
+    device_path = path;
+    looked_for_at_ms = now_ms();
+    watch(open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+}
 
-void input_use_fd(int fd) { watch(fd); }
+void input_use_fd(int fd) {
+    device_path = nullptr;
+    watch(fd);
+}
 
-void input_frame_tick() { records_waiting = 1; }
+// One open call a second while the device is missing costs nothing next
+// to the frames.
+void input_frame_tick() {
+    records_waiting = 1;
+    if (event_fd >= 0 || !device_path || now_ms() - looked_for_at_ms < LOOK_AGAIN_MS) return;
+    looked_for_at_ms = now_ms();
+    int fd = open(device_path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0) watch(fd);
+}
 
 // Code 0 is no event: nothing was pending, the read failed, or the record
 // is the EV_SYN report.

@@ -96,6 +96,8 @@ bool rom_load_file(const char* path, std::string& reason) {
             rom_unload();
         }
     }
+    // No output of the run may take the place of the image it runs.
+    if (ok) disk_protect(fd);
     close(fd);
     return ok;
 }
@@ -142,6 +144,7 @@ long cart_ram_size(uint8_t type, uint8_t ram_size_code) {
 }
 
 void rom_unload() {
+    disk_protect(-1);
     std::free(rom_image);
     rom_image = nullptr;
     rom_size = 0;

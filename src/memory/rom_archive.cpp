@@ -1,7 +1,8 @@
 // Cartridges kept in archives, unpacked through zlib: from a zip the first
 // member named *.gb or *.gbc (stored or deflated), from a gzip file the whole
-// stream (every member of it, as gzip itself reads them).  What comes out is
-// limited to ROM_MAX_IMAGE_SIZE, so an archive cannot make the program
+// stream (every member of it, as gzip itself reads them, and the zeros that
+// may pad it).  What comes out is limited to ROM_MAX_IMAGE_SIZE, so an
+// archive cannot make the program
 // allocate without bound, and every refusal says why.
 //
 // A zip is found from its end: the end-of-central-directory record in the
@@ -13,6 +14,7 @@
 #include <zlib.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -63,6 +65,7 @@ const char* inflate_from(int fd, uint64_t offset, uint64_t length, int window_bi
     const char* reason = nullptr;
     bool to_end = length == 0;
     bool ended = false;  // the last stream (member) has ended
+    bool padded = false;  // zeros followed the last member
     while (!reason) {
         if (stream.avail_in == 0) {
             size_t want = to_end || length > CHUNK ? CHUNK : static_cast<size_t>(length);
@@ -80,6 +83,22 @@ const char* inflate_from(int fd, uint64_t offset, uint64_t length, int window_bi
             if (!to_end) length -= static_cast<uint64_t>(got);
             stream.next_in = input;
             stream.avail_in = static_cast<uInt>(got);
+        }
+        if (ended && window_bits > 0) {
+            // Zeros after the last member pad the file to a block's size
+            // (tapes, some archivers), which gzip(1) passes over: so is it
+            // here, to the end of the file.  Anything else after them is
+            // refused.
+            while (stream.avail_in > 0 && stream.next_in[0] == 0) {
+                ++stream.next_in;
+                --stream.avail_in;
+                padded = true;
+            }
+            if (stream.avail_in == 0) continue;
+            if (padded) {
+                reason = "there is more data after the padding at the end of the compressed stream";
+                break;
+            }
         }
         if (ended) {
             // More after the end of a gzip member: the next member.
@@ -161,7 +180,7 @@ const char* find_member(int fd, uint64_t file_size, zip_member& member) {
 std::string unpack_zip(int fd, uint64_t file_size, std::vector<uint8_t>& image) {
     zip_member member;
     if (const char* reason = find_member(fd, file_size, member)) return reason;
-    std::string named = "'" + member.name + "' in the archive ";
+    std::string named = "'" + rom_archive_printable(member.name) + "' in the archive ";
     if (member.flags & FLAG_ENCRYPTED) return named + "is encrypted";
     if (member.method != METHOD_STORED && member.method != METHOD_DEFLATED)
         return named + "is compressed with method " + std::to_string(member.method) + ", which velkarn does not read";
@@ -186,6 +205,49 @@ std::string unpack_zip(int fd, uint64_t file_size, std::vector<uint8_t>& image) 
 }
 
 }  // namespace
+
+namespace {
+
+// The length of the well-formed UTF-8 character at text[at] (lead byte
+// 0x80 or more), or 0 when it is none: a stray continuation byte, a lead
+// byte never used, a sequence cut short, overlong or past U+10FFFF.
+size_t utf8_length(const std::string& text, size_t at) {
+    unsigned char lead = static_cast<unsigned char>(text[at]);
+    size_t length = lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3 : lead >= 0xF0 && lead <= 0xF4 ? 4 : 0;
+    if (length == 0 || at + length > text.size()) return 0;
+    unsigned char second = static_cast<unsigned char>(text[at + 1]);
+    unsigned char low = lead == 0xE0 ? 0xA0 : lead == 0xF0 ? 0x90 : 0x80;
+    unsigned char high = lead == 0xF4 ? 0x8F : 0xBF;
+    if (second < low || second > high) return 0;
+    for (size_t i = 2; i < length; ++i)
+        if ((static_cast<unsigned char>(text[at + i]) & 0xC0) != 0x80) return 0;
+    return length;
+}
+
+}  // namespace
+
+// A member's name is the archive maker's to choose.  Kept as they are: the
+// printable ASCII characters and well-formed UTF-8 characters other than
+// the C1 controls (U+0080-U+009F, U+009B being a terminal's start of a
+// command); every other byte, the C0 controls and DEL among them, as \xHH.
+std::string rom_archive_printable(const std::string& name) {
+    std::string out;
+    for (size_t i = 0; i < name.size();) {
+        unsigned char byte = static_cast<unsigned char>(name[i]);
+        size_t length = byte >= 0x20 && byte < 0x7F ? 1 : byte >= 0x80 ? utf8_length(name, i) : 0;
+        bool c1 = length == 2 && byte == 0xC2 && static_cast<unsigned char>(name[i + 1]) < 0xA0;
+        if (length && !c1) {
+            out.append(name, i, length);
+            i += length;
+            continue;
+        }
+        char escaped[8];
+        std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
+        out += escaped;
+        ++i;
+    }
+    return out;
+}
 
 rom_archive_kind rom_archive_kind_of(const std::string& path) {
     if (ends_with_nocase(path, ".zip")) return ROM_ARCHIVE_ZIP;

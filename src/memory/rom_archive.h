@@ -12,6 +12,9 @@ enum rom_archive_kind { ROM_ARCHIVE_NONE, ROM_ARCHIVE_ZIP, ROM_ARCHIVE_GZIP };
 
 // By the name's extension, in any case: ".zip", ".gz", or none of them.
 rom_archive_kind rom_archive_kind_of(const std::string& path);
+// A member's name fit for a terminal: control characters as \xHH, the rest
+// as it is.
+std::string rom_archive_printable(const std::string& name);
 // Unpacks the cartridge of the archive open at fd (file_size bytes): the
 // first member of a zip whose name ends in ".gb" or ".gbc", or the whole of
 // a gzip stream, at most ROM_MAX_IMAGE_SIZE.  On failure returns false with the reason ("not a zip

@@ -173,9 +173,16 @@ void rtc_drop_missing_bits() {
     }
 }
 
-// A damaged file may hold any 64-bit stamp: the gap to now is taken with
-// an overflow check, and only a stamp within the bound is kept.  The short
-// form's 32-bit stamp is unsigned.
+// Whether a time in whole seconds lies more than the bound from now (in
+// ticks), with the gap taken with an overflow check, as a damaged file may
+// hold any 64-bit value; otherwise ahead is how far it lies ahead of now.
+static bool far_from(int64_t seconds, int64_t now, int64_t& ahead) {
+    return __builtin_sub_overflow(seconds, whole_seconds(now), &ahead) || ahead > RTC_STAMP_BOUND_SECONDS ||
+           ahead < -RTC_STAMP_BOUND_SECONDS;
+}
+
+// Only a stamp within the bound is kept.  The short form's 32-bit stamp is
+// unsigned.
 bool rtc_trailer_load(const uint8_t* in, size_t size) {
     for (unsigned reg = 0; reg < RTC_REGISTERS; ++reg) {
         rtc_current[reg] = in[4 * reg];
@@ -187,10 +194,22 @@ bool rtc_trailer_load(const uint8_t* in, size_t size) {
     int64_t stamp = static_cast<int64_t>(size >= RTC_TRAILER_SIZE ? get_le(in + 40, 8) : get_le(in + 40, 4));
     int64_t now = rtc_time_source();
     int64_t ahead = 0;
-    bool far = __builtin_sub_overflow(stamp, whole_seconds(now), &ahead) || ahead > RTC_STAMP_BOUND_SECONDS ||
-               ahead < -RTC_STAMP_BOUND_SECONDS;
+    bool far = far_from(stamp, now, ahead);
     rtc_synced_at = far || ahead > 0 ? now : stamp * RTC_TICKS_PER_SECOND;
     return !far;
+}
+
+// A save state holds the tick the counter was last brought up to, which a
+// damaged or edited state may put anywhere: bounded as a trailer's stamp
+// is, so that every sum and difference of times stays within 64 bits (the
+// trailer of a recording made from the state subtracts the ticks of the
+// second begun from it).
+void rtc_state_loaded() {
+    rtc_drop_missing_bits();
+    rtc_subsecond = static_cast<uint16_t>(rtc_subsecond % RTC_TICKS_PER_SECOND);
+    int64_t now = rtc_time_source();
+    int64_t ahead = 0;
+    if (far_from(whole_seconds(rtc_synced_at), now, ahead)) rtc_synced_at = now;
 }
 
 void rtc_clear_state() {

@@ -81,5 +81,10 @@ void rtc_trailer_copy(uint8_t out[RTC_TRAILER_SIZE]);
 // caller to say so, when the time was that far off.
 constexpr int64_t RTC_STAMP_BOUND_SECONDS = int64_t{100} * 36525 * 864;  // 100 years
 bool rtc_trailer_load(const uint8_t* in, size_t size);
+// After a save state put the clock back: bits a register lacks dropped, the
+// ticks towards the next second wrapped, and the tick it was last brought
+// up to counted as now when it lies more than RTC_STAMP_BOUND_SECONDS from
+// now (only a damaged or edited state does).
+void rtc_state_loaded();
 
 void rtc_clear_state();

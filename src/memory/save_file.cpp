@@ -8,6 +8,10 @@
 // one, so at every moment the save on disk is either the old or the new one
 // whole.  A write that fails is reported once and tried again later; the
 // data stay in memory.  A file that cannot be loaded is never written over.
+// The save is only ever a regular file that velkarn itself replaces: a link
+// at its name is neither read nor written (it could point anywhere, and the
+// cartridge chooses the bytes).  Both troubles stay known (save_refusal,
+// save_failure) for the programs to show and count.
 //
 // A save state brings back the RAM of another moment, which is not the
 // game's own writing: the file stays as it is, with the in-game saves made
@@ -41,6 +45,8 @@ static uint64_t first_change_ms, last_change_ms, retry_at_ms;
 static bool failure_reported; // a message went out for the current run of failures
 static bool keep_backup;      // a state was loaded: the next write keeps the old file
 static uint8_t file_bytes[sizeof saved_ram + RTC_TRAILER_SIZE];  // a whole save file, as read
+static char refusal[256];     // why saving is off for this run, or ""
+static const char* write_failure;  // why the last write failed, or null after a success
 
 std::string save_path_for(const std::string& image_path) { return path_with_extension(image_path, ".sav"); }
 
@@ -58,6 +64,7 @@ long save_ram_size(uint8_t type, uint8_t ram_size_code) {
 }
 
 static void report_not_loaded(const char* reason) {
+    std::snprintf(refusal, sizeof refusal, "%s", reason);
     std::fprintf(stderr, "%s: cannot load save '%s': %s; saving is off for this run\n", program_name, path.c_str(),
                  reason);
 }
@@ -73,7 +80,7 @@ static bool load() {
     uint8_t* buffer = file_bytes;
     uint64_t size = 0;
     const char* failure = nullptr;
-    int fd = disk_open_regular(path.c_str(), size, failure);
+    int fd = disk_open_regular(path.c_str(), size, failure, false);
     if (fd < 0) {
         if (errno == ENOENT) return true;
         report_not_loaded(failure);
@@ -156,10 +163,11 @@ static bool changed_since_written() {
 static bool write_if_changed(const char** reason) {
     if (!changed_since_written()) {
         pending = false;
+        write_failure = nullptr;
         return true;
     }
     rtc_written = 0;
-    *reason = write_file();
+    *reason = write_failure = write_file();
     if (*reason) {
         rtc_written = 1;
         return false;
@@ -218,6 +226,8 @@ uint64_t save_clock_ms() {
 }
 
 bool save_enabled() { return active; }
+const char* save_refusal() { return refusal[0] ? refusal : nullptr; }
+const char* save_failure() { return write_failure; }
 
 void save_clear_state() {
     active = false;
@@ -230,4 +240,6 @@ void save_clear_state() {
     first_change_ms = last_change_ms = retry_at_ms = 0;
     failure_reported = false;
     keep_backup = false;
+    refusal[0] = '\0';
+    write_failure = nullptr;
 }

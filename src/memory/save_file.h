@@ -49,4 +49,11 @@ uint64_t save_clock_ms();
 
 // Whether saving is on for this run (a battery cartridge, a usable file).
 bool save_enabled();
+// Why saving is off for this run although the cartridge has a battery (the
+// file is refused: not a regular file, a link, the wrong size, ...), or
+// null.
+const char* save_refusal();
+// Why the latest write of the file failed, or null when none has or the
+// latest succeeded.
+const char* save_failure();
 void save_clear_state();

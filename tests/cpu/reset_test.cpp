@@ -134,6 +134,20 @@ INSTANTIATE_TEST_SUITE_P(
                       occupied_name_case{"fifo", [] { ASSERT_EQ(mkfifo("gbz80.txt", 0600), 0); }}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A hard link at the name is a regular file, but emptying it would empty the
+// file it is another name of (anyone who can write the folder can make one
+// to a file of the user's): it is left alone, and the run goes on without
+// the stream.
+TEST(CpuReset, TraceFileWithAnotherNameIsLeftAlone) {
+    in_scratch_directory scratch;
+    write_text("precious.txt", "a file of the user's");
+    ASSERT_EQ(link("precious.txt", "gbz80.txt"), 0);
+    boot_blank();
+    EXPECT_EQ(trace_file, nullptr);
+    EXPECT_EQ(text_of("precious.txt"), "a file of the user's");
+    EXPECT_EQ(text_of("gbz80.txt"), "a file of the user's");
+}
+
 // Started with standard output closed, the file must not take descriptor 1:
 // what is printed to standard output would end up in it.
 TEST(CpuReset, TraceFileNeverTakesAStandardDescriptor) {

@@ -318,6 +318,54 @@ TEST(EventDeviceOpen, IsClosedOnExec) {
     input_use_fd(-1);
 }
 
+std::vector<uint8_t> key_records(const std::vector<key>& keys) {
+    std::vector<uint8_t> bytes;
+    for (const key& k : keys) {
+        struct input_event record = {};
+        record.type = EV_KEY;
+        record.code = k.code;
+        record.value = k.value;
+        const auto* at = reinterpret_cast<const uint8_t*>(&record);
+        bytes.insert(bytes.end(), at, at + sizeof record);
+    }
+    return bytes;
+}
+
+// A handheld's input driver that restarts takes the device away and brings
+// it back: the ended device's descriptor is closed (not left open for the
+// rest of the run), and the device is looked for again about once a second
+// until it is there, then read as before.  A regular file stands for the
+// device: its records, then its end.
+TEST(EventDeviceOpen, IsClosedWhenItEndsAndOpenedAgainWhenItIsBack) {
+    boot_blank();
+    scratch_folder dir;
+    std::string device = dir.put("event0", key_records({{KEY_LEFT, 1}}));
+    input_open_at(device.c_str());
+    int first = event_fd;
+    ASSERT_GE(first, 0);
+    EXPECT_EQ(input_poll(), 1);
+    EXPECT_EQ(joypad_state, 0xFF & ~JOY_LEFT);
+    input_frame_tick();
+    EXPECT_EQ(input_poll(), 0) << "the end of the device";
+    EXPECT_EQ(event_fd, -1);
+    EXPECT_EQ(fcntl(first, F_GETFD), -1) << "the ended device's descriptor is still open";
+    EXPECT_EQ(joypad_state, 0xFF) << "let go when it ended";
+
+    ASSERT_EQ(unlink(device.c_str()), 0);
+    usleep(1100 * 1000);
+    input_frame_tick();
+    EXPECT_EQ(event_fd, -1) << "still missing";
+    dir.put("event0", key_records({{KEY_X, 1}}));
+    input_frame_tick();
+    EXPECT_EQ(event_fd, -1) << "looked for at most once a second";
+    usleep(1100 * 1000);
+    input_frame_tick();
+    ASSERT_GE(event_fd, 0) << "back";
+    EXPECT_EQ(input_poll(), 1);
+    EXPECT_EQ(joypad_state, 0xFF & ~JOY_A);
+    input_use_fd(-1);
+}
+
 struct joyp_case {
     uint8_t stored;
     uint8_t state;

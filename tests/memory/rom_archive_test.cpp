@@ -1,6 +1,7 @@
 // Cartridges read from zip and gzip archives: the first .gb or .gbc member of
 // a zip, stored or deflated, whatever comes before it; the whole of a gzip
-// stream, every member of it; and archives that cannot be used, each refused
+// stream, every member of it, and zeros padding it; a member's name printed
+// with its control characters escaped; and archives that cannot be used, each refused
 // with its reason and nothing loaded: not an archive, no cartridge in it,
 // encrypted, an unknown method, damaged, cut short, or more than 8 MiB
 // unpacked however small the archive.
@@ -61,6 +62,28 @@ TEST_F(RomArchive, TakesTheWholeOfAGzipStream) {
     joined.insert(joined.end(), second.begin(), second.end());
     ASSERT_TRUE(load("joined.gz", joined)) << reason;
     EXPECT_TRUE(loaded_is(game));
+    // Zeros padding the file to a block's size after the last member, which
+    // gzip(1) passes over.
+    for (size_t padding : {size_t{1}, size_t{511}, size_t{200000}}) {
+        std::vector<uint8_t> padded = make_gzip(game);
+        padded.resize(padded.size() + padding, 0x00);
+        ASSERT_TRUE(load("padded.gz", padded)) << padding << ": " << reason;
+        EXPECT_TRUE(loaded_is(game));
+    }
+}
+
+// A zip member's name is the archive maker's to choose, and a refusal
+// prints it: a terminal must not receive its control characters (an
+// escape sequence can retitle the window, clear the screen or worse).
+TEST_F(RomArchive, ANameIsPrintedWithItsControlCharactersEscaped) {
+    const std::string name = "\x1B]0;owned\x07\x1B[2J\r\x7F\xC2\x9B" "1m \xC3\xA9t\xC3\xA9 \xE6\x97\xA5\xFF\xC0\x9B.gb";
+    std::vector<uint8_t> zip = make_zip({{name, cartridge(0x8000, 9)}});
+    zip[ZIP_LOCAL_FLAGS] = 1;  // encrypted: refused with the name
+    zip[zip_central_entry(zip, 0) + ZIP_CENTRAL_FLAGS] = 1;
+    EXPECT_FALSE(load("game.zip", zip));
+    EXPECT_EQ(reason,
+              "'\\x1B]0;owned\\x07\\x1B[2J\\x0D\\x7F\\xC2\\x9B1m \xC3\xA9t\xC3\xA9 \xE6\x97\xA5\\xFF\\xC0\\x9B.gb' in "
+              "the archive is encrypted");
 }
 
 TEST_F(RomArchive, ExactlyEightMiBUnpackedIsTaken) {
@@ -101,6 +124,12 @@ std::vector<uint8_t> cut(std::vector<uint8_t> bytes, size_t keep) {
 
 const std::vector<uint8_t> over_limit(ROM_MAX_IMAGE_SIZE + 1, 0x00);
 
+std::vector<uint8_t> gzip_then(const std::vector<uint8_t>& after) {
+    std::vector<uint8_t> gzip = make_gzip(cartridge(0x8000, 6));
+    gzip.insert(gzip.end(), after.begin(), after.end());
+    return gzip;
+}
+
 std::vector<refused_case> refused_cases() {
     std::vector<uint8_t> zip = make_zip({{"game.gb", cartridge(0x8000, 6)}});
     std::vector<uint8_t> gzip = make_gzip(cartridge(0x8000, 6));
@@ -126,6 +155,9 @@ std::vector<refused_case> refused_cases() {
         {"gz_cut_short", "game.gz", cut(gzip, gzip.size() / 2), "the archive is cut short"},
         {"gz_over_8_mib", "game.gz", make_gzip(over_limit), "it unpacks to more than 8 MiB"},
         {"gz_of_nothing", "game.gz", make_gzip({}), "the cartridge in the archive is empty"},
+        {"gz_data_after_its_padding", "game.gz", gzip_then({0, 0, 0, 0, 0x1F, 0x8B}),
+         "there is more data after the padding at the end of the compressed stream"},
+        {"gz_garbage_after_it", "game.gz", gzip_then({0x42, 0, 0}), "the compressed data are damaged"},
     };
 }
 

@@ -12,6 +12,7 @@
 #include "memory/rtc.h"
 #include "memory/save_fixture.h"
 #include "memory/rom.h"
+#include "memory/disk_file.h"
 #include "memory/save_file.h"
 #include "memory/stores.h"
 #include "support/machine_fixture.h"
@@ -378,21 +379,56 @@ TEST(SaveNone, CartridgesWithoutBatteryRamMakeNoFile) {
     }
 }
 
-// A save reached through a link is written where the link points, and the
-// link stays.
-TEST(SaveLink, WritesThroughTheLink) {
+// A save reached through a link, dangling or not, is neither read nor
+// written: the cartridge would choose the bytes of whatever file the link
+// points to, or of a new file wherever it points (an autostart folder).
+// The game plays on without saving, and the reason stays known for the
+// status line.
+TEST(SaveLink, IsRefusedAndSavingIsOff) {
+    for (bool dangling : {false, true}) {
+        scratch_folder scratch;
+        mkdir(scratch.path("saves").c_str(), 0755);
+        if (!dangling) scratch.put("saves/real.sav", pattern(8192, 5));
+        ASSERT_EQ(symlink("saves/real.sav", scratch.path("game.sav").c_str()), 0);
+        EXPECT_EQ(boot_and_open(scratch, 0x03, 0x02),
+                  "velkarn: cannot load save '" + scratch.path("game.sav") +
+                      "': it is a symbolic link, which velkarn does not follow; saving is off for this run\n");
+        EXPECT_FALSE(save_enabled());
+        EXPECT_STREQ(save_refusal(), DISK_LINK_REFUSED);
+        EXPECT_EQ(ram(8192), std::vector<uint8_t>(8192, 0)) << "nothing read through the link";
+        game_writes(pattern(8192, 6));
+        for (uint64_t now = 0; now < 2 * SAVE_LONGEST_WAIT_MS; now += FRAME_MS) save_frame_tick(now);
+        save_flush();
+        struct stat link;
+        ASSERT_EQ(lstat(scratch.path("game.sav").c_str(), &link), 0);
+        EXPECT_TRUE(S_ISLNK(link.st_mode));
+        EXPECT_EQ(scratch.has("saves/real.sav"), !dangling) << "dangling: " << dangling;
+        if (!dangling) {
+            EXPECT_EQ(scratch.get("saves/real.sav"), pattern(8192, 5));
+        }
+    }
+}
+
+// A write that fails stays known until one succeeds.
+TEST(SaveFailure, IsKnownUntilAWriteSucceeds) {
     scratch_folder scratch;
-    mkdir(scratch.path("saves").c_str(), 0755);
-    scratch.put("saves/real.sav", pattern(8192, 5));
-    ASSERT_EQ(symlink("saves/real.sav", scratch.path("game.sav").c_str()), 0);
-    boot_and_open(scratch, 0x03, 0x02);
-    EXPECT_EQ(ram(8192), pattern(8192, 5));
-    game_writes(pattern(8192, 6));
+    std::vector<uint8_t> image = battery_image(0x03, 0x02);
+    std::string image_path = scratch.put("game.gb", image);
+    ASSERT_EQ(mkdir(scratch.path("saves").c_str(), 0755), 0);
+    boot_image(image);
+    save_open_at(image_path.c_str(), scratch.path("saves/game.sav"));
+    ASSERT_TRUE(save_enabled());
+    ASSERT_EQ(rmdir(scratch.path("saves").c_str()), 0);  // fails for root too
+    game_writes(pattern(8192, 3));
+    CaptureStderr();
     save_flush();
-    struct stat link;
-    ASSERT_EQ(lstat(scratch.path("game.sav").c_str(), &link), 0);
-    EXPECT_TRUE(S_ISLNK(link.st_mode));
-    EXPECT_EQ(scratch.get("saves/real.sav"), pattern(8192, 6));
+    GetCapturedStderr();
+    EXPECT_STREQ(save_failure(), "No such file or directory");
+    ASSERT_EQ(mkdir(scratch.path("saves").c_str(), 0755), 0);
+    save_flush();
+    EXPECT_EQ(save_failure(), nullptr);
+    EXPECT_EQ(scratch.get("saves/game.sav"), pattern(8192, 3));
+    EXPECT_EQ(save_refusal(), nullptr);
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // Battery saves in the running programs: a game that writes its RAM is
-// saved when the program is ended by SIGTERM, and during play about a
+// saved when the program is ended by SIGTERM (which fails a headless run), and during play about a
 // second after it stops writing; a cartridge in an archive is saved beside
 // the archive; a cartridge without a battery leaves no file behind.
 #include <gtest/gtest.h>
@@ -46,6 +46,21 @@ const std::vector<std::string> dummy_video = {"SDL_VIDEODRIVER=dummy"};
 const std::string report_line = "ROM type: 19, ROM size: 32768 bytes\n";
 bool reports_on_stderr(const std::string& program) { return program == "velkarn-headless"; }
 
+// SIGTERM is a way out of velkarn like any other, while it ends a headless
+// run (a CI job's timeout) as failed, with the status of the signal and
+// the frame it stopped at.
+void expect_ended_by_sigterm(const std::string& program, const process_result& result) {
+    if (!reports_on_stderr(program)) {
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(result.err, "");
+        EXPECT_EQ(result.out, report_line);
+        return;
+    }
+    EXPECT_EQ(result.status, 128 + SIGTERM) << result.err;
+    EXPECT_EQ(result.err.rfind(report_line + "velkarn-headless: stopped by signal 15 at frame ", 0), 0u) << result.err;
+    EXPECT_EQ(result.out, "");
+}
+
 // Starts the program and waits for its report line; out holds what came on
 // standard output so far.
 running_process start_reported(const std::string& program, const std::string& rom, std::string& out) {
@@ -75,9 +90,7 @@ TEST_P(SaveProgram, SigtermWritesTheSave) {
     EXPECT_FALSE(scratch.has("game.sav")) << "saved while the game was still writing";
     kill(child.pid, SIGTERM);
     process_result result = finish_process(child, 30, out);
-    EXPECT_EQ(result.status, 0) << result.err;
-    EXPECT_EQ(result.err, reports_on_stderr(GetParam()) ? report_line : "");
-    EXPECT_EQ(result.out, reports_on_stderr(GetParam()) ? "" : report_line);
+    expect_ended_by_sigterm(GetParam(), result);
     expect_marks(scratch.get("game.sav"));
     EXPECT_NE(scratch.get("game.sav")[1], 0x00) << "the counter ran";
     EXPECT_EQ(scratch.names(), (std::vector<std::string>{"game.gb", "game.sav"}));
@@ -100,7 +113,7 @@ TEST_P(SaveProgram, SaveAppearsDuringPlayAfterWritesStop) {
     unlink(scratch.path("game.sav").c_str());
     kill(child.pid, SIGTERM);
     process_result result = finish_process(child, 30, out);
-    EXPECT_EQ(result.status, 0) << result.err;
+    expect_ended_by_sigterm(GetParam(), result);
     EXPECT_EQ(scratch.names(), std::vector<std::string>{"game.gb"}) << "nothing changed, nothing written";
 }
 
@@ -133,9 +146,7 @@ TEST_P(SaveProgramArchive, ACartridgeInAnArchiveIsSavedBesideIt) {
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     kill(child.pid, SIGTERM);
     process_result result = finish_process(child, 30, out);
-    EXPECT_EQ(result.status, 0) << result.err;
-    EXPECT_EQ(result.err, reports_on_stderr(c.program) ? report_line : "");
-    EXPECT_EQ(result.out, reports_on_stderr(c.program) ? "" : report_line);
+    expect_ended_by_sigterm(c.program, result);
     expect_marks(scratch.get("game.sav"));
     std::vector<std::string> files = {c.archive, "game.sav"};
     std::sort(files.begin(), files.end());

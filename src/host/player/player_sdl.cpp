@@ -11,9 +11,11 @@
 // goes on from the moment shown, with the buttons whose keys are held then.
 // The status line shows the latest message for two seconds, else "PAUSED"
 // while paused, else "REWIND" while R is held ("REWIND END" once the oldest
-// moment kept is reached), else "FAST ×8" while fast-forward is held, else
-// what the session is ("REC" while recording, "REPLAY" while replaying) or
-// nothing.
+// moment kept is reached), else "FAST ×8" while fast-forward is held, else a
+// trouble of the battery save ("SAVE OFF" for the whole run when the save
+// is refused, "SAVE ERROR" from a failed write until one succeeds: a player
+// on the framebuffer console never sees standard error), else what the
+// session is ("REC" while recording, "REPLAY" while replaying) or nothing.
 #include "host/player/player_sdl.h"
 
 #include <SDL.h>
@@ -34,6 +36,8 @@ const char STATUS_PAUSED[] = "PAUSED";
 const char STATUS_FAST[] = "FAST ×8";
 const char STATUS_REWIND[] = "REWIND";
 const char STATUS_REWIND_END[] = "REWIND END";
+const char STATUS_SAVE_OFF[] = "SAVE OFF";
+const char STATUS_SAVE_ERROR[] = "SAVE ERROR";
 
 const char* shown = STATUS_NONE;
 const char* idle_status = STATUS_NONE;
@@ -48,6 +52,8 @@ const char* status_wanted() {
     if (running == 0) return STATUS_PAUSED;
     if (rewind_status) return rewind_status;
     if (fast_forward_held) return STATUS_FAST;
+    if (save_refusal()) return STATUS_SAVE_OFF;
+    if (save_failure()) return STATUS_SAVE_ERROR;
     return idle_status;
 }
 

@@ -3,9 +3,10 @@
 // and the serial output as the case's standard output.
 #include "host/runner/headless_junit.h"
 
-#include <cerrno>
+#include <cstdarg>
 #include <cstdio>
-#include <cstring>
+
+#include "memory/disk_file.h"
 
 std::string xml_escape(const std::string& text) {
     std::string out;
@@ -32,32 +33,49 @@ std::string xml_escape(const std::string& text) {
     return out;
 }
 
+static void append(std::string& out, const char* format, ...) __attribute__((format(printf, 2, 3)));
+static void append(std::string& out, const char* format, ...) {
+    va_list args, again;
+    va_start(args, format);
+    va_copy(again, args);
+    int length = std::vsnprintf(nullptr, 0, format, args);
+    va_end(args);
+    if (length > 0) {
+        size_t at = out.size();
+        out.resize(at + static_cast<size_t>(length) + 1);
+        std::vsnprintf(&out[at], static_cast<size_t>(length) + 1, format, again);
+        out.resize(at + static_cast<size_t>(length));
+    }
+    va_end(again);
+}
+
+// The report is made whole in memory and written as the saves are, through
+// a temporary file renamed over the old report: a full disk leaves the old
+// report or none, never an empty or half one that a CI system would read.
 const char* junit_write(const char* path, const junit_case& test) {
-    FILE* file = std::fopen(path, "w");
-    if (!file) return std::strerror(errno);
+    std::string report;
     std::string name = xml_escape(test.name);
     int failures = test.passed ? 0 : 1;
-    std::fprintf(file, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
-    std::fprintf(file, "<testsuites tests=\"1\" failures=\"%d\" errors=\"0\" time=\"%.3f\">\n", failures,
-                 test.seconds);
-    std::fprintf(file,
-                 "  <testsuite name=\"velkarn-headless\" tests=\"1\" failures=\"%d\" errors=\"0\" skipped=\"0\" "
-                 "time=\"%.3f\">\n",
-                 failures, test.seconds);
-    std::fprintf(file, "    <testcase name=\"%s\" classname=\"velkarn-headless\" time=\"%.3f\">\n", name.c_str(),
-                 test.seconds);
-    std::fprintf(file, "      <properties>\n        <property name=\"frames\" value=\"%lu\"/>\n      </properties>\n",
-                 test.frames);
+    append(report, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
+    append(report, "<testsuites tests=\"1\" failures=\"%d\" errors=\"0\" time=\"%.3f\">\n", failures,
+           test.seconds);
+    append(report,
+           "  <testsuite name=\"velkarn-headless\" tests=\"1\" failures=\"%d\" errors=\"0\" skipped=\"0\" "
+           "time=\"%.3f\">\n",
+           failures, test.seconds);
+    append(report, "    <testcase name=\"%s\" classname=\"velkarn-headless\" time=\"%.3f\">\n", name.c_str(),
+           test.seconds);
+    append(report, "      <properties>\n        <property name=\"frames\" value=\"%lu\"/>\n      </properties>\n",
+           test.frames);
     if (!test.passed) {
         std::string reason = xml_escape(test.failure);
-        std::fprintf(file, "      <failure message=\"%s\" type=\"failure\">%s (%lu frames run)</failure>\n",
-                     reason.c_str(), reason.c_str(), test.frames);
+        append(report, "      <failure message=\"%s\" type=\"failure\">%s (%lu frames run)</failure>\n",
+               reason.c_str(), reason.c_str(), test.frames);
     }
     std::string serial = xml_escape(test.serial);
-    std::fprintf(file, "      <system-out>%s%s</system-out>\n", serial.c_str(),
-                 test.serial_truncated ? "\n[serial output truncated]" : "");
-    std::fprintf(file, "    </testcase>\n  </testsuite>\n</testsuites>\n");
-    bool ok = std::ferror(file) == 0;
-    if (std::fclose(file) != 0 || !ok) return std::strerror(errno);
-    return nullptr;
+    append(report, "      <system-out>%s%s</system-out>\n", serial.c_str(),
+           test.serial_truncated ? "\n[serial output truncated]" : "");
+    append(report, "    </testcase>\n  </testsuite>\n</testsuites>\n");
+    const disk_part whole = {report.data(), report.size()};
+    return disk_write_file(path, &whole, 1);
 }

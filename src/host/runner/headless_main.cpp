@@ -138,7 +138,31 @@ static double seconds_now() {
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
-static void on_quit_signal(int) { host_request_quit(); }
+// A signal that ends the run (a CI job's timeout, Ctrl-C) ends it as
+// failed: the run did not get to say whether the cartridge passes.  The
+// run still ends cleanly, so that the battery save, the recording and the
+// reports are written, and they say so.
+static volatile std::sig_atomic_t stopped_by;
+
+static void on_quit_signal(int number) {
+    stopped_by = number;
+    host_request_quit();
+}
+
+static void check_signal() {
+    if (stopped_by)
+        verdict_fail("stopped by signal " + std::to_string(stopped_by) + " at frame " + std::to_string(frames_done));
+}
+
+// The battery save asked for must be in use and on the disk at the end: a
+// save refused at the start, or one whose last write failed, fails the run.
+static void flush_save() {
+    if (!settings.save && !settings.save_file) return;
+    save_flush();
+    if (const char* reason = save_refusal()) verdict_fail(std::string("the battery save was not used: ") + reason);
+    else if (const char* failure = save_failure())
+        verdict_fail(std::string("the battery save was not written: ") + failure);
+}
 
 // The MBC3 clock counts emulated time.  Without a save it starts at 0 and
 // nothing else moves it, so runs repeat each other.  A saved clock also
@@ -210,7 +234,8 @@ static void print_bench(double seconds) {
 int main(int argc, char** argv) {
     program_name = "velkarn-headless";
     std::signal(SIGPIPE, SIG_IGN);
-    // SIGINT and SIGTERM end the run cleanly, so a battery save is written.
+    // SIGINT and SIGTERM end the run cleanly, so a battery save is written,
+    // and as failed (check_signal).
     std::signal(SIGINT, on_quit_signal);
     std::signal(SIGTERM, on_quit_signal);
     parse_outcome parsed = headless_parse(argc, argv);
@@ -247,20 +272,23 @@ int main(int argc, char** argv) {
     if (settings.frame_limit > 0) frame_loop();
     double seconds = seconds_now() - started;
 
-    // A run the CPU ended early did not time out: what it waited for is
-    // reported only when it was seen.
-    if (!cpu_dead) verdict_check_until(frames_done);
-    if (!cpu_dead || breakpoint_hit) verdict_check_breakpoint(frames_at_stop, frames_done);
+    check_signal();
+    // A run the CPU or a signal ended early did not time out: what it waited
+    // for is reported only when it was seen.
+    bool ended_early = cpu_dead || stopped_by;
+    if (!ended_early) verdict_check_until(frames_done);
+    if (!ended_early || breakpoint_hit) verdict_check_breakpoint(frames_at_stop, frames_done);
     check_replay();
     if (settings.expect) expect_check_picture(last_frame);
     check_state_written();
     // The recording is sealed with the machine as the run left it, before
     // the memory file's reads touch the registers that count lazily.
     if (!recorder_finish()) verdict_fail("the recording was not written");
+    flush_save();
     write_outputs();
     write_junit(seconds);
     if (settings.bench) print_bench(seconds);
-    save_flush();
     machine_power_off();
+    if (stopped_by) return 128 + stopped_by;
     return verdict_failures.empty() ? 0 : 1;
 }

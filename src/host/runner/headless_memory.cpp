@@ -12,11 +12,8 @@
 // of it is seen.
 #include "host/runner/headless_memory.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-
 #include "memory/bus.h"
+#include "memory/disk_file.h"
 #include "memory/rom.h"
 #include "memory/stores.h"
 
@@ -26,10 +23,6 @@ const char* memory_dump_write(const char* path) {
         space[address] = bus_read8(static_cast<uint16_t>(address));
     long ram = cart_ram_size(cart_type(), rom_image[0x149]);
     size_t ram_bytes = ram < 0 ? 0 : static_cast<size_t>(ram);
-    FILE* file = std::fopen(path, "wb");
-    if (!file) return std::strerror(errno);
-    bool ok = std::fwrite(space, 1, sizeof space, file) == sizeof space &&
-              std::fwrite(ext_ram, 1, ram_bytes, file) == ram_bytes;
-    if (std::fclose(file) != 0 || !ok) return std::strerror(errno);
-    return nullptr;
+    const disk_part parts[] = {{space, sizeof space}, {ext_ram, ram_bytes}};
+    return disk_write_file(path, parts, 2);
 }

@@ -222,7 +222,8 @@ void print_help(FILE* out) {
         }
     }
     std::fputs("Exit status: 0 passed, 1 failed or timed out, 2 bad arguments, an\n"
-               "unreadable image, or a save state or recording that cannot be loaded.\n"
+               "unreadable image, or a save state or recording that cannot be loaded;\n"
+               "128 + N when signal N stopped the run (143 for SIGTERM, 130 for SIGINT).\n"
                "Example: velkarn-headless --frames 600 --until-breakpoint --expect-registers \\\n"
                "           --expect reference.png --junit results.xml game.gb\n",
                out);

@@ -6,27 +6,30 @@
 
 #include <png.h>
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 
+#include "memory/disk_file.h"
 #include "video/palette.h"
 #include "video/render.h"
 
+// The picture is encoded in memory and written as the saves are (a
+// temporary file renamed over the old one), never in place.
 const char* png_write_rgb(const char* path, const uint8_t* rgb, unsigned width, unsigned height) {
     png_image image = {};
     image.version = PNG_IMAGE_VERSION;
     image.width = width;
     image.height = height;
     image.format = PNG_FORMAT_RGB;
-    errno = 0;
-    bool ok = png_image_write_to_file(&image, path, 0, rgb, 0, nullptr) != 0;
-    // The file's own trouble (a missing folder, a full disk) is the system's
-    // to tell; libpng's message says only which of its calls failed.
+    png_alloc_size_t size = 0;
+    bool ok = png_image_write_get_memory_size(image, size, 0, rgb, 0, nullptr) != 0;
+    std::vector<uint8_t> encoded(ok ? size : 0);
+    ok = ok && png_image_write_to_memory(&image, encoded.data(), &size, 0, rgb, 0, nullptr) != 0;
     static char reason[sizeof image.message];
-    if (!ok) std::snprintf(reason, sizeof reason, "%s", errno ? std::strerror(errno) : image.message);
+    if (!ok) std::snprintf(reason, sizeof reason, "%s", image.message);
     png_image_free(&image);
-    return ok ? nullptr : reason;
+    if (!ok) return reason;
+    const disk_part whole = {encoded.data(), static_cast<size_t>(size)};
+    return disk_write_file(path, &whole, 1);
 }
 
 bool png_read_rgb(const char* path, rgb_picture& picture, std::string& reason) {

@@ -101,14 +101,14 @@ void recording_header_store(uint8_t out[RECORDING_HEADER_SIZE], int64_t clock_ep
     state_put_le32(out + FRAMES_OFFSET, frames);
 }
 
-const char* recording_check(const uint8_t* data, size_t size, recording_view& view) {
+const char* recording_check_header(const uint8_t* data, size_t available, uint64_t size, recording_view& view) {
     static char reason[160];
     if (size == 0) return "empty file";
-    if (size < sizeof RECORDING_MAGIC || std::memcmp(data, RECORDING_MAGIC, sizeof RECORDING_MAGIC) != 0)
+    if (available < sizeof RECORDING_MAGIC || std::memcmp(data, RECORDING_MAGIC, sizeof RECORDING_MAGIC) != 0)
         return "not a velkarn recording";
-    if (size < RECORDING_HEADER_SIZE) {
-        std::snprintf(reason, sizeof reason, "it is cut short: it holds %zu bytes, less than its %zu-byte header",
-                      size, RECORDING_HEADER_SIZE);
+    if (size < RECORDING_HEADER_SIZE || available < RECORDING_HEADER_SIZE) {
+        std::snprintf(reason, sizeof reason, "it is cut short: it holds %llu bytes, less than its %zu-byte header",
+                      static_cast<unsigned long long>(size), RECORDING_HEADER_SIZE);
         return reason;
     }
     uint32_t version = state_get_le32(data + VERSION_OFFSET);
@@ -132,11 +132,17 @@ const char* recording_check(const uint8_t* data, size_t size, recording_view& vi
     view.frames = state_get_le32(data + FRAMES_OFFSET);
     uint64_t expected = expected_size(view.battery_size, view.start_state_size, view.change_count, view.frames);
     if (size != expected) {
-        std::snprintf(reason, sizeof reason, "%s: it holds %zu bytes, not %llu",
-                      size < expected ? "it is cut short" : "it is too long", size,
+        std::snprintf(reason, sizeof reason, "%s: it holds %llu bytes, not %llu",
+                      size < expected ? "it is cut short" : "it is too long", static_cast<unsigned long long>(size),
                       static_cast<unsigned long long>(expected));
         return reason;
     }
+    return nullptr;
+}
+
+const char* recording_check(const uint8_t* data, size_t size, recording_view& view) {
+    static char reason[160];
+    if (const char* header_reason = recording_check_header(data, size, size, view)) return header_reason;
     size_t checked = size - 4;
     if (state_get_le32(data + checked) != crc32_of(data, checked)) return "its checksum does not match: the file is damaged";
     if (state_get_le32(data + IMAGE_SIZE_OFFSET) != rom_size || state_get_le32(data + IMAGE_CRC_OFFSET) != state_image_crc())

@@ -82,6 +82,12 @@ void recording_header_store(uint8_t out[RECORDING_HEADER_SIZE], int64_t clock_ep
 // reason: what the file is, whether this program plays it, whether it is
 // whole, whose it is, then what it holds.
 const char* recording_check(const uint8_t* data, size_t size, recording_view& view);
+// The first of those checks, which need only the header (available bytes
+// at data) and the file's size: what the file is, whether this program
+// plays it, and whether its size is the one its counts give, so that the
+// counts (the frames among them) are bounded by the size before the rest
+// is read.  Fills in the view's sizes and counts.
+const char* recording_check_header(const uint8_t* data, size_t available, uint64_t size, recording_view& view);
 // Writes the checksum of the size bytes at data (after an edit).
 void recording_seal(uint8_t* data, size_t size);
 

@@ -1,5 +1,6 @@
-// Playing a recording back.  The whole file is read and checked before the
-// machine is touched, and kept while it plays: the changes are taken in
+// Playing a recording back.  The whole file is read (once, into the buffer
+// it plays from) and checked before the machine is touched, and kept while
+// it plays: the changes are taken in
 // order as the frame and line of each comes round (or has passed, when a
 // replay that took another course has frames of other lengths), and the
 // machine's CRC is taken at each checkpoint frame and at the end.
@@ -60,13 +61,33 @@ void compare_end() {
     ended = true;
 }
 
+// The recording kept is the checked one: bytes is freed on a refusal.
+const char* take_checked() {
+    const char* reason = recording_check(bytes.data(), bytes.size(), view);
+    if (reason) std::vector<uint8_t>().swap(bytes);
+    return reason;
+}
+
+// The file is read once, into the buffer it plays from.  Its header comes
+// first: a size other than the one its counts give (a frame count the file
+// cannot hold the checkpoints of, say) is refused before the rest is read.
+const char* read_file(int fd, uint64_t size) {
+    if (size > RECORDING_LARGEST) return "it is larger than any recording";
+    size_t header = size < RECORDING_HEADER_SIZE ? static_cast<size_t>(size) : RECORDING_HEADER_SIZE;
+    std::vector<uint8_t>().swap(bytes);
+    bytes.resize(header);
+    if (const char* unread = disk_read_whole(fd, bytes.data(), header)) return unread;
+    if (const char* reason = recording_check_header(bytes.data(), header, size, view)) return reason;
+    bytes.resize(static_cast<size_t>(size));
+    if (const char* unread = disk_read_whole(fd, bytes.data() + header, bytes.size() - header)) return unread;
+    return take_checked();
+}
+
 }  // namespace
 
 const char* replay_open_bytes(const uint8_t* data, size_t size) {
     bytes.assign(data, data + size);
-    const char* reason = recording_check(bytes.data(), bytes.size(), view);
-    if (reason) bytes.clear();
-    return reason;
+    return take_checked();
 }
 
 bool replay_open_file(const char* path) {
@@ -74,15 +95,9 @@ bool replay_open_file(const char* path) {
     const char* failure = nullptr;
     int fd = disk_open_regular(path, size, failure);
     if (fd < 0) return refuse(path, failure);
-    if (size > RECORDING_LARGEST) {
-        close(fd);
-        return refuse(path, "it is larger than any recording");
-    }
-    std::vector<uint8_t> file(static_cast<size_t>(size));
-    const char* unread = disk_read_whole(fd, file.data(), file.size());
+    const char* reason = read_file(fd, size);
     close(fd);
-    if (unread) return refuse(path, unread);
-    const char* reason = replay_open_bytes(file.data(), file.size());
+    if (reason) std::vector<uint8_t>().swap(bytes);
     return reason ? refuse(path, reason) : true;
 }
 

@@ -301,8 +301,7 @@ void state_pieces_loaded() {
     // pages 0xA-0xB as the registers and windows now say.
     mbc5_rom_bank_high &= 1;
     if (!mbc3_has_clock || mbc3_clock_selected < 0x08 || mbc3_clock_selected > 0x0C) mbc3_clock_selected = 0;
-    rtc_drop_missing_bits();
-    rtc_subsecond = static_cast<uint16_t>(rtc_subsecond % RTC_TICKS_PER_SECOND);
+    rtc_state_loaded();
     if (mbc_map_ram_for_registers) mbc_map_ram_for_registers();
     bus_pages_changed(0x0, 0xF);
     // LCD: the mode is two bits of STAT; the line and its times within a

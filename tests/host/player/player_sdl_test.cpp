@@ -7,6 +7,7 @@
 #include <SDL.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <functional>
@@ -206,6 +207,64 @@ TEST_F(Player, ASaveThatFallsDueWhilePausedIsWritten) {
     std::vector<uint8_t> save = scratch.get("game.sav");
     ASSERT_EQ(save.size(), 8192u);
     EXPECT_EQ(save[0], 0x5A);
+    save_clear_state();
+}
+
+// A player on the framebuffer console never sees standard error: a save
+// that is refused (a 0-byte file another program left) shows "SAVE OFF"
+// for the whole run, and a save that cannot be written (its folder is
+// gone) "SAVE ERROR" until a write succeeds.
+TEST_F(Player, SaveTroubleShowsOnTheStatusLine) {
+    scratch_folder scratch;
+    // LD A,0x0A ; LD (0x0000),A ; LD A,0x5A ; LD (0xA000),A ; JR -2
+    const std::vector<uint8_t> code = {0x3E, 0x0A, 0xEA, 0x00, 0x00, 0x3E, 0x5A, 0xEA, 0x00, 0xA0, 0x18, 0xFE};
+    std::string rom = scratch.put("game.gb", battery_image(0x13, 0x02, code));
+    scratch.put("game.sav", {});
+    boot_image(battery_image(0x13, 0x02, code));
+    save_open(rom.c_str());
+    ASSERT_FALSE(save_enabled());
+    std::string refused;
+    int lit_refused = 0;
+    seen.at_frame[3] = [&, this] {
+        refused = player_status_shown();
+        lit_refused = border_lit();
+        tap(KEY_ESC);
+    };
+    run();
+    EXPECT_EQ(refused, "SAVE OFF");
+    EXPECT_GT(lit_refused, 0);
+
+    ASSERT_EQ(mkdir(scratch.path("saves").c_str(), 0755), 0);
+    boot_image(battery_image(0x13, 0x02, code));
+    save_open_at(rom.c_str(), scratch.path("saves/game.sav"));
+    ASSERT_TRUE(save_enabled());
+    ASSERT_EQ(rmdir(scratch.path("saves").c_str()), 0);
+    seen = observed{};
+    std::string before_failure, after_success;
+    unsigned failed_at = 0;
+    for (unsigned frame = 1; frame < 600; ++frame)
+        seen.at_frame[frame] = [&, this] {
+            std::string shown = player_status_shown();
+            if (!failed_at && shown != "SAVE ERROR") {
+                before_failure = shown;
+                return;
+            }
+            if (!failed_at) {
+                failed_at = seen.frames;
+                mkdir(scratch.path("saves").c_str(), 0755);
+                save_flush();  // a write that succeeds
+                return;
+            }
+            after_success = shown;
+            tap(KEY_ESC);
+        };
+    ::testing::internal::CaptureStderr();
+    run();
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(before_failure, "");
+    ASSERT_GT(failed_at, 0u) << "SAVE ERROR never showed";
+    EXPECT_EQ(after_success, "") << "SAVE ERROR stays after a write succeeded";
+    EXPECT_EQ(scratch.get("saves/game.sav").at(0), 0x5A);
     save_clear_state();
 }
 

@@ -40,17 +40,29 @@ TEST(StateFile, WrittenWholeWithNothingLeftBesideIt) {
     EXPECT_TRUE(scratch.get("game.state") == state);
 }
 
-TEST(StateFile, ThroughALinkIsWrittenWhereTheLinkPoints) {
+// A state reached through a link is not written through it, nor is the
+// file it points to copied into GAME.state.bak (a private file would
+// become one everyone reads): F2 fails and says why, and both files stay
+// as they were.
+TEST(StateFile, ThroughALinkIsRefused) {
     ASSERT_TRUE(boot_state_cartridge(build_path("cartridges/demo/demo.gbc")));
     scratch_folder scratch;
-    ASSERT_EQ(mkdir(scratch.path("kept").c_str(), 0755), 0);
-    ASSERT_EQ(symlink("kept/real.state", scratch.path("game.state").c_str()), 0);
-    EXPECT_TRUE(state_save_file(scratch.path("game.state").c_str()));
+    std::string secret = scratch.put("secret.key", std::vector<uint8_t>(100, 0x5A));
+    ASSERT_EQ(chmod(secret.c_str(), 0600), 0);
+    std::string state = scratch.path("game.state");
+    ASSERT_EQ(symlink("secret.key", state.c_str()), 0);
+    CaptureStderr();
+    EXPECT_FALSE(state_save_file_keeping_old(state.c_str()));
+    EXPECT_FALSE(state_save_file(state.c_str()));
+    EXPECT_EQ(GetCapturedStderr(),
+              "velkarn: cannot write state '" + state + "': keeping the old state as '" + state +
+                  ".bak' failed: it is a symbolic link, which velkarn does not follow\n"
+                  "velkarn: cannot write state '" + state + "': it is a symbolic link, which velkarn does not follow\n");
+    EXPECT_EQ(scratch.names(), (std::vector<std::string>{"game.state", "secret.key"}));
+    EXPECT_EQ(scratch.get("secret.key"), std::vector<uint8_t>(100, 0x5A));
     struct stat info;
-    ASSERT_EQ(lstat(scratch.path("game.state").c_str(), &info), 0);
+    ASSERT_EQ(lstat(state.c_str(), &info), 0);
     EXPECT_TRUE(S_ISLNK(info.st_mode));
-    EXPECT_TRUE(scratch.get("kept/real.state") == machine_state());
-    EXPECT_TRUE(state_load_file(scratch.path("game.state").c_str()));
 }
 
 TEST(StateFile, AFailedWriteSaysWhyAndMakesNoFile) {

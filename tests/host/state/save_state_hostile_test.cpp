@@ -9,6 +9,7 @@
 #include "cpu/cpu.h"
 #include "cpu/serial.h"
 #include "cpu/timer.h"
+#include "host/state/recording_format.h"
 #include "host/state/save_state.h"
 #include "host/state/state_fixture.h"
 #include "memory/mbc.h"
@@ -102,5 +103,34 @@ INSTANTIATE_TEST_SUITE_P(
                       fill < 0 ? "varied" : ("fill" + std::to_string(fill)).c_str());
         return std::string(name);
     });
+
+int64_t clock_now() { return int64_t{1700000000} * RTC_TICKS_PER_SECOND; }
+
+// A state may say the clock was last brought up to any tick: the ends of
+// 64 bits, a second begun at the very least of them.  Loaded, the time is
+// bounded as a save file's stamp is (taken as now), so that the clock
+// trailer a recording then makes of the machine (which subtracts the
+// ticks of the second begun) stays within 64 bits, as UBSan checks.
+TEST(HostileStateClock, TimesAreBoundedAsTheSaveFilesAre) {
+    const int64_t times[] = {INT64_MIN, INT64_MIN + 1, INT64_MAX, clock_now() + int64_t{200} * 36525 * 864 * 32768};
+    for (int64_t synced_at : times) {
+        rtc_time_source = clock_now;
+        boot_image(make_image(0x8000, 0x10, false));
+        rtc_synced_at = synced_at;
+        rtc_subsecond = 1;
+        std::vector<uint8_t> state = machine_state();
+        ASSERT_EQ(state_load_bytes(state.data(), state.size()), nullptr);
+        EXPECT_EQ(rtc_synced_at, clock_now()) << synced_at;
+        std::vector<uint8_t> battery(recording_battery_size());
+        recording_battery_store(battery.data());
+        record_lines(2 * LINES_PER_FRAME, 0);
+    }
+    // A time within the bound is kept as it is.
+    boot_image(make_image(0x8000, 0x10, false));
+    rtc_synced_at = clock_now() - 86400 * RTC_TICKS_PER_SECOND;
+    std::vector<uint8_t> state = machine_state();
+    ASSERT_EQ(state_load_bytes(state.data(), state.size()), nullptr);
+    EXPECT_EQ(rtc_synced_at, clock_now() - 86400 * RTC_TICKS_PER_SECOND);
+}
 
 }  // namespace
