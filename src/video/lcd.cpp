@@ -311,6 +311,7 @@ bool lcd_next_line_quiet() {
 // STAT takes the mode and LY=LYC flag the line ends with at once, as
 // nothing reads it in between (the renderers do not).
 void lcd_quiet_line_run() {
+    render_cut_forget();
     lcd_line_origin = 0;
     lcd_first_line = 0;
     lcd_next_boundary = 2;
@@ -379,6 +380,7 @@ void lcd_stat_changed() {
 void lcd_control_written(uint8_t before) {
     bool on = io_regs[IO_LCDC] & LCDC_DISPLAY_ON;
     if (on == ((before & LCDC_DISPLAY_ON) != 0)) return;
+    render_cut_forget();  // the line is not drawn: stopped, or a new line 0
     if (!on) {
         lcd_off = 1;
         lcd_skip_frame = 0;
