@@ -7,6 +7,7 @@
 
 #include "cpu/cpu.h"
 #include "memory/bus.h"
+#include "memory/oam_bug.h"
 
 using cpu_handler = void (*)();
 
@@ -79,8 +80,14 @@ inline uint16_t cpu_read16_cycles(uint16_t address) {
     return static_cast<uint16_t>(low | (high << 8));
 }
 // A push: an internal M-cycle, then the high byte at SP - 1 and the low byte
-// at SP - 2, as the console writes them.
+// at SP - 2, as the console writes them.  SP is stepped in the internal
+// M-cycle and again with the first write, which on the monochrome console
+// (watched) disturbs OAM during the OAM scan while SP holds 0xFE00-0xFEFF
+// (oam_bug.h); the second step comes with a write, which does the same by
+// itself.
+template <bool watched = false>
 inline void cpu_push_cycles(uint16_t value) {
+    if constexpr (watched) oam_bug_step(cpu_regs.SP, cpu_regs.cycle_counter + 4);
     cpu_add_cycles(4);
     cpu_regs.SP = static_cast<uint16_t>(cpu_regs.SP - 1);
     cpu_write_cycle(cpu_regs.SP, static_cast<uint8_t>(value >> 8));

@@ -11,6 +11,8 @@
 #include "cpu/serial.h"
 #include "cpu/timer.h"
 #include "input/joypad.h"
+#include "memory/oam_bug.h"
+#include "memory/rom.h"
 #include "memory/rtc.h"
 #include "memory/stores.h"
 #include "memory/vram_dma.h"
@@ -57,6 +59,8 @@ void dispatch_interrupt() {
     ime = 0;
     ei_pending = EI_NONE;
     cpu_regs.halt_bug = 0;
+    // SP is stepped in the second idle M-cycle (OAM corruption, oam_bug.h).
+    if (!cart_colour_mode()) oam_bug_step(cpu_regs.SP, cpu_regs.cycle_counter + 4);
     cpu_add_cycles(8);
     cpu_regs.SP = static_cast<uint16_t>(cpu_regs.SP - 1);
     bus_write8(cpu_regs.SP, static_cast<uint8_t>(cpu_regs.PC >> 8));

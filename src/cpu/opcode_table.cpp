@@ -5,6 +5,7 @@
 
 #include "cpu/cpu_ops.h"
 #include "cpu/ops_install.h"
+#include "memory/rom.h"
 
 cpu_handler base_opcode_table[256];
 
@@ -21,9 +22,10 @@ void undefined() {
 }  // namespace
 
 void cpu_install_opcodes() {
-    ops_load_install(base_opcode_table);
+    bool watched = !cart_colour_mode();
+    ops_load_install(base_opcode_table, watched);
     ops_alu_install(base_opcode_table);
-    ops_jump_install(base_opcode_table);
+    ops_jump_install(base_opcode_table, watched);
     ops_cb_install(base_opcode_table);
     base_opcode_table[0x10] = op_stop;
     base_opcode_table[0x76] = op_halt;

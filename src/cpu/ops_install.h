@@ -1,6 +1,7 @@
 // How the instruction groups fill the dispatch tables.  Each group file
 // chooses a handler for every opcode it owns from the opcode's encoding; the
-// tables are filled once, at reset, and never change afterwards.
+// tables are filled at reset, for the console the cartridge runs on, and
+// never change afterwards.
 #pragma once
 #include <type_traits>
 #include <utility>
@@ -21,9 +22,12 @@ void install_handlers(cpu_handler* table, Select select) {
     }(std::make_integer_sequence<int, count>{});
 }
 
-void ops_load_install(cpu_handler* table);  // 0x00-0x7F
-void ops_alu_install(cpu_handler* table);   // 0x80-0xBF and the immediate forms
-void ops_jump_install(cpu_handler* table);  // the rest of 0xC0-0xFF
+// The groups whose instructions step a 16-bit register by one take
+// `watched`: the monochrome console's handlers, which make the OAM
+// corruption of those steps (oam_bug.h); the colour console's do not look.
+void ops_load_install(cpu_handler* table, bool watched);  // 0x00-0x7F
+void ops_alu_install(cpu_handler* table);                 // 0x80-0xBF and the immediate forms
+void ops_jump_install(cpu_handler* table, bool watched);  // the rest of 0xC0-0xFF
 void ops_cb_install(cpu_handler* table);    // the whole CB page
-// Fills both tables (cpu_reset calls it).
+// Fills both tables (cpu_reset calls it, once the cartridge is loaded).
 void cpu_install_opcodes();

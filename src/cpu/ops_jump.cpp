@@ -5,22 +5,34 @@
 // access, so one not taken reads neither its operand nor the stack.
 #include "cpu/cpu_ops.h"
 #include "cpu/ops_install.h"
+#include "memory/oam_bug.h"
 
 namespace {
 
+// Each read steps SP in its own M-cycle; on the monochrome console
+// (watched) that adds a disturbance of OAM to the read's while SP holds
+// 0xFE00-0xFEFF (oam_bug.h), so the two reads are made one by one.
+template <bool watched>
 uint16_t pop() {
-    uint16_t value = cpu_read16_cycles(cpu_regs.SP);
-    cpu_regs.SP = static_cast<uint16_t>(cpu_regs.SP + 2);
-    return value;
+    uint16_t sp = cpu_regs.SP;
+    cpu_regs.SP = static_cast<uint16_t>(sp + 2);
+    if constexpr (watched) {
+        oam_bug_step_with_read(sp, cpu_regs.cycle_counter + 4);
+        uint8_t low = cpu_read_cycle(sp);
+        auto next = static_cast<uint16_t>(sp + 1);
+        oam_bug_step_with_read(next, cpu_regs.cycle_counter + 4);
+        return static_cast<uint16_t>(low | cpu_read_cycle(next) << 8);
+    }
+    return cpu_read16_cycles(sp);
 }
 
 // RET: the two reads, then an internal M-cycle; the conditional form tests
 // its condition in an internal M-cycle of its own before them.
-template <int condition, bool always>
+template <int condition, bool always, bool watched>
 void ret() {
     if (always || cpu_condition<condition>()) {
         if (!always) cpu_add_cycles(4);
-        cpu_regs.PC = pop();
+        cpu_regs.PC = pop<watched>();
         cpu_add_cycles(8);
     } else {
         cpu_advance_pc(1);
@@ -30,8 +42,9 @@ void ret() {
 
 // RETI enables interrupts at once: the interrupt check at its end may
 // already take one.
+template <bool watched>
 void reti() {
-    cpu_regs.PC = pop();
+    cpu_regs.PC = pop<watched>();
     ime = 1;
     cpu_raise_attention();
     cpu_add_cycles(8);
@@ -58,11 +71,11 @@ void jp_hl() {
 }
 
 // The target is read, then the return address pushed.
-template <int condition, bool always>
+template <int condition, bool always, bool watched>
 void call() {
     if (always || cpu_condition<condition>()) {
         uint16_t target = cpu_operand16();
-        cpu_push_cycles(static_cast<uint16_t>(cpu_regs.PC + 3));
+        cpu_push_cycles<watched>(static_cast<uint16_t>(cpu_regs.PC + 3));
         cpu_regs.PC = target;
         cpu_add_cycles(4);
     } else {
@@ -71,17 +84,17 @@ void call() {
     }
 }
 
-template <int vector>
+template <int vector, bool watched>
 void rst() {
-    cpu_push_cycles(static_cast<uint16_t>(cpu_regs.PC + 1));
+    cpu_push_cycles<watched>(static_cast<uint16_t>(cpu_regs.PC + 1));
     cpu_regs.PC = vector;
     cpu_add_cycles(4);
 }
 
 // POP AF loads all eight bits of F; PUSH AF stores F with bits 3..0 clear.
-template <int pair>
+template <int pair, bool watched>
 void pop_pair() {
-    uint16_t value = pop();
+    uint16_t value = pop<watched>();
     if constexpr (pair == 3) {
         cpu_regs.F = static_cast<uint8_t>(value);
         cpu_regs.A = static_cast<uint8_t>(value >> 8);
@@ -92,10 +105,10 @@ void pop_pair() {
     cpu_add_cycles(4);
 }
 
-template <int pair>
+template <int pair, bool watched>
 void push_pair() {
-    if constexpr (pair == 3) cpu_push_cycles(cpu_pair(cpu_regs.A, cpu_regs.F & 0xF0));
-    else cpu_push_cycles(cpu_read_pair<pair>());
+    if constexpr (pair == 3) cpu_push_cycles<watched>(cpu_pair(cpu_regs.A, cpu_regs.F & 0xF0));
+    else cpu_push_cycles<watched>(cpu_read_pair<pair>());
     cpu_advance_pc(1);
     cpu_add_cycles(4);
 }
@@ -174,20 +187,20 @@ void ei() {
     cpu_add_cycles(4);
 }
 
-template <int op>
+template <int op, bool watched>
 constexpr cpu_handler high_page_handler() {
     constexpr int condition = (op >> 3) & 3, pair = (op >> 4) & 3;
-    if constexpr ((op & 0xE7) == 0xC0) return ret<condition, false>;
+    if constexpr ((op & 0xE7) == 0xC0) return ret<condition, false, watched>;
     else if constexpr ((op & 0xE7) == 0xC2) return jp<condition, false>;
-    else if constexpr ((op & 0xE7) == 0xC4) return call<condition, false>;
-    else if constexpr ((op & 0xCF) == 0xC1) return pop_pair<pair>;
-    else if constexpr ((op & 0xCF) == 0xC5) return push_pair<pair>;
-    else if constexpr ((op & 0xC7) == 0xC7) return rst<op & 0x38>;
-    else if constexpr (op == 0xC9) return ret<0, true>;
-    else if constexpr (op == 0xD9) return reti;
+    else if constexpr ((op & 0xE7) == 0xC4) return call<condition, false, watched>;
+    else if constexpr ((op & 0xCF) == 0xC1) return pop_pair<pair, watched>;
+    else if constexpr ((op & 0xCF) == 0xC5) return push_pair<pair, watched>;
+    else if constexpr ((op & 0xC7) == 0xC7) return rst<op & 0x38, watched>;
+    else if constexpr (op == 0xC9) return ret<0, true, watched>;
+    else if constexpr (op == 0xD9) return reti<watched>;
     else if constexpr (op == 0xC3) return jp<0, true>;
     else if constexpr (op == 0xE9) return jp_hl;
-    else if constexpr (op == 0xCD) return call<0, true>;
+    else if constexpr (op == 0xCD) return call<0, true, watched>;
     else if constexpr (op == 0xE0) return ld_a_memory<ADDRESS_HIGH_N, true>;
     else if constexpr (op == 0xF0) return ld_a_memory<ADDRESS_HIGH_N, false>;
     else if constexpr (op == 0xE2) return ld_a_memory<ADDRESS_HIGH_C, true>;
@@ -204,6 +217,7 @@ constexpr cpu_handler high_page_handler() {
 
 }  // namespace
 
-void ops_jump_install(cpu_handler* table) {
-    install_handlers<0xC0, 0x40>(table, [](auto op) { return high_page_handler<decltype(op)::value>(); });
+void ops_jump_install(cpu_handler* table, bool watched) {
+    if (watched) install_handlers<0xC0, 0x40>(table, [](auto op) { return high_page_handler<decltype(op)::value, true>(); });
+    else install_handlers<0xC0, 0x40>(table, [](auto op) { return high_page_handler<decltype(op)::value, false>(); });
 }

@@ -7,6 +7,7 @@
 // pairs in bits 5..4, the condition of JR in bits 4..3.
 #include "cpu/cpu_ops.h"
 #include "cpu/ops_install.h"
+#include "memory/oam_bug.h"
 
 namespace {
 
@@ -60,9 +61,14 @@ void ld_rr_nn() {
     cpu_add_cycles(4);
 }
 
-template <int pair, int step>
+// The step is made in the internal M-cycle after the fetch; on the
+// monochrome console (watched) a register holding 0xFE00-0xFEFF disturbs
+// OAM during the OAM scan (oam_bug.h).
+template <int pair, int step, bool watched>
 void step_pair() {
-    cpu_write_pair<pair>(static_cast<uint16_t>(cpu_read_pair<pair>() + step));
+    uint16_t value = cpu_read_pair<pair>();
+    if constexpr (watched) oam_bug_step(value, cpu_regs.cycle_counter + 4);
+    cpu_write_pair<pair>(static_cast<uint16_t>(value + step));
     cpu_advance_pc(1);
     cpu_add_cycles(8);
 }
@@ -98,8 +104,11 @@ void ld_indirect_a() {
     cpu_add_cycles(4);
 }
 
-template <int pair>
+// HL+ and HL- step HL in the M-cycle of the read, which on the monochrome
+// console (watched) adds its own disturbance of OAM to the read's.
+template <int pair, bool watched>
 void ld_a_indirect() {
+    if constexpr (watched && pair >= 2) oam_bug_step_with_read(cpu_hl(), cpu_regs.cycle_counter + 4);
     uint16_t address = indirect_address<pair>();
     cpu_regs.A = cpu_read_cycle(address);
     cpu_advance_pc(1);
@@ -181,7 +190,7 @@ void flag_op() {
     cpu_add_cycles(4);
 }
 
-template <int op>
+template <int op, bool watched>
 constexpr cpu_handler low_page_handler() {
     constexpr int r = (op >> 3) & 7, pair = (op >> 4) & 3, condition = (op >> 3) & 3;
     if constexpr (op >= 0x40) {
@@ -194,10 +203,10 @@ constexpr cpu_handler low_page_handler() {
     else if constexpr ((op & 0xE7) == 0x20) return jr<condition, false>;
     else if constexpr ((op & 0xCF) == 0x01) return ld_rr_nn<pair>;
     else if constexpr ((op & 0xCF) == 0x02) return ld_indirect_a<pair>;
-    else if constexpr ((op & 0xCF) == 0x03) return step_pair<pair, 1>;
+    else if constexpr ((op & 0xCF) == 0x03) return step_pair<pair, 1, watched>;
     else if constexpr ((op & 0xCF) == 0x09) return add_hl_rr<pair>;
-    else if constexpr ((op & 0xCF) == 0x0A) return ld_a_indirect<pair>;
-    else if constexpr ((op & 0xCF) == 0x0B) return step_pair<pair, -1>;
+    else if constexpr ((op & 0xCF) == 0x0A) return ld_a_indirect<pair, watched>;
+    else if constexpr ((op & 0xCF) == 0x0B) return step_pair<pair, -1, watched>;
     else if constexpr ((op & 0xC7) == 0x04) return inc8<r>;
     else if constexpr ((op & 0xC7) == 0x05) return dec8<r>;
     else if constexpr ((op & 0xC7) == 0x06) return ld_r_n<r>;
@@ -213,6 +222,7 @@ constexpr cpu_handler low_page_handler() {
 
 }  // namespace
 
-void ops_load_install(cpu_handler* table) {
-    install_handlers<0x00, 0x80>(table, [](auto op) { return low_page_handler<decltype(op)::value>(); });
+void ops_load_install(cpu_handler* table, bool watched) {
+    if (watched) install_handlers<0x00, 0x80>(table, [](auto op) { return low_page_handler<decltype(op)::value, true>(); });
+    else install_handlers<0x00, 0x80>(table, [](auto op) { return low_page_handler<decltype(op)::value, false>(); });
 }

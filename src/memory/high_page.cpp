@@ -12,6 +12,7 @@
 #include "cpu/timer.h"
 #include "input/joypad.h"
 #include "memory/bus.h"
+#include "memory/oam_bug.h"
 #include "memory/oam_dma.h"
 #include "memory/rom.h"
 #include "memory/sound_length.h"
@@ -110,13 +111,16 @@ static uint8_t io_read(uint16_t address) {
 static bool oam_open() { return !oam_dma_locks_oam() && !lcd_oam_locked(); }
 
 // The ranges are tested from the top: HRAM (often the stack) and the I/O
-// registers take most of the accesses to this page.
+// registers take most of the accesses to this page.  On the monochrome
+// console an access to 0xFE00-0xFEFF during the OAM scan disturbs the row
+// the LCD reads (oam_bug.h).
 uint8_t read_high_page(uint16_t address) {
     if (address >= 0xFF80) return address == 0xFFFF ? ie_register : hram[address - 0xFF80];
     if (address >= 0xFF00) return io_read(address);
+    if (address < 0xFE00) return echo_read(address);
+    if (!cart_colour_mode()) oam_bug_read(cpu_regs.cycle_counter);
     if (address >= 0xFEA0) return 0xFF;  // unusable area
-    if (address >= 0xFE00) return oam_open() ? oam[address - 0xFE00] : 0xFF;
-    return echo_read(address);
+    return oam_open() ? oam[address - 0xFE00] : 0xFF;
 }
 
 // The serial control and the timer's registers, written at the cycle of the
@@ -221,12 +225,12 @@ void write_high_page(uint16_t address, uint8_t value) {
         colour_register_write(address, value);
     } else if (address >= 0xFF00) {
         register_file_write(address, value);
-    } else if (address >= 0xFEA0) {
-        return;  // unusable area
-    } else if (address >= 0xFE00) {
-        if (!oam_dma_locks_oam() && !lcd_oam_write_locked()) oam_store(address - 0xFE00u, value);
-    } else {
+    } else if (address < 0xFE00) {
         echo_write(address, value);
+    } else {
+        if (!cart_colour_mode()) oam_bug_write(cpu_regs.cycle_counter);
+        // The unusable area above OAM takes nothing.
+        if (address < 0xFEA0 && !oam_dma_locks_oam() && !lcd_oam_write_locked()) oam_store(address - 0xFE00u, value);
     }
 }
 

@@ -143,6 +143,8 @@ long cart_ram_size(uint8_t type, uint8_t ram_size_code) {
     return ram_size_code < sizeof sizes / sizeof sizes[0] ? sizes[ram_size_code] : -1;
 }
 
+void rom_run_on_monochrome() { rom_image[0x143] &= 0x7F; }
+
 void rom_unload() {
     disk_protect(-1);
     std::free(rom_image);

@@ -24,6 +24,10 @@ extern unsigned rom_padded_banks; // 16 KiB banks held in rom_image (>= 2)
 extern unsigned rom_bank_mask;
 
 inline bool cart_colour_mode() { return (rom_image[0x143] & 0x80) != 0; }
+// Clears the colour flag of the loaded image's header, before the reset:
+// the machine is then the monochrome console, for a cartridge marked for
+// both that is to be seen as the monochrome console shows it.
+void rom_run_on_monochrome();
 inline uint8_t cart_type() { return rom_image[0x147]; }
 // The 8 KiB banks of external RAM the header declares, from cart_ram_size:
 // 0 for none, 1 for 2 or 8 KiB (and MBC2's entries), then 4, 16 or 8; a

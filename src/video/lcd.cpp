@@ -71,6 +71,7 @@ constexpr int32_t DRAWING_CYCLES = 172;
 constexpr int32_t LY_AHEAD = 4;  // LY and the OAM scan (VRAM's lock) come this long before mode 2 (3) shows
 constexpr int32_t LINE_153_LY_ZERO = 4;   // line 153 reads LY 0 from here on
 constexpr int32_t FIRST_LINE_LATE = 2;    // line 0 after switching on runs late by this
+constexpr int32_t OAM_SCAN_START = -LY_AHEAD;  // the OAM scan reads its first row from here
 // A read sees the LCD as it stands at the end of the M-cycle of the access,
 // which cycle_counter gives the start of; a write, as it stands at its start.
 constexpr int32_t READ_SAMPLE = 3;
@@ -455,6 +456,24 @@ bool lcd_vram_write_locked() {
     if (lcd_off || ly_counter >= FIRST_VBLANK_LINE) return false;
     int32_t t = access_time();
     return t >= OAM_SCAN_CYCLES && t < drawing_end_for_writes();
+}
+
+// The scan reads a row per M-cycle from OAM_SCAN_START, its first
+// M-cycle, for the 80 cycles of mode 2.
+int lcd_oam_scan_row(uint32_t cycle) {
+    if (lcd_off) return -1;
+    int32_t t = static_cast<int32_t>(cycle - lcd_line_origin) >> speed_shift;
+    unsigned line = ly_counter;
+    bool first_line = lcd_first_line;
+    if (t >= LINE_CYCLES) {
+        t -= LINE_CYCLES;
+        line = line == LAST_LINE ? 0 : line + 1;
+        first_line = false;
+    }
+    if (line >= FIRST_VBLANK_LINE || first_line) return -1;
+    t -= OAM_SCAN_START;
+    if (t < 0 || t >= OAM_SCAN_CYCLES) return -1;
+    return t / 4;
 }
 
 void lcd_state_loaded() {

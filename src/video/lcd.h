@@ -134,3 +134,9 @@ bool lcd_in_hblank();
 // The same for CPU writes.
 bool lcd_oam_write_locked();
 bool lcd_vram_write_locked();
+// The row of OAM (0-19, 8 bytes each) that the OAM scan reads in the
+// M-cycle starting at CPU cycle `cycle` of the line in progress (or just
+// past its end), or -1 while it reads none: LCD off, the vertical blank,
+// modes 3 and 0, and the first line after the LCD is switched on, which has
+// no scan.
+int lcd_oam_scan_row(uint32_t cycle);

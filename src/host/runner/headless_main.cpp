@@ -247,6 +247,7 @@ int main(int argc, char** argv) {
     trace_file_path = nullptr;
     cpu_undefined_line_deferred = 1;
     if (!rom_load_reported(settings.rom, stderr)) return 2;
+    if (settings.monochrome) rom_run_on_monochrome();
     if (settings.replay && !replay_open_file(settings.replay)) return 2;
     choose_clock();
     machine_reset();

@@ -101,6 +101,12 @@ constexpr const char* FILE_NAME = "a file name";
 
 const option_row option_table[] = {
     {"--frames", "N", WHOLE_NUMBER, take_frames, "stop after N frames (default 10000)", "--frames 600"},
+    {"--monochrome", nullptr, nullptr, set_flag<&S::monochrome>,
+     "run the cartridge on the monochrome console even\n"
+     "if its header marks it for the colour one (as\n"
+     "test cartridges made for the monochrome console\n"
+     "often are)",
+     "--monochrome --expect reference-dmg.png"},
     {"--serial", nullptr, nullptr, set_flag<&S::serial>,
      "copy every byte sent over the serial port to\n"
      "standard output, which then carries nothing else",

@@ -21,6 +21,7 @@ struct headless_settings {
     const char* expect = nullptr;
     const char* diff = nullptr;
     bool expect_exact = false;
+    bool monochrome = false;  // run on the monochrome console whatever the header says
     const char* junit = nullptr;
     const char* memory = nullptr;
     bool save = false;

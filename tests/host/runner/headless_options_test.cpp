@@ -15,6 +15,7 @@ const std::set<std::string> every_option = {
     "--frames", "--serial", "--until", "--until-breakpoint", "--expect-registers", "--screenshot",
     "--expect", "--diff", "--expect-exact", "--junit", "--memory", "--save", "--save-file",
     "--press", "--save-state", "--load-state", "--record", "--replay", "--bench", "--rewind", "--help",
+    "--monochrome",
 };
 
 TEST(HeadlessHelp, ListsEveryOptionWithAnExample) {
@@ -68,7 +69,8 @@ TEST(HeadlessParse, SetsWhatEachOptionNames) {
     std::vector<std::string> args = {"velkarn-headless", "--frames", "600", "--expect-registers",
                                      "--expect", "ref.png", "--diff", "diff.png", "--expect-exact",
                                      "--junit", "r.xml", "--memory", "m.bin", "--save-file", "s.sav",
-                                     "--press", "30:right+a", "--serial", "--record", "run.vkr", "game.gb"};
+                                     "--press", "30:right+a", "--serial", "--record", "run.vkr", "--monochrome",
+                                     "game.gb"};
     std::vector<char*> argv = argv_of(args);
     ASSERT_EQ(headless_parse(static_cast<int>(argv.size()), argv.data()), PARSE_RUN);
     EXPECT_EQ(settings.frame_limit, 600u);
@@ -87,6 +89,7 @@ TEST(HeadlessParse, SetsWhatEachOptionNames) {
     EXPECT_EQ(settings.presses[0].frame, 30u);
     EXPECT_EQ(settings.presses[0].buttons, 0x11) << "right and A";
     EXPECT_TRUE(settings.serial);
+    EXPECT_TRUE(settings.monochrome);
     EXPECT_STREQ(settings.rom, "game.gb");
 }
 
