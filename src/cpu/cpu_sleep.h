@@ -10,9 +10,11 @@
 #include "cpu/serial.h"
 #include "cpu/timer.h"
 #include "input/joypad.h"
+#include "memory/bus.h"
 #include "memory/oam_dma.h"
 #include "memory/plain_schedule.h"
 #include "memory/stores.h"
+#include "memory/vram_dma.h"
 
 // The five sources; bits 5..7 of IF and IE take no part.
 constexpr uint8_t INTERRUPT_SOURCES = INT_VBLANK | INT_STAT | INT_TIMER | INT_SERIAL | INT_JOYPAD;
@@ -52,4 +54,41 @@ inline bool cpu_sleeps_through(uint32_t target) {
     if (!cpu_could_sleep_through(target)) return false;
     cpu_regs.cycle_counter = cpu_sleep_end(target);
     return true;
+}
+
+// A CPU that waits for a whole slice in which nothing can reach it: halted,
+// it sleeps M-cycle by M-cycle; in a jump to itself (JR -2, or JP to its
+// own address) on direct pages, it runs the jump again and again, each run
+// as the CPU loop would run it (cpu_spin_to_deadline), with IME's change
+// of an EI, a HALT bug's fetch, the trace, an OAM DMA copy and a VRAM DMA
+// copy (held, or waiting to hold the running CPU at the next mode 0),
+// which could each make a run differ, all out of the way.
+// cpu_wait_step is the cycles of one step of the wait (4, 12 or 16), 0 for
+// a CPU that does not wait so.
+inline uint32_t cpu_wait_step() {
+    if (cpu_regs.stopped || cpu_dead) return 0;
+    if (cpu_regs.halted) return 4;
+    if (cpu_regs.halt_bug || ei_pending || trace_countdown > 0 || oam_dma_running() || vram_dma_holds_cpu() ||
+        hdma_state == HDMA_HBLANK)
+        return 0;
+    uint16_t pc = cpu_regs.PC;
+    if (!page_read_direct[pc >> 12] || !page_read_direct[static_cast<uint16_t>(pc + 2) >> 12]) return 0;
+    uint8_t opcode = bus_read8(pc);
+    if (opcode == 0x18 && bus_read8(static_cast<uint16_t>(pc + 1)) == 0xFE) return 12;
+    if (opcode == 0xC3 && bus_read8(static_cast<uint16_t>(pc + 1)) == (pc & 0xFF) &&
+        bus_read8(static_cast<uint16_t>(pc + 2)) == pc >> 8)
+        return 16;
+    return 0;
+}
+// The end of the wait's first step that ends at or after target.
+inline uint32_t cpu_wait_end(uint32_t target, uint32_t step) {
+    if (step == 4) return cpu_sleep_end(target);
+    uint32_t now = cpu_regs.cycle_counter;
+    return cycle_reached(now, target) ? now : now + (target - now + step - 1) / step * step;
+}
+// Whether nothing reaches the waiting CPU by `end`, the end of a step: no
+// request enabled in IE, no press noted, no device's event.
+inline bool cpu_could_wait_to(uint32_t end) {
+    if (joypad_new_presses || cpu_requested_interrupts()) return false;
+    return !cpu_timer_due(end) && !cpu_serial_due(end) && !cpu_dma_byte_due(end);
 }

@@ -40,9 +40,9 @@ void machine_reset() {
 // a speed switch made by the CPU in the middle of a line already applies to
 // the rest of it.  A halted CPU that nothing can wake before a boundary
 // sleeps to it without a run (cpu_sleeps_through); a quiet line, whose
-// changes nobody sees before its end, is run whole when the CPU sleeps
-// through all of it (lcd_next_line_quiet), without a look at its
-// boundaries.  The line and the CPU's slices stay functions of their own in
+// changes nobody sees before its end, is run whole when the CPU waits
+// through all of it, halted or in a jump to itself (lcd_next_line_quiet,
+// cpu_wait_step), without a look at its boundaries.  The line and the CPU's slices stay functions of their own in
 // the optimised build (tools/bench.sh counts the host's work in each).
 namespace {
 
@@ -59,15 +59,17 @@ inline bool line_end(uint32_t boundary) {
 }  // namespace
 
 [[gnu::noinline]] bool scanline_run() {
-    // The sleep through a quiet line stops at mode 0's start, which keeps
-    // the M-cycles' alignment, so it ends where one sleep to the end would.
+    // The wait through a quiet line stops at mode 0's start, at the end of
+    // one of its steps, so it ends where one wait to the end would.
     if (lcd_next_line_quiet()) {
-        uint32_t end = lcd_line_end_cycle();
-        uint32_t woken = cpu_sleep_end(end);
-        if (cpu_could_sleep_to(woken)) {
-            lcd_quiet_line_run();
-            cpu_regs.cycle_counter = woken;
-            return line_end(end);
+        if (uint32_t step = cpu_wait_step()) {
+            uint32_t end = lcd_line_end_cycle();
+            uint32_t woken = cpu_wait_end(end, step);
+            if (cpu_could_wait_to(woken)) {
+                lcd_quiet_line_run(step);
+                cpu_regs.cycle_counter = woken;
+                return line_end(end);
+            }
         }
     }
     lcd_line_begin();

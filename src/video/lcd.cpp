@@ -311,7 +311,7 @@ bool lcd_next_line_quiet() {
 
 // STAT takes the mode and LY=LYC flag the line ends with at once, as
 // nothing reads it in between (the renderers do not).
-void lcd_quiet_line_run() {
+void lcd_quiet_line_run(uint32_t step) {
     render_cut_forget();
     lcd_line_origin = 0;
     lcd_first_line = 0;
@@ -323,12 +323,12 @@ void lcd_quiet_line_run() {
     if (line < FIRST_VBLANK_LINE) {
         plan_visible_line(0);
         plan_stops(lcd_mode0_at);
-        cpu_regs.cycle_counter = cpu_sleep_end(uint32_t{lcd_mode0_at} << speed_shift);
+        cpu_regs.cycle_counter = cpu_wait_end(uint32_t{lcd_mode0_at} << speed_shift, step);
         if (!lcd_skip_frame) {
             oam_catch_up();
             render_line_dmg();
         }
-        vram_dma_hblank();  // which holds no copy while the CPU is halted
+        vram_dma_hblank();
         lcd_last_mode = 0;
         lcd_stat_line = 0;
     } else {

@@ -89,14 +89,15 @@ void lcd_boundary_event();
 // 144 with its VBlank), has no moment of its own in the vertical blank
 // (lines 144 and 153 do), and is neither line 0 nor a line of an LCD that
 // is off or was switched on in the line before.  Most lines of a game that
-// waits in HALT for VBlank are quiet.  The plain schedule has none.
+// waits for VBlank are quiet.  The plain schedule has none.
 bool lcd_next_line_quiet();
-// The next line run whole: the CPU sleeps to mode 0's start (cpu_sleep_end),
-// where the line is drawn, and the LCD is left as its boundaries would
-// leave it; the scanline loop then sleeps the CPU to the line's end.  The
+// The next line run whole: the CPU's wait, of steps of `step` cycles, goes
+// on to mode 0's start (cpu_wait_end), where the line is drawn, and the LCD
+// is left as its boundaries would leave it; the scanline loop then takes
+// the wait on to the line's end.  The
 // STAT line and IF are as they were, which is what a quiet line's
 // boundaries leave them.
-void lcd_quiet_line_run();
+void lcd_quiet_line_run(uint32_t step);
 // The CPU cycle of the next line's end, from the line's start.
 constexpr uint32_t LCD_LINE_CYCLES = 456;
 inline uint32_t lcd_line_end_cycle() { return LCD_LINE_CYCLES << speed_shift; }

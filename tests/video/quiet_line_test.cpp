@@ -1,9 +1,10 @@
-// Lines a halted CPU sleeps through, run whole by the scanline
-// (lcd_next_line_quiet, lcd_quiet_line_run), against the same lines run
-// boundary by boundary under the plain schedule: after every line the LCD's
-// registers and state, IF, the CPU's counter and the line drawn are the
-// same, whatever STAT sources and LYC say, in both modes, with the CPU
-// woken by the LCD's interrupts and by the timer part-way through lines.
+// Lines a CPU waits through, halted or in a jump to itself, run whole by the
+// scanline (lcd_next_line_quiet, lcd_quiet_line_run), against the same
+// lines run boundary by boundary under the plain schedule: after every line
+// the LCD's registers and state, IF, the CPU's counter and registers, the
+// interrupts taken and the line drawn are the same, whatever STAT sources
+// and LYC say, in both modes, with the CPU woken by the LCD's interrupts
+// and by the timer part-way through lines.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -41,20 +42,26 @@ std::ostream& operator<<(std::ostream& out, const after_line& a) {
                << int(a.taken[1]) << ", " << int(a.taken[2]);
 }
 
+enum wait_kind { WAIT_HALT, WAIT_JR, WAIT_JP };
+
 struct quiet_case {
     const char* name;
     bool colour;
     uint8_t stat, lyc, ie, tac;
+    wait_kind wait = WAIT_HALT;
+    bool hblank_copy = false;  // a VRAM DMA copy of 32 blocks, one at each mode 0
 };
 
 void PrintTo(const quiet_case& c, std::ostream* out) { *out << c.name; }
 
-// HALT, then JR back to it.  Each interrupt's handler counts it in a byte of
-// HRAM of its own (LDH A,(n); INC A; LDH (n),A; RETI).
-void load_program() {
-    rom_image[0x100] = 0x76;
-    rom_image[0x101] = 0x18;
-    rom_image[0x102] = 0xFD;
+// HALT, then JR back to it; or a JR or JP to itself.  Each interrupt's
+// handler counts it in a byte of HRAM of its own (LDH A,(n); INC A;
+// LDH (n),A; RETI).
+void load_program(wait_kind wait) {
+    const uint8_t halt[] = {0x76, 0x18, 0xFD}, jr[] = {0x18, 0xFE}, jp[] = {0xC3, 0x00, 0x01};
+    if (wait == WAIT_HALT) std::copy(std::begin(halt), std::end(halt), rom_image + 0x100);
+    if (wait == WAIT_JR) std::copy(std::begin(jr), std::end(jr), rom_image + 0x100);
+    if (wait == WAIT_JP) std::copy(std::begin(jp), std::end(jp), rom_image + 0x100);
     for (unsigned source = 0; source < 5; ++source) {
         uint8_t* handler = rom_image + 0x40 + 8 * source;
         const uint8_t count[] = {0xF0, static_cast<uint8_t>(0x80 + source), 0x3C, 0xE0,
@@ -68,7 +75,7 @@ void load_program() {
 std::vector<after_line> run(const quiet_case& c, bool plain, unsigned& quiet) {
     plain_schedule = plain;
     boot_video(c.colour);
-    load_program();
+    load_program(c.wait);
     put_tile_rows(tile_at(1), "01230123");
     put_map(0x1800, 3, 4, 1, 0x02);
     put_map(0x1C00, 0, 0, 1, 0x05);
@@ -81,7 +88,11 @@ std::vector<after_line> run(const quiet_case& c, bool plain, unsigned& quiet) {
     io_regs[IO_LCDC] = 0xF3;
     io_regs[IO_LYC] = c.lyc;
     io_regs[IO_STAT] = c.stat;
-    bus_write8(0xFF07, c.tac);  // through the bus, which plans the timer's events
+    bus_write8(0xFF07, c.tac);
+    if (c.hblank_copy) {
+        const uint8_t copy[] = {0xC0, 0x00, 0x08, 0x00, 0x80 | 31};  // 0xC000 to 0x8800
+        for (unsigned i = 0; i < 5; ++i) bus_write8(static_cast<uint16_t>(0xFF51 + i), copy[i]);
+    }  // through the bus, which plans the timer's events
     io_regs[IO_IF] = 0;
     ie_register = c.ie;
     ime = 1;
@@ -89,7 +100,8 @@ std::vector<after_line> run(const quiet_case& c, bool plain, unsigned& quiet) {
     std::vector<after_line> lines;
     quiet = 0;
     for (unsigned line = 0; line < 3 * 154; ++line) {
-        quiet += lcd_next_line_quiet() && cpu_could_sleep_through(lcd_line_end_cycle());
+        uint32_t step = cpu_wait_step();
+        quiet += lcd_next_line_quiet() && step && cpu_could_wait_to(cpu_wait_end(lcd_line_end_cycle(), step));
         scanline_run();
         lines.push_back({ly_counter, io_regs[IO_LY], io_regs[IO_STAT], io_regs[IO_IF], lcd_stat_line,
                          static_cast<uint8_t>(lcd_last_mode), window_line_counter, lcd_mode0_at,
@@ -135,7 +147,13 @@ INSTANTIATE_TEST_SUITE_P(
                       quiet_case{"mode2_source_woken", true, 0x20, NO_LINE, INT_STAT, 0},
                       quiet_case{"vblank_wakes", false, 0x00, NO_LINE, INT_VBLANK, 0},
                       quiet_case{"timer_wakes", false, 0x00, NO_LINE, INT_TIMER, 0x05},
-                      quiet_case{"timer_counts_unseen", true, 0x00, NO_LINE, 0, 0x04}),
+                      quiet_case{"timer_counts_unseen", true, 0x00, NO_LINE, 0, 0x04},
+                      quiet_case{"jr_no_source", false, 0x00, NO_LINE, 0, 0, WAIT_JR},
+                      quiet_case{"jr_lyc_woken", true, 0x40, 70, INT_STAT | INT_VBLANK, 0, WAIT_JR},
+                      quiet_case{"jr_mode1_source_woken", false, 0x10, NO_LINE, INT_STAT, 0, WAIT_JR},
+                      quiet_case{"jr_timer_wakes", false, 0x00, NO_LINE, INT_TIMER, 0x05, WAIT_JR},
+                      quiet_case{"jp_vblank_wakes", true, 0x00, NO_LINE, INT_VBLANK, 0, WAIT_JP},
+                      quiet_case{"jr_hblank_copy", true, 0x00, NO_LINE, 0, 0, WAIT_JR, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
