@@ -46,7 +46,7 @@ fuzz-deps: deps
 fuzz-build: fuzz-deps
 	@CC=clang-14 CXX=clang++-14 cmake -S . -B $(FUZZDIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 		-DVELKARN_FUZZ=ON -DVELKARN_TESTS=OFF -DVELKARN_SDL=OFF >/dev/null
-	@cmake --build $(FUZZDIR) -j $(JOBS) --target velkarn_fuzz velkarn_fuzz_archive velkarn_fuzz_recording fuzz_corpus
+	@cmake --build $(FUZZDIR) -j $(JOBS) --target velkarn_fuzz velkarn_schedule_fuzz velkarn_fuzz_archive velkarn_fuzz_recording fuzz_corpus
 
 fuzz:
 	@FUZZDIR=$(FUZZDIR) JOBS=$(JOBS) ./scripts/fuzz.sh $(FUZZ_SECONDS)

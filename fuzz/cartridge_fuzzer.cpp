@@ -44,6 +44,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "fuzz_input.h"
 #include "host/frame_loop.h"
 #include "host/machine.h"
 #include "host/state/recording_format.h"
@@ -54,13 +55,6 @@
 #include "memory/rtc.h"
 #include "video/palette.h"
 
-constexpr size_t FUZZ_STEPS = 8;
-constexpr size_t FUZZ_STATE_EDITS = 8;
-constexpr size_t FUZZ_STATE_BYTES = 1 + 4 * FUZZ_STATE_EDITS;
-constexpr size_t FUZZ_CHANGES = 8;
-constexpr size_t FUZZ_RECORDING_EDITS = 4;
-constexpr size_t FUZZ_RECORDING_BYTES = 1 + FUZZ_CHANGES * RECORDING_CHANGE_SIZE + 4 * FUZZ_RECORDING_EDITS;
-constexpr size_t FUZZ_TRAILER_BYTES = RTC_TRAILER_SIZE + 2 * FUZZ_STEPS + FUZZ_STATE_BYTES + FUZZ_RECORDING_BYTES;
 constexpr unsigned FUZZ_FRAMES_PER_STEP = 1;
 constexpr unsigned LINES_PER_FRAME = 154;
 
@@ -123,31 +117,23 @@ static void replay_scripted_recording(const uint8_t* script) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    size_t image_size = size > FUZZ_TRAILER_BYTES ? size - FUZZ_TRAILER_BYTES : size;
-    bool scripted = image_size < size;
-    const uint8_t* saved_clock = data + image_size;
-    const uint8_t* clock_steps = saved_clock + RTC_TRAILER_SIZE;
-    const uint8_t* presses = clock_steps + FUZZ_STEPS;
-    const uint8_t* state_script = presses + FUZZ_STEPS;
-    const uint8_t* recording_script = state_script + FUZZ_STATE_BYTES;
-
+    fuzz_input in = fuzz_input_split(data, size);
     machine_power_off();
     screen_pixel_format = PIXEL_FORMAT_RGB565;
     palette_compute_shades();
     fuzz_clock_now = 0;
     rtc_time_source = fuzz_clock;
-    if (!rom_load_bytes(data, image_size)) return 0;
+    if (!rom_load_bytes(in.image, in.image_size)) return 0;
     machine_reset();
-    if (scripted) rtc_trailer_load(saved_clock, RTC_TRAILER_SIZE);
+    if (in.scripted) rtc_trailer_load(in.saved_clock, RTC_TRAILER_SIZE);
     for (size_t step = 0; step < FUZZ_STEPS; ++step) {
-        int64_t seconds = scripted ? clock_steps[step] : 0;
-        fuzz_clock_now += seconds * seconds * seconds;
-        joypad_set_state(static_cast<uint8_t>(scripted ? ~presses[step] : 0xFF));
+        fuzz_clock_now += fuzz_clock_step(in, step);
+        joypad_set_state(fuzz_joypad(in, step));
         for (unsigned line = 0; line < FUZZ_FRAMES_PER_STEP * LINES_PER_FRAME; ++line)
             scanline_run();
-        if (scripted && step == state_script[0] % FUZZ_STEPS) reload_edited_state(state_script + 1);
+        if (in.scripted && step == in.state_script[0] % FUZZ_STEPS) reload_edited_state(in.state_script + 1);
     }
-    if (scripted) replay_scripted_recording(recording_script);
+    if (in.scripted) replay_scripted_recording(in.recording_script);
     machine_power_off();
     return 0;
 }

@@ -3,14 +3,13 @@
 # while the demo runs, stays as it is while Start has paused it, and after a
 # long stretch of every button combination the demo still runs.
 #   cmake -DHEADLESS=velkarn-headless -DIMAGE=demo.gbc -DWORK_DIR=dir
-#         [-DEMULATOR=runner] -P check_demo.cmake
+#         -DPLAY=frame:buttons,... [-DEMULATOR=runner] -P check_demo.cmake
 # EMULATOR runs the program when it is built for another machine.
 file(MAKE_DIRECTORY ${WORK_DIR})
 
-# One frame number and button set per press, each held for 5 frames.
-# Start at 280 pauses, at 360 resumes.
-set(play 30:right 60:right+a 90:down+a 120:b 150:left+up 180:select 200:a
-         240:b+right 280:start 300:a+up 360:start 380:a)
+# The play (cartridge.cmake): one frame number and button set per press,
+# each held for 5 frames.  Start at 280 pauses, at 360 resumes.
+string(REPLACE "," ";" play "${PLAY}")
 
 # run(<name> <frames> <presses...>): the picture after that many frames in
 # WORK_DIR/<name>.png.

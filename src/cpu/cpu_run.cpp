@@ -18,6 +18,7 @@
 #include "memory/vram_dma.h"
 
 uint8_t cpu_attention;
+uint8_t cpu_slice_cut;
 uint32_t cpu_run_target;
 uint32_t cpu_deadline;
 
@@ -126,6 +127,10 @@ bool between_instructions(uint32_t target, bool after_instruction) {
         if (after_instruction && ei_pending) {
             if (ei_pending == EI_AFTER_NEXT) ime = 1;
             ei_pending = ei_pending == EI_ARMED ? EI_AFTER_NEXT : EI_NONE;
+        }
+        if (cpu_slice_cut) [[unlikely]] {
+            cpu_slice_cut = 0;
+            return false;
         }
         if (vram_dma_holds_cpu()) {
             bool over = vram_dma_run_held(target);

@@ -27,7 +27,8 @@ void op_halt() {
 
 // On a colour cartridge with a switch prepared in KEY1 bit 0, STOP toggles
 // the speed (KEY1 bit 7) and the CPU goes on; otherwise it stops until a
-// joypad press.  Either way the system counter is cleared.  One byte, 4
+// joypad press.  Either way the system counter is cleared.  A switch ends
+// the slice: the line's boundaries lie elsewhere at the new speed.  One byte, 4
 // cycles: the byte after STOP is executed next.
 void op_stop() {
     cpu_advance_pc(1);
@@ -37,6 +38,8 @@ void op_stop() {
     if (cart_colour_mode() && (key1 & 0x01)) {
         key1 = static_cast<uint8_t>(~key1 & 0x80);
         speed_shift = key1 >> 7;
+        cpu_slice_cut = 1;
+        cpu_raise_attention();
     } else {
         cpu_regs.stopped = 1;
         cpu_raise_attention();

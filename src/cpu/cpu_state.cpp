@@ -77,7 +77,7 @@ void cpu_reset() {
     ei_pending = 0;
     cpu_regs.stopped = 0;
     cpu_dead = 0;
-    cpu_attention = 0;
+    cpu_attention = cpu_slice_cut = 0;
     timer_start(cpu_regs.cycle_counter, cart_colour_mode());
     serial_clear_state();
 }
@@ -94,7 +94,7 @@ void cpu_clear_state() {
     ime = ei_pending = cpu_dead = 0;
     speed_shift = 0;
     trace_countdown = 0;
-    cpu_attention = 0;
+    cpu_attention = cpu_slice_cut = 0;
     cpu_run_target = 0;
     cpu_deadline = 0;
 }

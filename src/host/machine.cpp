@@ -2,6 +2,8 @@
 // subsystems are brought up, and the CPU slices of one line.
 #include "host/machine.h"
 
+#include <algorithm>
+
 #include "cpu/cpu.h"
 #include "cpu/cpu_sleep.h"
 #include "cpu/serial.h"
@@ -11,6 +13,7 @@
 #include "memory/high_page.h"
 #include "memory/mbc.h"
 #include "memory/oam_dma.h"
+#include "memory/plain_schedule.h"
 #include "memory/rom.h"
 #include "memory/sound_length.h"
 #include "memory/stores.h"
@@ -36,14 +39,22 @@ void machine_reset() {
 // cycles an instruction ran past the line's end belong to the next line,
 // whose count starts with them, and the devices' times move back with the
 // counter (cpu_line_end), an OAM DMA copy's after the bytes due by the
-// line's end are in.  speed_shift is read afresh for each boundary, so
-// a speed switch made by the CPU in the middle of a line already applies to
-// the rest of it.  A halted CPU that nothing can wake before a boundary
-// sleeps to it without a run (cpu_sleeps_through); a quiet line, whose
-// changes nobody sees before its end, is run whole when the CPU waits
-// through all of it, halted or in a jump to itself (lcd_next_line_quiet,
-// cpu_wait_step), without a look at its boundaries.  The line and the CPU's slices stay functions of their own in
-// the optimised build (tools/bench.sh counts the host's work in each).
+// line's end are in.  speed_shift is read afresh for each boundary, so a
+// speed switch made by the CPU in the middle of a line (which ends the
+// CPU's slice) already applies to the rest of it, the line's end included.
+// A halted CPU that nothing can wake before a boundary sleeps to it without
+// a run (cpu_sleeps_through); a quiet line, whose changes nobody sees
+// before its end, is run whole when the CPU waits through all of it,
+// halted or in a jump to itself (lcd_next_line_quiet, cpu_wait_step),
+// without a look at its boundaries.  The line and the CPU's slices stay
+// functions of their own in the optimised build (tools/bench.sh counts the
+// host's work in each).
+//
+// The plain schedule (plain_schedule.h) runs the same line with every
+// shortcut of it off: each instruction, and each M-cycle of a halted or
+// stopped CPU, is a slice of its own, after which the OAM DMA copies the
+// bytes whose M-cycles have come and the boundary is looked up afresh, and
+// the renderers keep nothing from one change of the LCD to the next.
 namespace {
 
 // The line is over: the OAM DMA copies the bytes due by its end, the VRAM
@@ -56,9 +67,27 @@ inline bool line_end(uint32_t boundary) {
     return lcd_line_ended(boundary);
 }
 
+[[gnu::noinline]] bool scanline_run_plainly() {
+    render_forget_kept();
+    lcd_line_begin();
+    do {
+        // One M-cycle on, or the boundary if it comes first: a slice no
+        // instruction fits in whole, and no more than one M-cycle of a CPU
+        // that is halted, stopped or held by the VRAM DMA.
+        for (uint32_t boundary; cpu_regs.cycle_counter < (boundary = lcd_boundary());) {
+            cpu_run(std::min(boundary, cpu_regs.cycle_counter + 4));
+            oam_dma_catch_up();
+        }
+        render_forget_kept();
+    } while (lcd_boundary_reached());
+    return line_end(lcd_boundary());
+}
+
 }  // namespace
 
 [[gnu::noinline]] bool scanline_run() {
+    if (plain_schedule) [[unlikely]]
+        return scanline_run_plainly();
     // The wait through a quiet line stops at mode 0's start, at the end of
     // one of its steps, so it ends where one wait to the end would.
     if (lcd_next_line_quiet()) {
@@ -73,12 +102,11 @@ inline bool line_end(uint32_t boundary) {
         }
     }
     lcd_line_begin();
-    uint32_t boundary;
     do {
-        boundary = lcd_boundary();
+        uint32_t boundary = lcd_boundary();
         if (cpu_regs.cycle_counter < boundary && !cpu_sleeps_through(boundary)) cpu_run(boundary);
     } while (lcd_boundary_reached());
-    return line_end(boundary);
+    return line_end(lcd_boundary());
 }
 
 void machine_power_off() {

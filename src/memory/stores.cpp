@@ -9,6 +9,7 @@
 #include "memory/bus.h"
 #include "memory/high_page.h"
 #include "memory/oam_dma.h"
+#include "memory/plain_schedule.h"
 #include "memory/rom.h"
 #include "video/lcd.h"
 
@@ -102,12 +103,14 @@ static uintptr_t write_direct(unsigned page) {
     return 0;
 }
 
+// The plain schedule has no direct page and no direct HRAM: every access
+// goes through its page's handler.
 void bus_pages_changed(unsigned first, unsigned last) {
     for (unsigned page = first; page <= last; ++page) {
-        page_read_direct[page] = read_direct(page);
-        page_write_direct[page] = write_direct(page);
+        page_read_direct[page] = plain_schedule ? 0 : read_direct(page);
+        page_write_direct[page] = plain_schedule ? 0 : write_direct(page);
     }
-    bus_hram_direct = page_read_table[0xF] == read_high_page && page_write_table[0xF] == write_high_page;
+    bus_hram_direct = !plain_schedule && page_read_table[0xF] == read_high_page && page_write_table[0xF] == write_high_page;
 }
 
 void rom_window_place(unsigned bank) {

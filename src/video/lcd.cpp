@@ -76,6 +76,9 @@ constexpr int32_t OAM_SCAN_START = -LY_AHEAD;  // the OAM scan reads its first r
 // which cycle_counter gives the start of; a write, as it stands at its start.
 constexpr int32_t READ_SAMPLE = 3;
 
+// Mode 3's start, in LCD cycles from the line's start.
+inline int32_t drawing_start() { return OAM_SCAN_CYCLES + (lcd_first_line ? FIRST_LINE_LATE : 0); }
+
 inline bool stat_has(uint8_t bits) { return (io_regs[IO_STAT] & bits) != 0; }
 
 inline void set_mode(uint32_t mode, uint8_t shown) {
@@ -160,7 +163,7 @@ lcd_view view_at(int32_t t) {
     }
     uint8_t mode;
     if (vblank) mode = 1;
-    else if (t < OAM_SCAN_CYCLES + (lcd_first_line ? FIRST_LINE_LATE : 0)) mode = lcd_first_line ? 0 : 2;
+    else if (t < drawing_start()) mode = lcd_first_line ? 0 : 2;
     else if (t < lcd_mode0_at) mode = 3;
     else mode = 0;
     if (t >= LINE_CYCLES - LY_AHEAD && line != LAST_LINE) return {static_cast<uint8_t>(line + 1), mode, false};
@@ -176,7 +179,9 @@ lcd_view view_at(int32_t t) {
 // else happens before the line's end; an LCD that is off changes nothing
 // before the line's end either.  A boundary at which nothing changes is
 // placed at cycle 0, where the scanline loop passes it without stopping the
-// CPU.
+// CPU.  The plain schedule stops at every one where it lies: mode 3's start
+// apart from mode 0's, and the moment 4 cycles into every line of the
+// vertical blank.
 inline void plan_stops(uint16_t before_end) {
     uint16_t* at = lcd_boundary_cycles;
     at[0] = at[1] = before_end;
@@ -187,10 +192,11 @@ void plan_boundaries() {
     if (lcd_off) {
         plan_stops(0);
     } else if (ly_counter >= FIRST_VBLANK_LINE) {
-        bool moment = ly_counter == FIRST_VBLANK_LINE || ly_counter == LAST_LINE;
+        bool moment = ly_counter == FIRST_VBLANK_LINE || ly_counter == LAST_LINE || plain_schedule;
         plan_stops(moment ? LINE_153_LY_ZERO : 0);
     } else {
         plan_stops(lcd_mode0_at);
+        if (plain_schedule) lcd_boundary_cycles[0] = static_cast<uint16_t>(drawing_start());
     }
 }
 
@@ -263,19 +269,23 @@ void lcd_line_begin() {
 }
 
 void lcd_catch_up() {
-    if (lcd_next_boundary == 0 && !lcd_off && ly_counter < FIRST_VBLANK_LINE &&
-        access_time() >= OAM_SCAN_CYCLES + (lcd_first_line ? FIRST_LINE_LATE : 0))
+    if (lcd_next_boundary == 0 && !lcd_off && ly_counter < FIRST_VBLANK_LINE && access_time() >= drawing_start())
         begin_drawing();
 }
 
 // A visible line's one stop before its end is mode 0's start, which makes
-// mode 3's first unless a write has made it already.
+// mode 3's first unless a write has made it already (or, in the plain
+// schedule, the stop at mode 3's own start).
 void lcd_boundary_event() {
     unsigned index = lcd_next_boundary;
     lcd_next_boundary = static_cast<uint8_t>(index + 1);
     if (lcd_off) return;
     if (ly_counter < FIRST_VBLANK_LINE) {
-        if (index == 0) begin_drawing();
+        if (index == 0) {
+            begin_drawing();
+            if (plain_schedule) [[unlikely]]
+                return;
+        }
         end_drawing();
         vram_dma_hblank();
         lcd_next_boundary = 2;
@@ -386,7 +396,9 @@ void lcd_control_written(uint8_t before) {
         lcd_off = 1;
         lcd_skip_frame = 0;
         io_regs[IO_LY] = 0;
-        io_regs[IO_STAT] &= static_cast<uint8_t>(~STAT_MODE);
+        // Mode 0, whichever mode the line was in (mode 3 perhaps not made
+        // yet: the scanline makes it only as mode 0 begins).
+        set_mode(0, 0);
         render_blank_frame();
         stat_line_update();
         plan_boundaries();

@@ -392,6 +392,12 @@ void sprites_clear() {
     scan_builds = 0;
 }
 
+// A table that has seen no OAM is built again from the whole of it, and
+// none of its line records carries over.
+void sprites_forget_tables() {
+    for (scan_table& table : scan_tables) table.oam_seen = 0;
+}
+
 // An entry is drawn when its bit 7 equals priority (0x81 matches none); in
 // colour mode force draws every entry.  The columns painted are marked once
 // for the pass: from the leftmost entry drawn to the right end of the

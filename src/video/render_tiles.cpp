@@ -373,4 +373,10 @@ void render_tiles_clear() {
     line_copies_forget_all();
 }
 
+void render_forget_kept() {
+    for (strip& kept : strips) kept.shape = 0;
+    line_copies_forget_all();
+    sprites_forget_tables();
+}
+
 void line_copies_forget_all() { std::fill(line_copies, line_copies + SCREEN_HEIGHT, 0u); }

@@ -9,9 +9,9 @@
 // refused; renaming a variable in the code does not.
 //
 // Not held, with the reason:
-//   cpu_attention, cpu_run_target, cpu_deadline: set at the start of every
-//     cpu_run and meaningless between scanlines, where states are taken and
-//     put back
+//   cpu_attention, cpu_slice_cut, cpu_run_target, cpu_deadline: set at the
+//     start of every cpu_run and meaningless between scanlines, where states
+//     are taken and put back
 //   timer_event_due, timer_event_at, serial_event_at: the devices' next
 //     requests, worked out again from their state (timer_plan_event,
 //     serial_plan_event)
@@ -35,6 +35,7 @@
 //     load clears (save_state_loaded): the loaded RAM is not the game's
 //     writing
 //   rom_image: the state names the image by its size and CRC-32 instead
+//   plain_schedule: how the tests run the machine, not its state
 //   the trace file, the screen format and shades, the clock's time source
 //     and the epoch of emulated time, the save file's own state, the
 //     player's pause, fast-forward, keys held and status line: the host's,
