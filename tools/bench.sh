@@ -44,13 +44,13 @@ total() {  # frames -> all instructions of the run
 inclusive() {  # frames function -> instructions in the function and all it calls
     callgrind_annotate --inclusive=yes --threshold=100 "$scratch/cg.$1" 2>/dev/null |
         awk -v name=":$2(" 'index($0, name) { gsub(",", "", $1); if ($1 + 0 > best) best = $1 + 0 }
-                            END { print best + 0 }'
+                            END { printf "%.0f\n", best }'
 }
 
 own() {  # frames function -> instructions in the function itself
     callgrind_annotate --inclusive=no --threshold=100 "$scratch/cg.$1" 2>/dev/null |
         awk -v name=":$2(" 'index($0, name) { gsub(",", "", $1); if ($1 + 0 > best) best = $1 + 0 }
-                            END { print best + 0 }'
+                            END { printf "%.0f\n", best }'
 }
 
 # Notes a figure left out: its cartridge is not there (counted when it is
@@ -103,6 +103,10 @@ per_frame "demo, rewind snapshots on (--rewind)" "$demo" $demo_presses --rewind
 for bench in window_still.gb window_busy.gb colour_map.gbc pattern.gb; do
     per_frame "bench_$bench" "$build/cartridges/bench_${bench%.*}/bench_$bench"
 done
+
+# A public picture cartridge that writes BGP six times inside the drawing of
+# every line: each of its lines is drawn pixel by pixel (render_cut.cpp).
+per_frame "mid-line m3_bgp_change.gb" "$roms/mid-line/ppu/m3_bgp_change.gb"
 
 cpu_all="$roms/cpu_instrs/cpu_instrs.gb"
 if [ -f "$cpu_all" ]; then

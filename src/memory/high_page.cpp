@@ -144,6 +144,11 @@ static bool timed_register_write(uint16_t address, uint8_t value) {
     }
 }
 
+// LCDC, SCY, SCX, BGP, OBP0, OBP1, WX: the registers a line's pixels are
+// drawn from, as bits of 0xFF40 + n (WY counts from the next line on: the
+// window's Y condition is settled as each line begins).
+constexpr unsigned LCD_PICTURE_REGISTERS = 0xB8D;
+
 // 0xFF00-0xFF4F: every byte is stored, then the few with side effects act.
 // VBK switches the VRAM bank only on the colour model.  A write to KEY1
 // changes only its bit 0, the prepared switch: bit 7 is the current speed,
@@ -160,6 +165,8 @@ static void register_file_write(uint16_t address, uint8_t value) {
     if (address == 0xFF41) value = static_cast<uint8_t>((value & 0x78) | (stored & 0x07));
     if (address == 0xFF44) return;
     stored = value;
+    if (address >= 0xFF40 && address <= 0xFF4B && value != before && ((1u << (address - 0xFF40)) & LCD_PICTURE_REGISTERS))
+        lcd_picture_written(static_cast<uint8_t>(address - 0xFF00), before);
     if (address >= 0xFF10 && address <= 0xFF26) sound_register_written(address, value);
     switch (address) {
     case 0xFF0F: cpu_interrupts_changed(); break;

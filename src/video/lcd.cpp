@@ -237,6 +237,7 @@ int lcd_reset() {
 // which can only lower the STAT line), then the new mode and the LY=LYC
 // comparison.  Line 153 showed LY 0 already, so line 0 keeps its flag.
 void lcd_line_begin() {
+    render_cut_forget();
     lcd_line_origin = 0;
     lcd_next_boundary = 0;
     lcd_first_line = 0;
@@ -321,6 +322,7 @@ bool lcd_next_line_quiet() {
 // STAT takes the mode and LY=LYC flag the line ends with at once, as
 // nothing reads it in between (the renderers do not).
 void lcd_quiet_line_run(uint32_t step) {
+    render_cut_forget();
     lcd_line_origin = 0;
     lcd_first_line = 0;
     lcd_next_boundary = 2;
@@ -367,6 +369,17 @@ uint8_t lcd_stat_read() {
                                 (view.coincidence ? STAT_COINCIDENCE : 0));
 }
 
+// A write lands on the line's drawing from a little before mode 3 shows
+// (the LCD reads the first tile's registers then) until the line is drawn;
+// one made after mode 3 ended, by an instruction that crossed the boundary,
+// counts for none of its pixels.  Colour mode draws its lines whole.
+void lcd_picture_written(uint8_t reg, uint8_t before) {
+    if (lcd_off || lcd_skip_frame || ly_counter >= FIRST_VBLANK_LINE || lcd_next_boundary >= 2 || cart_colour_mode())
+        return;
+    int32_t at = access_time() - (OAM_SCAN_CYCLES + (lcd_first_line ? FIRST_LINE_LATE : 0));
+    if (at >= -LY_AHEAD) render_cut_write(reg, before, at);
+}
+
 uint8_t lcd_ly_read() { return lcd_off ? 0 : view_at(sample_time()).ly; }
 
 // LYC is compared at once (not while the LCD is off, which keeps the flag).
@@ -378,6 +391,7 @@ void lcd_stat_changed() {
 void lcd_control_written(uint8_t before) {
     bool on = io_regs[IO_LCDC] & LCDC_DISPLAY_ON;
     if (on == ((before & LCDC_DISPLAY_ON) != 0)) return;
+    render_cut_forget();  // the line is not drawn: stopped, or a new line 0
     if (!on) {
         lcd_off = 1;
         lcd_skip_frame = 0;

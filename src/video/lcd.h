@@ -119,6 +119,10 @@ uint8_t lcd_ly_read();
 void lcd_catch_up();
 // STAT's sources or LYC written: the line is looked at again.
 void lcd_stat_changed();
+// LCDC, SCY, SCX, BGP, OBP0, OBP1 or WX written with a new value (the
+// register's io_regs index), which held `before`: a write during the line's
+// drawing cuts it there.
+void lcd_picture_written(uint8_t reg, uint8_t before);
 // LCDC written with bit 7 going from `before` to the stored value.
 void lcd_control_written(uint8_t before);
 // Whether the LCD holds OAM (OAM scan and drawing), or VRAM (drawing), at

@@ -8,6 +8,17 @@ constexpr int SCREEN_HEIGHT = 144;
 extern uint16_t frame_buffer[SCREEN_WIDTH * SCREEN_HEIGHT];
 
 void render_line_dmg();
+// A register the picture depends on (LCDC, SCY, SCX, BGP, OBP0, OBP1, WX)
+// was written during the drawing of line LY, its M-cycle starting `at` LCD
+// cycles after mode 3 began; it held `before` (render_cut.cpp).  The line
+// is then drawn pixel by pixel, each pixel as the registers stood when the
+// console drew it.
+void render_cut_write(uint8_t reg, uint8_t before, int at);
+bool render_line_cut_pending();
+void render_line_cut();
+// The writes kept for a line that is not drawn (the LCD stopped, a frame
+// not shown) are dropped.
+void render_cut_forget();
 void render_line_cgb();
 // One pass of sprites, or (colour mode) of background or window tiles: the
 // entries or tiles whose priority bit 7 equals priority, or all with force

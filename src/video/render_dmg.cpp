@@ -55,6 +55,10 @@ void draw_layers(uint8_t lcdc) {
         render_line_cgb();
         return;
     }
+    if (render_line_cut_pending()) {
+        render_line_cut();
+        return;
+    }
     uint8_t lcdc = io_regs[IO_LCDC];
     if (!(lcdc & LCDC_DISPLAY_ON)) {
         line_begin(blank_colour());

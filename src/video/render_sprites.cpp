@@ -380,6 +380,12 @@ void sprites_find() {
     line_sprites_take_renewed();
 }
 
+uint64_t sprites_scanned(bool tall) {
+    scan_table& table = scan_tables[tall];
+    if (!scan_table_standing(table)) scan_table_update(table, tall);
+    return table.entries_on_line[ly_counter];
+}
+
 void sprites_clear() {
     std::fill(std::begin(scan_tables), std::end(scan_tables), scan_table{});
     drawing = nullptr;

@@ -346,6 +346,9 @@ void sprites_find();
 // starts at window_start (SCREEN_WIDTH: not on this line).
 unsigned sprites_fetch_cycles(int window_start);
 void sprites_draw(uint8_t priority, uint8_t force);
+// The entries the OAM scan takes for line LY with sprites of 16 rows (tall)
+// or 8, a bit per entry.
+uint64_t sprites_scanned(bool tall);
 void sprites_clear();
 // The sprite tables and line records are built again when next asked for.
 void sprites_forget_tables();
