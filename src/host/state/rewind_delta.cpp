@@ -95,6 +95,12 @@ size_t take_run(uint8_t* a, const uint8_t* b, size_t from, size_t n, uint8_t*& o
 }  // namespace
 
 void delta_span(delta_writer& writer, uint8_t* older, const uint8_t* newer, size_t n) {
+    // Most spans (the small pieces of a state) are wholly equal: one
+    // memcmp passes over them for far less than looking for the runs.
+    if (std::memcmp(older, newer, n) == 0) {
+        writer.skip += n;
+        return;
+    }
     size_t at = 0;
     while (at < n) {
         size_t start = first_difference(older, newer, at, n);
