@@ -96,11 +96,17 @@ main::
     call wait_line
     call spin_on_timer
 
-    ; The LCD off: halted until the timer's overflow, twenty times (TAC
-    ; 0x04, 1024 cycles a step: 16 steps from 0xF0, four lines each), then a
-    ; spin, then the LCD on again for a frame.
-    ld a, #144
+    ; The LCD off, switched off in the middle of line 60's mode 3 (as some
+    ; games do, against the rule of the vertical blank): halted until the
+    ; timer's overflow, twenty times (TAC 0x04, 1024 cycles a step: 16 steps
+    ; from 0xF0, four lines each), then a spin, then the LCD on again for a
+    ; frame.
+    ld a, #60
     call wait_line
+5$: ldh a, (rSTAT)
+    and #0x03
+    cp #0x03
+    jr nz, 5$
     xor a
     ldh (rLCDC), a
     ld a, #0xF0

@@ -144,6 +144,12 @@ bool between_instructions(uint32_t target, bool after_instruction) {
         if (ime && cpu_requested_interrupts()) dispatch_interrupt();
         cpu_attention = 0;
         if (cycle_reached(cpu_regs.cycle_counter, target)) return false;
+        // A dispatch whose push wrote HDMA5 (SP just above it) has started
+        // a general VRAM DMA copy, which holds the CPU from here.
+        if (vram_dma_holds_cpu()) [[unlikely]] {
+            after_instruction = false;
+            continue;
+        }
         if (!cpu_regs.halt_bug) break;
         run_after_bugged_halt();
         after_instruction = true;
