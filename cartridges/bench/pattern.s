@@ -1,9 +1,10 @@
 ; A test-pattern screen as a monochrome test suite shows it: a pattern of
 ; tiles drawn with a fine scroll on every line that changes every frame.
 ; Each of the nine bands of sixteen lines (two tile rows) has an SCX of its
-; own, written by the LY=LYC interrupt as the band begins (in its first
-; line's OAM scan), the bands together a wave that moves two steps and
-; drifts right a pixel a frame; and eight sprites move across lines 64-71,
+; own, written in the horizontal blank of the line before the band: the
+; LY=LYC interrupt of that line waits out its drawing first, so that no
+; line is cut by the write.  The bands together make a wave that moves two
+; steps and drifts right a pixel a frame; and eight sprites move across lines 64-71,
 ; every other one behind the background.  The game copies its shadow OAM by the OAM
 ; DMA every frame and does some work of its own.
     .include "hardware.inc"
@@ -100,7 +101,7 @@ start:
     ld a, #0xE4
     ldh (rBGP), a
     ldh (rOBP0), a
-    ld a, #BAND_LINES
+    ld a, #BAND_LINES - 1
     ldh (rLYC), a
     ld a, #0x40             ; the LY=LYC source
     ldh (rSTAT), a
@@ -123,13 +124,13 @@ main_loop:
     call game_work
     jr main_loop
 
-; The next frame begins: band 0's SCX, and the interrupt of band 1.
+; The next frame begins: band 0's SCX, and the interrupt before band 1.
 vblank_isr:
     push af
     push hl
     xor a
     call band_scx
-    ld a, #BAND_LINES
+    ld a, #BAND_LINES - 1
     ldh (rLYC), a
     ld a, #1
     ld (vblank_flag), a
@@ -137,13 +138,17 @@ vblank_isr:
     pop af
     reti
 
-; The band that begins at line LYC: its SCX, and the next band's interrupt
-; (past the last band, LYC 144 is met in the vertical blank, where it
-; changes nothing shown, and 160 never).
+; At the start of line LYC, the last of a band: once the line is drawn
+; (about 40 M-cycles on), the next band's SCX, and the interrupt before the
+; band after it (past the last band, LYC 143 + 16 is never met).
 stat_isr:
     push af
     push hl
+    ld a, #10
+1$: dec a
+    jr nz, 1$
     ldh a, (rLYC)
+    inc a
     call band_scx
     ldh a, (rLYC)
     add a, #BAND_LINES

@@ -14,6 +14,7 @@
 
 line_state current_line = {0, SCREEN_WIDTH, 0, true};
 uint32_t line_copies[SCREEN_HEIGHT];
+uint32_t window_copies[SCREEN_HEIGHT];
 line_sprites render_sprites_found;
 opaque_palette dmg_bg_opaque;
 opaque_palette dmg_obj_opaque[2];
@@ -143,46 +144,6 @@ void tiles_repaint(const map_line& row_given, tile_pass pass, uint8_t attributes
     }
 }
 
-// Every tile of a map row opaque from column at.col to the right edge: the
-// window's part of the line's clear.  With the row's attributes all the
-// same, its bank, flips and palette are settled once; the tiles cut by the
-// edges (one left of column 0 when WX is below 7, the last one when the
-// window does not start on a tile boundary) are painted apart, so that the
-// loop over the others tests no edge.
-template <bool uniform>
-void tiles_paint_opaque_row(const map_line& map, tile_walk at, uint16_t* line) {
-    uint8_t attributes = map.attributes[0];
-    const uint8_t* rows = tile_rows(map, attributes);
-    const opaque_palette* palette = &map.own[attributes & 7];
-    auto row_at = [&](unsigned column) {
-        if (!uniform) {
-            attributes = map.attributes[column];
-            rows = tile_rows(map, attributes);
-            palette = &map.own[attributes & 7];
-        }
-        return decode_row(tile_row_bytes(map, rows, column), attributes & ATTR_X_FLIP);
-    };
-    // Each row is decoded before its palette is read: decoding settles it.
-    if (at.col < 0) {
-        uint16_t row = row_at(at.column);
-        paint_clipped(line, at.col, row, *palette, false);
-        at.next();
-    }
-    for (; at.col <= SCREEN_WIDTH - 8; at.next()) {
-        uint16_t row = row_at(at.column);
-        paint_opaque_on_screen(line, at.col, row, *palette);
-    }
-    if (at.col < SCREEN_WIDTH) {
-        uint16_t row = row_at(at.column);
-        paint_clipped(line, at.col, row, *palette, false);
-    }
-}
-
-void tiles_paint_opaque(const map_line& map, tile_walk at, uint16_t* line) {
-    if (map.uniform) tiles_paint_opaque_row<true>(map, at, line);
-    else tiles_paint_opaque_row<false>(map, at, line);
-}
-
 // ---- Strips: the background of each line kept from the frame before ------
 //
 // Most lines show what they showed in the frame before, perhaps scrolled
@@ -193,16 +154,25 @@ void tiles_paint_opaque(const map_line& map, tile_walk at, uint16_t* line) {
 // only the tiles painted into it so far (those shown since it was started)
 // and is kept while it is what painting the tiles again would give: the same
 // map row, pixel row, tile area and attributes, the same tile palettes, and
-// no VRAM write since it was started to the map row's block or to the tile
-// data it can take tiles from.  One strip per screen line is 72 KiB.
+// no VRAM write since it was started to the tile data it can take tiles
+// from.  A write to the map row itself (a game drawing into its map) only
+// has the columns whose entries changed painted again: the strip keeps the
+// entries it was painted from.  One strip per screen line is 72 KiB, and as
+// much again for the window's (their pages are only touched where a window
+// is shown).
 struct strip {
     uint32_t shape;          // strip_shape of its map row; 0: none
     uint32_t painted;        // bit n: tile of map column n is in pixels
     uint64_t palettes;       // tile_palettes_serial when it was started
-    uint64_t vram_serial;    // vram_write_serial when it was started
+    uint64_t vram_serial;    // vram_write_serial when it was last found good
+    uint8_t entries[64];     // the row's 32 tile numbers, then their 32 attributes
     uint16_t pixels[256];
 };
 strip strips[SCREEN_HEIGHT];
+// The window's rows, kept the same way: a window strip holds the window's
+// map row from its column 0 at pixel 0, the window's own pixel 0 (the
+// window is never scrolled, and at most 21 of its tiles are ever shown).
+strip window_strips[SCREEN_HEIGHT];
 
 // What a strip of a map row is made from, besides VRAM and the palettes, in
 // one word: the map row's offset (below 0x2000), the pixel row, the tile area,
@@ -214,43 +184,70 @@ uint32_t strip_shape(const map_line& map) {
            map.pixel_row << 14 | static_cast<uint32_t>(map.numbers - vram);
 }
 
-// The newest stamp of the VRAM blocks a map row's tiles come from: the map
-// row's block and the 4 KiB of tile data the tile area spans, in bank 0 and,
-// in colour mode (attributes in bank 1, tiles from either bank), in bank 1.
-// There are eight such sets of blocks (mode, tile area, map); each one's
-// newest stamp is worked out again only once VRAM has been written since.
+// The newest stamp of the VRAM blocks a map row's tiles come from: the 4 KiB
+// of tile data the tile area spans, in bank 0 and, in colour mode (tiles
+// from either bank), in bank 1.  There are four such sets of blocks (mode,
+// tile area); each one's newest stamp is worked out again only once VRAM
+// has been written since.
 struct newest_stamp {
     uint64_t serial = ~uint64_t{0};  // vram_write_serial it was worked out at
     uint64_t newest;
 };
-newest_stamp newest_stamps[2][2][2];  // [colour][tile area at 0x8800][map at 0x9C00]
+newest_stamp newest_stamps[2][2];  // [colour][tile area at 0x8800]
 
-uint64_t strip_vram_newest(const map_line& map) {
+uint64_t strip_tiles_newest(const map_line& map) {
     bool colour = map.own == cgb_tile_opaque;
-    unsigned map_block = static_cast<unsigned>(map.numbers - vram) / VRAM_BLOCK_SIZE;
     unsigned tile_block = map.addressing.base / VRAM_BLOCK_SIZE;
-    newest_stamp& known = newest_stamps[colour][tile_block != 0][map_block & 1];
+    newest_stamp& known = newest_stamps[colour][tile_block != 0];
     if (known.serial == vram_write_serial) return known.newest;
     constexpr unsigned bank_blocks = VRAM_BANK_SIZE / VRAM_BLOCK_SIZE;
     uint64_t newest = 0;
     for (unsigned bank = 0; bank <= unsigned{colour}; ++bank) {
         const uint64_t* stamps = vram_block_stamps + bank * bank_blocks;
-        newest = std::max({newest, stamps[map_block], stamps[tile_block], stamps[tile_block + 1],
-                           stamps[tile_block + 2], stamps[tile_block + 3]});
+        newest = std::max({newest, stamps[tile_block], stamps[tile_block + 1], stamps[tile_block + 2],
+                           stamps[tile_block + 3]});
     }
     known = {vram_write_serial, newest};
     return newest;
 }
 
-// The strip of line LY for this map row, started afresh (with no tile in it)
-// unless it still holds.  One that holds is good up to the serial of now, so
-// until the next VRAM write it is known good without a look at the stamps.
-strip& strip_for(const map_line& map) {
-    strip& kept = strips[ly_counter];
+// The map columns whose tile number or attributes differ from those the
+// strip was painted from, a bit per column; the strip takes the row's now.
+uint32_t strip_entries_renew(strip& kept, const map_line& map) {
+    uint32_t changed = 0;
+    for (unsigned half = 0; half < 2; ++half) {
+        const uint8_t* now = half ? map.attributes : map.numbers;
+        uint8_t* seen = kept.entries + 32 * half;
+        for (unsigned at = 0; at < 32; at += 8) {
+            uint64_t a, b;
+            std::memcpy(&a, now + at, sizeof a);
+            std::memcpy(&b, seen + at, sizeof b);
+            if (a == b) continue;
+            for (unsigned k = 0; k < 8; ++k)
+                if (now[at + k] != seen[at + k]) changed |= 1u << (at + k);
+        }
+        std::memcpy(seen, now, 32);
+    }
+    return changed;
+}
+
+// The strip kept for line LY (the background's or the window's) for this map
+// row, started afresh (with no tile in it) unless it still holds, with the
+// columns whose entries were written since painted again.  One that holds is
+// good up to the serial of now, so until the next VRAM write it is known
+// good without a look at the stamps or the entries.
+strip& strip_for(strip& kept, const map_line& map) {
     uint32_t shape = strip_shape(map);
     if (kept.shape == shape && kept.palettes == tile_palettes_serial &&
-        (kept.vram_serial == vram_write_serial || strip_vram_newest(map) <= kept.vram_serial)) {
-        kept.vram_serial = vram_write_serial;
+        (kept.vram_serial == vram_write_serial || strip_tiles_newest(map) <= kept.vram_serial)) {
+        if (kept.vram_serial != vram_write_serial) {
+            uint32_t changed = strip_entries_renew(kept, map);
+            if (kept.painted & changed) {
+                line_copy_forget();
+                kept.painted &= ~changed;
+            }
+            kept.vram_serial = vram_write_serial;
+        }
         return kept;
     }
     line_copy_forget();
@@ -258,6 +255,8 @@ strip& strip_for(const map_line& map) {
     kept.painted = 0;
     kept.palettes = tile_palettes_serial;
     kept.vram_serial = vram_write_serial;
+    std::memcpy(kept.entries, map.numbers, 32);
+    std::memcpy(kept.entries + 32, map.attributes, 32);
     return kept;
 }
 
@@ -287,7 +286,7 @@ void strip_copy(const map_line& map, uint16_t* line, int end) {
     unsigned offset = io_regs[IO_SCX];
     unsigned shown = (offset % 8 + static_cast<unsigned>(end) + 7) / 8;  // at most 21 tiles
     uint32_t wanted = std::rotl((1u << shown) - 1, static_cast<int>(offset / 8));
-    strip& kept = strip_for(map);
+    strip& kept = strip_for(strips[ly_counter], map);
     if (wanted & ~kept.painted) {
         if (map.uniform) strip_paint<true>(kept, map, map.attributes[0], wanted);
         else strip_paint<false>(kept, map, map.attributes[0], wanted);
@@ -302,6 +301,35 @@ void strip_copy(const map_line& map, uint16_t* line, int end) {
     if (before_end < static_cast<unsigned>(end))
         std::memcpy(line + before_end, kept.pixels, (end - before_end) * sizeof *line);
     line_copies[ly_counter] = copy_key;
+    // A copy of the window from a start left of this copy's end is painted
+    // over.
+    if (window_copies[ly_counter] && static_cast<int>(window_copies[ly_counter] & 0xFF) - 7 < end)
+        window_copies[ly_counter] = 0;
+}
+
+// Columns start..159 of the line as the window's map row shows them, a copy
+// out of the line's window strip: screen column x shows the strip's pixel
+// x - start (start is WX - 7, below 0 for WX under 7, whose columns left of
+// the screen are not shown).  Like the background's, a line that holds this
+// very copy is left as it is.
+void window_copy(const map_line& map, uint16_t* line, int start) {
+    auto first = static_cast<unsigned>(std::max(0, -start));
+    auto shown = static_cast<unsigned>(SCREEN_WIDTH - start);  // the window's pixels 0..shown-1 reach the edge
+    uint32_t wanted = (1u << ((shown + 7) / 8)) - 1;
+    strip& kept = strip_for(window_strips[ly_counter], map);
+    if (wanted & ~kept.painted) {
+        if (map.uniform) strip_paint<true>(kept, map, map.attributes[0], wanted);
+        else strip_paint<false>(kept, map, map.attributes[0], wanted);
+    }
+    uint32_t copy_key = 1u << 31 | static_cast<unsigned>(start + 7);
+    if (window_copies[ly_counter] == copy_key) return;
+    std::memcpy(line + start + first, kept.pixels + first, (shown - first) * sizeof *line);
+    window_copies[ly_counter] = copy_key;
+}
+
+void strips_forget() {
+    for (strip& kept : strips) kept.shape = 0;
+    for (strip& kept : window_strips) kept.shape = 0;
 }
 
 // Whether a uniform row has no tile in the pass.
@@ -336,8 +364,8 @@ void draw_background(const map_line& map, tile_pass pass, int limit) {
 
 void draw_window(const map_line& map, tile_pass pass, int start) { draw_tiles(map, pass, {start, 0}, SCREEN_WIDTH); }
 
-// The background's columns are copied from its strip; the window's, from
-// its start (which may be left of the screen), painted tile by tile.
+// The background's columns are copied from its strip, the window's from its
+// own.
 void line_fill() {
     uint16_t* line = line_pixels();
     const line_state& state = current_line;
@@ -350,8 +378,8 @@ void line_fill() {
         if (window_start < SCREEN_WIDTH) {
             // The window paints from its start on, over a copy that reached
             // further right.
-            if (static_cast<int>(line_copies[ly_counter] & 0xFF) > window_start) line_copy_forget();
-            tiles_paint_opaque(*state.layer_window, {window_start, 0}, line);
+            if (static_cast<int>(line_copies[ly_counter] & 0xFF) > window_start) line_copies[ly_counter] = 0;
+            window_copy(*state.layer_window, line, window_start);
         }
     }
     current_line.cleared = true;
@@ -369,14 +397,17 @@ void render_tiles_clear() {
     std::fill(cgb_bg_source, cgb_bg_source + 32, 0);
     std::fill(cgb_obj_source, cgb_obj_source + 32, 0);
     ++tile_palettes_serial;
-    for (strip& kept : strips) kept.shape = 0;
+    strips_forget();
     line_copies_forget_all();
 }
 
 void render_forget_kept() {
-    for (strip& kept : strips) kept.shape = 0;
+    strips_forget();
     line_copies_forget_all();
     sprites_forget_tables();
 }
 
-void line_copies_forget_all() { std::fill(line_copies, line_copies + SCREEN_HEIGHT, 0u); }
+void line_copies_forget_all() {
+    std::fill(line_copies, line_copies + SCREEN_HEIGHT, 0u);
+    std::fill(window_copies, window_copies + SCREEN_HEIGHT, 0u);
+}

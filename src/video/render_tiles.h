@@ -216,8 +216,14 @@ inline void line_end() {
 // again from the same strip the same way is then left as it is.  Whatever
 // else writes a line forgets its copy: the sprites, the tile passes, a clear
 // with one colour, a strip started afresh, and a frame written whole.
+// The window's columns have their own copy, from the window's strip, with
+// a key of its start (WX); whatever forgets the line's copy forgets both.
 extern uint32_t line_copies[SCREEN_HEIGHT];
-inline void line_copy_forget() { line_copies[ly_counter] = 0; }
+extern uint32_t window_copies[SCREEN_HEIGHT];
+inline void line_copy_forget() {
+    line_copies[ly_counter] = 0;
+    window_copies[ly_counter] = 0;
+}
 void line_copies_forget_all();
 
 inline void line_mark_painted(int left, int right) {

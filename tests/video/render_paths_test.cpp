@@ -43,7 +43,9 @@ std::string compare_with_model(uint8_t ly) {
     return "";
 }
 
+// A frame from its top, the window's line counter at 0 as each frame begins.
 void expect_frame_as_model(const std::string& scene) {
+    window_line_counter = 0;
     for (unsigned ly = 0; ly < SCREEN_HEIGHT; ++ly) {
         std::string difference = compare_with_model(static_cast<uint8_t>(ly));
         ASSERT_EQ(difference, "") << scene;
@@ -261,6 +263,13 @@ INSTANTIATE_TEST_SUITE_P(
         kept_change{"SCX by a pixel", true, 0x91, [] { io_regs[IO_SCX] = 4; }},
         kept_change{"an attribute", true, 0x91, [] { bus_vram_write(1, 0x9800 + 32 * 2 + 6, 0x25); }},
         kept_change{"a tile row in bank 1", true, 0x91, [] { bus_vram_write(1, 0x8000 + tile_at(1) + 8, 0x3C); }},
+        // With LCDC 0xF1 (WX and WY 0) the window covers every line, from
+        // the map at 0x9C00 (0xB1: at 0x9800).
+        kept_change{"a row of a tile the window shows", false, 0xF1, [] { bus_vram_write(0, 0x8000 + tile_at(3) + 4, 0x0F); }},
+        kept_change{"an entry of the window's map", false, 0xF1, [] { bus_vram_write(0, 0x9C00 + 32 * 4 + 2, 1); }},
+        kept_change{"the window's map", false, 0xF1, [] { io_regs[IO_LCDC] = 0xB1; }},
+        kept_change{"WX", false, 0xF1, [] { io_regs[IO_WX] = 7 + 44; }},
+        kept_change{"an attribute of the window's map", true, 0xF1, [] { bus_vram_write(1, 0x9C00 + 32 * 5 + 3, 0x2E); }},
         kept_change{"a background colour", true, 0x91,
                     [] {
                         palette_index_write(PALETTE_BG, 4 * 2 + 2);

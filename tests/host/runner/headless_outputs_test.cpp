@@ -24,9 +24,17 @@ using headless_test::run;
 
 // The runner with its files limited to blocks of 512 bytes (the shell's
 // unit), SIGXFSZ ignored so that a write past the limit fails as on a full
-// disk instead of ending the process.
+// disk instead of ending the process.  A cross build's runner is the
+// target's: the shell starts it through the emulator the suite runs under,
+// which the limit binds as well.
 process_result run_with_file_limit(unsigned blocks, const std::vector<std::string>& args) {
-    std::vector<std::string> argv = {"/bin/sh", "-c", "ulimit -f " + std::to_string(blocks) + " && trap '' XFSZ && exec \"$0\" \"$@\"",
+#ifdef VELKARN_TEST_EMULATOR
+    const std::string through = VELKARN_TEST_EMULATOR " ";
+#else
+    const std::string through;
+#endif
+    std::vector<std::string> argv = {"/bin/sh", "-c",
+                                     "ulimit -f " + std::to_string(blocks) + " && trap '' XFSZ && exec " + through + "\"$0\" \"$@\"",
                                      headless_test::runner()};
     argv.insert(argv.end(), args.begin(), args.end());
     return run_process(argv, 300);
