@@ -173,6 +173,10 @@ strip strips[SCREEN_HEIGHT];
 // map row from its column 0 at pixel 0, the window's own pixel 0 (the
 // window is never scrolled, and at most 21 of its tiles are ever shown).
 strip window_strips[SCREEN_HEIGHT];
+// Whether a window strip was started since they were last forgotten: they
+// are forgotten only then, so that a cartridge that never shows the window
+// never touches their memory.
+bool window_strips_used;
 
 // What a strip of a map row is made from, besides VRAM and the palettes, in
 // one word: the map row's offset (below 0x2000), the pixel row, the tile area,
@@ -316,6 +320,7 @@ void window_copy(const map_line& map, uint16_t* line, int start) {
     auto first = static_cast<unsigned>(std::max(0, -start));
     auto shown = static_cast<unsigned>(SCREEN_WIDTH - start);  // the window's pixels 0..shown-1 reach the edge
     uint32_t wanted = (1u << ((shown + 7) / 8)) - 1;
+    window_strips_used = true;
     strip& kept = strip_for(window_strips[ly_counter], map);
     if (wanted & ~kept.painted) {
         if (map.uniform) strip_paint<true>(kept, map, map.attributes[0], wanted);
@@ -329,7 +334,9 @@ void window_copy(const map_line& map, uint16_t* line, int start) {
 
 void strips_forget() {
     for (strip& kept : strips) kept.shape = 0;
+    if (!window_strips_used) return;
     for (strip& kept : window_strips) kept.shape = 0;
+    window_strips_used = false;
 }
 
 // Whether a uniform row has no tile in the pass.
