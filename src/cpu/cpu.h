@@ -77,6 +77,10 @@ void cpu_line_end(uint32_t line_length);
 // dispatched to its source's vector if IME and IE allow, and where it ends
 // HALT if IE allows.
 void request_interrupt(uint8_t bit);
+// The slice in progress ends after the instruction in progress, whatever
+// its target: the line's boundaries have moved (a speed switch, the LCD
+// switched on), and the scanline works them out again.
+void cpu_end_slice();
 // IF or IE was written: an interrupt that this makes due is dispatched at
 // the end of the instruction in progress, as after any instruction.
 void cpu_interrupts_changed();

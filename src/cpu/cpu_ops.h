@@ -30,9 +30,8 @@ inline void cpu_raise_attention() {
     cpu_attention = 1;
     cpu_deadline = 0;
 }
-// Raised (with attention) by an instruction after which the slice ends
-// whatever its target: the speed switch, after which the scanline works the
-// line's boundaries out again at the new speed.
+// Raised (with attention) by cpu_end_slice: the slice ends after the
+// instruction in progress, whatever its target.
 extern uint8_t cpu_slice_cut;
 // The target of the cpu_run call in progress.
 extern uint32_t cpu_run_target;

@@ -264,6 +264,11 @@ void request_interrupt(uint8_t bit) {
 
 void cpu_interrupts_changed() { cpu_raise_attention(); }
 
+void cpu_end_slice() {
+    cpu_slice_cut = 1;
+    cpu_raise_attention();
+}
+
 void cpu_events_changed() {
     if (!cpu_attention) plan_deadline(cpu_run_target);
 }

@@ -38,8 +38,7 @@ void op_stop() {
     if (cart_colour_mode() && (key1 & 0x01)) {
         key1 = static_cast<uint8_t>(~key1 & 0x80);
         speed_shift = key1 >> 7;
-        cpu_slice_cut = 1;
-        cpu_raise_attention();
+        cpu_end_slice();
     } else {
         cpu_regs.stopped = 1;
         cpu_raise_attention();

@@ -405,7 +405,10 @@ void lcd_control_written(uint8_t before) {
         return;
     }
     // Line 0 from this cycle on; the scanline loop takes its boundaries from
-    // here, so the line it runs lasts until this one's end.
+    // here, so the line it runs lasts until this one's end.  Its mode 0 may
+    // come before the end of the line the LCD was off for, which the CPU's
+    // slice runs to: the slice ends here.
+    cpu_end_slice();
     lcd_off = 0;
     begin_frame();
     lcd_skip_frame = 1;
