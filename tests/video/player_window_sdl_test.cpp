@@ -155,7 +155,11 @@ TEST_F(PlayerWindow, F2SavesTheStateAndF4PutsTheGameBack) {
     std::vector<uint8_t> first = wait_for_save([](const std::vector<uint8_t>& s) { return s.size() == 8192; });
     ASSERT_EQ(first.size(), 8192u) << "no save written while paused";
     unsigned saved_at = frames_counted(first);
+    // F4 with no state yet loads nothing.  The keys taken between two polls
+    // are acted on together, the save before the load, so F2 waits until
+    // the program has taken F4 on its own.
     send({"key", "F4"});
+    std::this_thread::sleep_for(milliseconds(500));
     send({"key", "F2"});
     auto deadline = steady_clock::now() + std::chrono::seconds(20);
     while (!scratch.has("game.state") && steady_clock::now() < deadline)
