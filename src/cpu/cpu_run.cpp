@@ -1,9 +1,9 @@
 // The execution loop: fetch, optional trace line, dispatch, and what happens
 // between instructions when the loop stops at its deadline (devices brought
 // up to the cycle, the delayed IME change of EI, the CPU held by a VRAM DMA
-// copy, HALT's sleep to the cycle of the request that ends it, the interrupt dispatch, leaving at the
-// slice's target); the end of a line; the joypad presses the input notes,
-// taken as each slice starts.
+// copy, HALT's sleep to the cycle of the request that ends it, the
+// interrupt dispatch, leaving at the slice's target); the end of a line;
+// the joypad presses the input notes, taken as each slice starts.
 #include <bit>
 
 #include "cpu/cpu_ops.h"
