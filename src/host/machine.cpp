@@ -97,9 +97,8 @@ inline bool cpu_sleeps_on() {
 [[gnu::noinline]] bool scanline_run() {
     if (lcd_quiet_lines_ahead && cpu_sleeps_on()) {
         --lcd_quiet_lines_ahead;
-        uint32_t start = cpu_regs.cycle_counter;
-        cpu_regs.cycle_counter = start + lcd_line_end_cycle();
-        lcd_quiet_line_again(start);
+        cpu_regs.cycle_counter += lcd_line_end_cycle();
+        lcd_quiet_line_again();
         return line_end(lcd_line_end_cycle());
     }
     if (plain_schedule) [[unlikely]]

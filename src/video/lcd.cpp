@@ -382,11 +382,11 @@ void lcd_quiet_lines_plan() {
     lcd_quiet_lines_ahead = static_cast<uint8_t>(last - line);
 }
 
-void lcd_quiet_line_again(uint32_t start) {
+void lcd_quiet_line_again() {
     uint8_t line = ++ly_counter;
     io_regs[IO_LY] = line;
     set_coincidence(line == io_regs[IO_LYC]);
-    if (line < FIRST_VBLANK_LINE) quiet_line_draw(start, 4);
+    if (line < FIRST_VBLANK_LINE) quiet_line_draw(cpu_regs.cycle_counter - lcd_line_end_cycle(), 4);
 }
 
 // The line's LCD cycles: its CPU cycles at the speed it ends in (a line in

@@ -102,12 +102,11 @@ void lcd_quiet_line_run(uint32_t start, uint32_t step);
 // could change it (a line run by its boundaries, a write to STAT, LYC or
 // LCDC bit 7, a state put back, a reset) makes it 0.  The scanline loop
 // runs such a line with lcd_quiet_line_again, the CPU halted where it was
-// (at `start`, in the first M-cycle of the line) and its counter already
-// at the line's end: only LY, the LY=LYC flag and the line's drawing
-// change.
+// (in the first M-cycle of the line) and its counter already at the line's
+// end: only LY, the LY=LYC flag and the line's drawing change.
 extern uint8_t lcd_quiet_lines_ahead;
 void lcd_quiet_lines_plan();
-void lcd_quiet_line_again(uint32_t start);
+void lcd_quiet_line_again();
 // The CPU cycle of the next line's end, from the line's start.
 constexpr uint32_t LCD_LINE_CYCLES = 456;
 inline uint32_t lcd_line_end_cycle() { return LCD_LINE_CYCLES << speed_shift; }
