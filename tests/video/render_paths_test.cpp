@@ -478,4 +478,34 @@ TEST(RandomRenderScenes, PassesOnTheirOwnPaintAsTheModel) {
     }
 }
 
+// Frames scrolled in Y (and in X) by steps small and large, up and down,
+// with map entries, tile rows, the map and the window's place changed
+// between them: the background strips kept for each map line, taken over
+// from one map line for another as lines scroll into view, draw every frame
+// as the model does.
+TEST(RandomRenderScenes, ScrolledFramesAsTheModel) {
+    constexpr int steps[] = {1, 1, -1, 3, -7, 8, 50, -2, 120, -1, 1, 13};
+    for (unsigned seed = 200; seed < 206; ++seed) {
+        random_scene s(seed);
+        bool colour = seed % 2 == 0;
+        if (colour) boot_colour_video();
+        else boot_video(false);
+        s.vram_contents();
+        s.palettes();
+        s.registers();
+        io_regs[IO_LCDC] |= 0x81;
+        for (unsigned frame = 0; frame < 40; ++frame) {
+            io_regs[IO_SCY] = static_cast<uint8_t>(io_regs[IO_SCY] + steps[frame % 12]);
+            io_regs[IO_SCX] = static_cast<uint8_t>(io_regs[IO_SCX] + frame % 3);
+            if (frame % 4 == 1) vram_store(s.below(2) * VRAM_BANK_SIZE + MAP_9800 + s.below(0x800), s.byte());
+            if (frame % 5 == 2) vram_store(s.below(2) * VRAM_BANK_SIZE + s.below(0x1800), s.byte());
+            if (frame % 9 == 4) io_regs[IO_LCDC] ^= 0x08;
+            if (frame % 7 == 3) io_regs[IO_WY] = static_cast<uint8_t>(s.below(150));
+            expect_frame_as_model("seed " + std::to_string(seed) + (colour ? " (colour)" : " (monochrome)") +
+                                  ", frame " + std::to_string(frame));
+            if (HasFatalFailure()) return;
+        }
+    }
+}
+
 }  // namespace
