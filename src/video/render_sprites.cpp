@@ -139,15 +139,16 @@ const sprite_group* drawing;
 // Rows y..y+H-1 from the first that is on screen, the entries taken in OAM
 // order so that a line already holding ten takes no more.
 void scan_lines(scan_table& table) {
-    int height = table.height;
     std::fill(table.entries_on_line, table.entries_on_line + SCREEN_HEIGHT, 0);
     uint8_t taken[SCREEN_HEIGHT] = {};
     for (unsigned index = 0; index < 40; ++index) {
         int top = sprite_top(oam + 4 * index);
-        for (int line = std::max(top, 0); line < top + height && line < SCREEN_HEIGHT; ++line)
+        int end = std::min(top + table.height, SCREEN_HEIGHT);
+        uint64_t bit = uint64_t{1} << index;
+        for (int line = std::max(top, 0); line < end; ++line)
             if (taken[line] < SPRITES_PER_LINE) {
                 ++taken[line];
-                table.entries_on_line[line] |= uint64_t{1} << index;
+                table.entries_on_line[line] |= bit;
             }
     }
 }
@@ -161,25 +162,33 @@ inline bool entry_on_screen(const uint8_t* entry) {
 
 uint64_t entries_on_screen() {
     uint64_t on_screen = 0;
-    for (unsigned index = 0; index < 40; ++index)
-        on_screen |= uint64_t{entry_on_screen(oam + 4 * index)} << index;
+    for (unsigned index = 40; index-- > 0;) on_screen = on_screen << 1 | uint64_t{entry_on_screen(oam + 4 * index)};
     return on_screen;
 }
 
+// The bits of byte k (0-7, in memory order) of eight bytes read as one word.
+constexpr uint64_t byte_bits(unsigned k) {
+    return uint64_t{0xFF} << 8 * (std::endian::native == std::endian::little ? k : 7 - k);
+}
+constexpr uint64_t FIRST_OF_TWO = byte_bits(0) | byte_bits(1) | byte_bits(2) | byte_bits(3);
+
 // The entries whose four bytes differ from the table's copy of OAM, and
-// those whose Y differs, as a bit per entry.
+// those whose Y differs, as a bit per entry: two entries at a time.
 struct entry_changes {
     uint64_t any;
     uint64_t y;
 };
 entry_changes entries_changed(const scan_table& table) {
     entry_changes changes = {0, 0};
-    for (unsigned index = 0; index < 40; ++index) {
-        uint32_t seen, now;
-        std::memcpy(&seen, table.oam_copy + 4 * index, sizeof seen);
-        std::memcpy(&now, oam + 4 * index, sizeof now);
-        changes.any |= uint64_t{seen != now} << index;
-        changes.y |= uint64_t{table.oam_copy[4 * index] != oam[4 * index]} << index;
+    for (unsigned pair = 0; pair < 20; ++pair) {
+        uint64_t seen, now;
+        std::memcpy(&seen, table.oam_copy + 8 * pair, sizeof seen);
+        std::memcpy(&now, oam + 8 * pair, sizeof now);
+        uint64_t differ = seen ^ now;
+        if (!differ) continue;
+        unsigned first = 2 * pair;
+        changes.any |= uint64_t{(differ & FIRST_OF_TWO) != 0} << first | uint64_t{(differ & ~FIRST_OF_TWO) != 0} << (first + 1);
+        changes.y |= uint64_t{(differ & byte_bits(0)) != 0} << first | uint64_t{(differ & byte_bits(4)) != 0} << (first + 1);
     }
     return changes;
 }
@@ -249,40 +258,24 @@ unsigned group_fetch_cycles(sprite_group& group, int window_start) {
     return cycles;
 }
 
-// The painting order, from the sprites in OAM order: the lowest priority
-// first, so that each paints over those of lower priority.  In colour mode
-// the lower OAM index has priority; in monochrome mode the smaller X, and at
-// equal X the lower OAM index: a stable sort by X from the largest, of the
-// sprites from the highest index.
-void painting_order(sprite_group& group, const uint8_t (&entries)[SPRITES_PER_LINE],
-                    const sprite_setup (&setups)[SPRITES_PER_LINE], unsigned count, bool colour) {
-    line_sprites& found = group.found;
-    for (unsigned i = 0; i < count; ++i) {
-        found.entries[i] = entries[count - 1 - i];
-        group.setups[i] = setups[count - 1 - i];
-    }
-    if (!colour)
-        for (unsigned i = 1; i < count; ++i) {
-            uint8_t index = found.entries[i];
-            sprite_setup setup = group.setups[i];
-            unsigned j = i;
-            for (; j > 0 && group.setups[j - 1].left < setup.left; --j) {
-                found.entries[j] = found.entries[j - 1];
-                group.setups[j] = group.setups[j - 1];
-            }
-            found.entries[j] = index;
-            group.setups[j] = setup;
-        }
-    found.count = static_cast<uint8_t>(count);
-}
-
 // What each pass draws and paints, and which of the front sprites have a
 // sprite behind the background after them in the list (so with priority
 // over them) whose columns overlap theirs.
 void group_passes(sprite_group& group) {
     unsigned count = group.found.count;
     unsigned behind = 0;
-    for (unsigned i = 0; i < count; ++i) behind |= unsigned{group.setups[i].behind} << i;
+    int left[3] = {SCREEN_WIDTH, SCREEN_WIDTH, SCREEN_WIDTH}, right[3] = {0, 0, 0};
+    for (unsigned i = 0; i < count; ++i) {
+        const sprite_setup& setup = group.setups[i];
+        behind |= unsigned{setup.behind} << i;
+        for (unsigned pass : {setup.behind ? unsigned{PASS_BEHIND} : unsigned{PASS_FRONT}, unsigned{PASS_ALL}}) {
+            left[pass] = std::min<int>(left[pass], setup.left);
+            right[pass] = std::max<int>(right[pass], setup.left + 8);
+        }
+    }
+    for (unsigned pass = PASS_FRONT; pass <= PASS_ALL; ++pass)
+        group.spans[pass] = {static_cast<uint8_t>(std::max(left[pass], 0)),
+                             static_cast<uint8_t>(std::min(right[pass], SCREEN_WIDTH))};
     unsigned every = (1u << count) - 1;
     group.drawn[PASS_FRONT] = static_cast<uint16_t>(every & ~behind);
     group.drawn[PASS_BEHIND] = static_cast<uint16_t>(behind);
@@ -297,32 +290,26 @@ void group_passes(sprite_group& group) {
         }
     }
     group.under_behind = static_cast<uint16_t>(under);
-    for (unsigned pass = PASS_FRONT; pass <= PASS_ALL; ++pass) {
-        int left = SCREEN_WIDTH, right = 0;
-        for (unsigned drawn = group.drawn[pass]; drawn; drawn &= drawn - 1) {
-            const sprite_setup& setup = group.setups[std::countr_zero(drawn)];
-            left = std::min<int>(left, setup.left);
-            right = std::max<int>(right, setup.left + 8);
-        }
-        group.spans[pass] = {static_cast<uint8_t>(std::max(left, 0)), static_cast<uint8_t>(std::min(right, SCREEN_WIDTH))};
-    }
 }
 
-// Makes the group of the entries scanned from the table, going through
-// them once in OAM order.
+// Makes the group of the entries scanned from the table, in painting
+// order: the lowest priority first, so that each paints over those of
+// lower priority.  In colour mode the lower OAM index has priority, so the
+// entries are taken from the highest index down; in monochrome mode the
+// smaller X, and at equal X the lower OAM index, so each entry so taken
+// goes after those of its X or more.
 [[gnu::noinline]] void group_make(sprite_group& group, const scan_table& table, uint64_t scanned) {
     bool colour = table.colour;
     int height = table.height;
     group.scanned = scanned;
     group.build = table.build;
     group.fetch_known = 0;
-    uint8_t entries[SPRITES_PER_LINE];
-    sprite_setup setups[SPRITES_PER_LINE];
+    line_sprites& found = group.found;
     unsigned count = 0;
-    for (uint64_t left_to_do = scanned; left_to_do; left_to_do &= left_to_do - 1) {
-        auto index = static_cast<unsigned>(std::countr_zero(left_to_do));
+    for (uint64_t left_to_do = scanned & table.on_screen; left_to_do; ++count) {
+        auto index = static_cast<unsigned>(63 - std::countl_zero(left_to_do));
+        left_to_do ^= uint64_t{1} << index;
         const uint8_t* entry = oam + 4 * index;
-        if (!entry_on_screen(entry)) continue;
         uint8_t attributes = entry[3];
         bool y_flip = attributes & ATTR_Y_FLIP;
         int tile = height == 16 ? entry[2] & 0xFE : entry[2];
@@ -331,8 +318,7 @@ void group_passes(sprite_group& group) {
         // 2 (height - 1 - r), from the tile's first byte.
         int top = sprite_top(entry);
         int row_zero = bank + tile * 16 + (y_flip ? 2 * (top + height - 1) : -2 * top);
-        entries[count] = static_cast<uint8_t>(index);
-        setups[count] = {
+        sprite_setup setup = {
             static_cast<int16_t>(sprite_left(entry)),
             static_cast<int16_t>(row_zero),
             static_cast<int8_t>(y_flip ? -2 : 2),
@@ -340,9 +326,16 @@ void group_passes(sprite_group& group) {
             (attributes & ATTR_X_FLIP) != 0,
             (attributes & ATTR_PRIORITY) != 0,
         };
-        ++count;
+        unsigned at = count;
+        if (!colour)
+            for (; at > 0 && group.setups[at - 1].left < setup.left; --at) {
+                found.entries[at] = found.entries[at - 1];
+                group.setups[at] = group.setups[at - 1];
+            }
+        found.entries[at] = static_cast<uint8_t>(index);
+        group.setups[at] = setup;
     }
-    painting_order(group, entries, setups, count, colour);
+    found.count = static_cast<uint8_t>(count);
     group_passes(group);
 }
 
