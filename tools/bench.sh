@@ -122,16 +122,16 @@ if [ -f "$demo" ]; then
     # shellcheck disable=SC2086
     (cd "$scratch" && "$headless" --bench --frames 3000 $demo_presses "$demo" 2>/dev/null | tail -n 1 | sed 's/^/demo: /')
 fi
-# The rewind ring's reach after a minute of play, full by then.
+# The rewind ring's reach after ten minutes of play, full by then.
 if [ -f "$demo" ]; then
     # shellcheck disable=SC2086
-    (cd "$scratch" && "$headless" --bench --rewind --frames 3600 $demo_presses "$demo" 2>/dev/null | tail -n 1 |
+    (cd "$scratch" && "$headless" --bench --rewind --frames 36000 $demo_presses "$demo" 2>/dev/null | tail -n 1 |
         sed 's/^/demo: /')
 fi
 for bench in colour_map.gbc pattern.gb; do
     rom="$build/cartridges/bench_${bench%.*}/bench_$bench"
     [ -f "$rom" ] || continue
-    (cd "$scratch" && "$headless" --bench --rewind --frames 3600 "$rom" 2>/dev/null | tail -n 1 | sed "s/^/bench_$bench: /")
+    (cd "$scratch" && "$headless" --bench --rewind --frames 36000 "$rom" 2>/dev/null | tail -n 1 | sed "s/^/bench_$bench: /")
 done
 if [ -f "$demo" ] && [ -x "$build/velkarn" ]; then
     # SIGTERM after 11 s ends velkarn cleanly; time counts it as timeout's

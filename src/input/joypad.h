@@ -10,12 +10,14 @@ extern uint8_t joypad_state;
 // leaves for the CPU, which ends STOP and raises the joypad interrupt.
 extern uint8_t joypad_new_presses;
 
-// While a recording is made every change of joypad_state is also noted
+// While a recording is made, or the rewind ring keeps the buttons of the
+// frames it may play again, every change of joypad_state is also noted
 // here, the new state each time, for the host to take between two lines
 // (the keyboard may press and release a button between the same two lines,
 // which the state alone would hide).  A full log keeps the latest state in
-// its last entry.
+// its last entry.  joypad_logging holds a bit for each taker.
 constexpr unsigned JOYPAD_LOG_CAPACITY = 64;
+enum : uint8_t { JOYPAD_LOG_RECORDING = 1u << 0, JOYPAD_LOG_REWIND = 1u << 1 };
 extern uint8_t joypad_logging;
 extern uint8_t joypad_log[JOYPAD_LOG_CAPACITY];
 extern unsigned joypad_log_count;

@@ -6,6 +6,15 @@ constexpr int SCREEN_WIDTH = 160;
 constexpr int SCREEN_HEIGHT = 144;
 
 extern uint16_t frame_buffer[SCREEN_WIDTH * SCREEN_HEIGHT];
+// Which lines of frame_buffer were drawn since a moment the host chose: each
+// line carries the value picture_stamp had when it was last drawn (a blank
+// frame draws them all; a picture written from outside, none).  The rewind
+// ring moves the stamp at each snapshot: a picture all of whose lines carry
+// it again by the next is one the frames between them drew whole, which
+// playing them again draws again.
+extern uint32_t picture_stamp;
+extern uint32_t picture_line_stamps[SCREEN_HEIGHT];
+bool picture_drawn_since_stamp();
 
 void render_line_dmg();
 // A register the picture depends on (LCDC, SCY, SCX, BGP, OBP0, OBP1, WX)

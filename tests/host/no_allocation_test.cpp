@@ -159,6 +159,7 @@ TEST(NoAllocation, WhileTakingRewindSnapshotsAndSteppingBack) {
                 rewind_frame_presented();
                 ++done;
             }
+            rewind_between_lines();
         }
     };
     play(60);

@@ -111,7 +111,10 @@ void player_present() {
     status_update();
 }
 
-void player_poll() { input_poll(); }
+void player_poll() {
+    input_poll();
+    rewind_between_lines();
+}
 
 void player_idle() {
     input_frame_tick();

@@ -121,6 +121,7 @@ static void hook_poll() {
         return;
     }
     replay_between_lines();
+    if (settings.rewind) rewind_between_lines();
     recorder_between_lines();
     if (conditions_met || !(settings.until || settings.until_breakpoint)) return;
     if ((settings.until && !serial_until_found) || (settings.until_breakpoint && !breakpoint_hit)) return;

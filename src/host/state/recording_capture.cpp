@@ -126,7 +126,7 @@ bool recorder_start(const char* path, bool from_state) {
     changes.reserve(CHANGES_RESERVED * RECORDING_CHANGE_SIZE);
     checkpoints.reserve(CHECKPOINTS_RESERVED * 4);
     begin_here();
-    joypad_logging = 1;
+    joypad_logging |= JOYPAD_LOG_RECORDING;
     joypad_keys_locked = LOCK_TRACE_KEY;
     active = true;
     // Written at once, so that a path that cannot be written is known before
@@ -173,7 +173,7 @@ bool recorder_finish() {
         recorder_frame_presented();
     }
     active = false;
-    joypad_logging = 0;
+    joypad_logging &= static_cast<uint8_t>(~JOYPAD_LOG_RECORDING);
     joypad_keys_locked = 0;
     failure_reported = false;
     return write_reported(machine_crc_as_presented());

@@ -268,6 +268,13 @@ constexpr state_piece state_pieces[] = {
 
 const size_t state_piece_count = std::size(state_pieces);
 
+static constexpr size_t picture_piece() {
+    size_t i = 0;
+    while (state_pieces[i].store != frame_store) ++i;
+    return i;
+}
+const size_t state_picture_piece = picture_piece();
+
 static constexpr size_t pieces_size() {
     size_t total = 0;
     for (const state_piece& piece : state_pieces) total += piece.size;

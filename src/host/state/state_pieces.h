@@ -30,6 +30,8 @@ extern const state_piece state_pieces[];
 extern const size_t state_piece_count;
 // The bytes of all pieces together.
 extern const size_t state_pieces_size;
+// The index of the piece that holds the picture drawn so far.
+extern const size_t state_picture_piece;
 
 // Numbers in a state are 32-bit little-endian.
 inline void state_put_le32(uint8_t* out, uint32_t value) {

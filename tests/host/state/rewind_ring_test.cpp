@@ -57,6 +57,7 @@ void play(unsigned frames, unsigned& frame, OnPresent on_present) {
             on_present();
             joypad_set_state(buttons_of(frame));
         }
+        rewind_between_lines();
         recorder_between_lines();
     }
 }
@@ -112,6 +113,69 @@ TEST_F(RewindRing, AStepBackPutsBackTheVeryMachineOfItsSnapshot) {
     }
 }
 
+// Pictures of every kind, each as the console showed it at its moment: a
+// scrolling one, which the frames between two snapshots draw whole (the
+// ring keeps none of it and draws it again from the snapshot before); the
+// LCD switched off after a while, whose blank picture then stands through
+// frames that draw nothing (kept); and an LCD restarted at LY 100 in every
+// frame, whose frames end with lines of the one before.  Every step back
+// puts back the very machine of its moment, picture included.
+struct picture_case {
+    const char* name;
+    std::vector<uint8_t> code;  // at 0x100, or none for the demo
+};
+
+const picture_case picture_cases[] = {
+    {"scrolling", {}},
+    {"lcd_switched_off",
+     {0x06, 20,                          // LD B,20
+      0xF0, 0x44, 0xFE, 0x90, 0x20, 0xFA,  // wait: LDH A,(0x44) ; CP 144 ; JR NZ,wait
+      0xF0, 0x44, 0xFE, 0x90, 0x28, 0xFA,  // LDH A,(0x44) ; CP 144 ; JR Z,-6
+      0x05, 0x20, 0xF1,                    // DEC B ; JR NZ,wait
+      0xAF, 0xE0, 0x40, 0x18, 0xFE}},      // LCDC 0 ; JR to itself
+    {"lcd_restarted_at_ly_100",
+     {0xF0, 0x44, 0xFE, 0x64, 0x20, 0xFA, 0xAF, 0xE0, 0x40, 0x3E, 0x91, 0xE0, 0x40, 0x18, 0xF1}},
+};
+
+void PrintTo(const picture_case& c, std::ostream* out) { *out << c.name; }
+
+class RewindPictures : public RewindRing, public ::testing::WithParamInterface<picture_case> {
+protected:
+    void SetUp() override {}
+};
+
+TEST_P(RewindPictures, EveryStepBackShowsThePictureOfItsMoment) {
+    scratch_folder scratch;
+    const picture_case& c = GetParam();
+    std::string image = c.code.empty() ? demo() : scratch.put("pictures.gb", battery_image(0x13, 0x02, c.code));
+    ASSERT_TRUE(boot_state_cartridge(image));
+    rewind_open();
+    play_keeping(63);  // snapshots at frames 1, 5, ..., 61; the machine two frames on
+    ASSERT_EQ(snapshots.size(), 16u);
+    size_t reachable = rewind_snapshots();
+    EXPECT_EQ(reachable, snapshots.size()) << "the oldest, the first, keeps its picture";
+    for (size_t step = 0; step < reachable; ++step) {
+        SCOPED_TRACE("step " + std::to_string(step + 1));
+        ASSERT_TRUE(rewind_step_back());
+        ASSERT_EQ(machine_state(), snapshots[snapshots.size() - 1 - step]);
+    }
+    EXPECT_FALSE(rewind_step_back());
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, RewindPictures, ::testing::ValuesIn(picture_cases),
+                         [](const ::testing::TestParamInfo<picture_case>& info) { return std::string(info.param.name); });
+
+// A scrolling picture differs nearly everywhere from one snapshot to the
+// next; the frames between draw it whole, so the ring keeps the rest of
+// the machine alone: a few hundred bytes a snapshot, far below a picture's
+// 46,080.
+TEST_F(RewindRing, APictureDrawnWholeIsNotKept) {
+    rewind_open();
+    play_keeping(401);
+    ASSERT_EQ(rewind_snapshots(), 101u);
+    EXPECT_LT(rewind_bytes_used() / 100, 2048u);
+}
+
 TEST_F(RewindRing, StepsBackToTheOldestMomentAndNoFurther) {
     rewind_open();
     play_keeping(41);  // snapshots at frames 1, 5, ..., 41: the machine is at the newest
@@ -124,11 +188,11 @@ TEST_F(RewindRing, StepsBackToTheOldestMomentAndNoFurther) {
     EXPECT_EQ(machine_state(), snapshots[0]) << "the oldest moment stays";
 }
 
-// A ring of 1 MiB holds a few seconds of the demo: over 40 seconds it never
-// holds more than that, and what it keeps are the newest snapshots, one
-// after the other.
+// A ring of 384 KiB holds a few seconds of the demo: over 40 seconds it
+// never holds more than that, and what it keeps are the newest snapshots,
+// one after the other, from the oldest that can be gone back to.
 TEST_F(RewindRing, StaysWithinItsBoundAndDropsTheOldestFirst) {
-    constexpr size_t BOUND = size_t{1} << 20;
+    constexpr size_t BOUND = size_t{384} << 10;
     rewind_open(BOUND);
     size_t most = 0;
     play(2400, frame, [&] {
