@@ -80,11 +80,15 @@ inline uint32_t cpu_wait_step() {
         return 16;
     return 0;
 }
-// The end of the wait's first step that ends at or after target.
+// The end of the wait's first step that ends at or after target, for a
+// wait from `now` (cpu_wait_end: from the counter).
+inline uint32_t cpu_wait_end_from(uint32_t now, uint32_t target, uint32_t step) {
+    if (cycle_reached(now, target)) return now;
+    if (step == 4) return now + ((target - now + 3) & ~3u);
+    return now + (target - now + step - 1) / step * step;
+}
 inline uint32_t cpu_wait_end(uint32_t target, uint32_t step) {
-    if (step == 4) return cpu_sleep_end(target);
-    uint32_t now = cpu_regs.cycle_counter;
-    return cycle_reached(now, target) ? now : now + (target - now + step - 1) / step * step;
+    return cpu_wait_end_from(cpu_regs.cycle_counter, target, step);
 }
 // Whether nothing reaches the waiting CPU by `end`, the end of a step: no
 // request enabled in IE, no press noted, no device's event.

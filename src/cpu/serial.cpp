@@ -68,7 +68,10 @@ void serial_control_write(uint32_t now, uint8_t value) {
     cpu_events_changed();
 }
 
+// With no transfer running the two times are not looked at: they are set
+// afresh as one starts.
 void serial_line_end(uint32_t now, uint32_t line_length) {
+    if (!serial_bits_left) return;
     serial_sync(now);
     serial_synced_at -= line_length;
     serial_event_at -= line_length;

@@ -83,21 +83,37 @@ inline bool line_end(uint32_t boundary) {
     return line_end(lcd_boundary());
 }
 
+// A halted CPU goes on sleeping through the next line, one of the quiet
+// lines after a quiet line (lcd_quiet_lines_ahead), from the M-cycle it
+// stands in at the line's start, which is the same on every such line: no
+// request enabled in IE, no press, and no timer or serial event to come.
+inline bool cpu_sleeps_on() {
+    return cpu_regs.halted && cpu_regs.cycle_counter < 4 &&
+           !(joypad_new_presses | cpu_requested_interrupts() | timer_event_due | serial_bits_left);
+}
+
 }  // namespace
 
 [[gnu::noinline]] bool scanline_run() {
+    if (lcd_quiet_lines_ahead && cpu_sleeps_on()) {
+        --lcd_quiet_lines_ahead;
+        cpu_regs.cycle_counter += lcd_line_end_cycle();
+        lcd_quiet_line_again();
+        return line_end(lcd_line_end_cycle());
+    }
     if (plain_schedule) [[unlikely]]
         return scanline_run_plainly();
     // The wait through a quiet line stops at mode 0's start, at the end of
     // one of its steps, so it ends where one wait to the end would.
     if (lcd_next_line_quiet()) {
         if (uint32_t step = cpu_wait_step()) {
-            uint32_t end = lcd_line_end_cycle();
-            uint32_t woken = cpu_wait_end(end, step);
+            uint32_t start = cpu_regs.cycle_counter;
+            uint32_t woken = cpu_wait_end_from(start, lcd_line_end_cycle(), step);
             if (cpu_could_wait_to(woken)) {
-                lcd_quiet_line_run(step);
                 cpu_regs.cycle_counter = woken;
-                return line_end(end);
+                lcd_quiet_line_run(start, step);
+                if (step == 4) lcd_quiet_lines_plan();
+                return line_end(lcd_line_end_cycle());
             }
         }
     }

@@ -49,6 +49,7 @@ uint16_t lcd_mode0_at;
 uint8_t lcd_next_boundary;
 uint16_t lcd_boundary_cycles[4];
 uint32_t lcd_frame_cycles;
+uint8_t lcd_quiet_lines_ahead;
 
 namespace {
 
@@ -117,6 +118,14 @@ inline bool stat_line_level() {
 // most lines have no copy running and need no call.
 inline void oam_catch_up() {
     if (oam_dma_copied < sizeof oam) oam_dma_catch_up();
+}
+
+// The same at `cycle`, the counter put back as it was.
+[[gnu::noinline]] void oam_catch_up_at(uint32_t cycle) {
+    uint32_t now = cpu_regs.cycle_counter;
+    cpu_regs.cycle_counter = cycle;
+    oam_dma_catch_up();
+    cpu_regs.cycle_counter = now;
 }
 
 // A new frame: the window starts again from its first row and its Y
@@ -237,6 +246,7 @@ int lcd_reset() {
 // which can only lower the STAT line), then the new mode and the LY=LYC
 // comparison.  Line 153 showed LY 0 already, so line 0 keeps its flag.
 void lcd_line_begin() {
+    lcd_quiet_lines_ahead = 0;
     render_cut_forget();
     lcd_line_origin = 0;
     lcd_next_boundary = 0;
@@ -319,9 +329,24 @@ bool lcd_next_line_quiet() {
            (lcd_stat_line || !(stat & STAT_MODE1_SOURCE));
 }
 
+// A quiet line of the picture drawn as at mode 0's start.
+inline void quiet_line_draw(uint32_t start, uint32_t step) {
+    plan_visible_line(0);
+    if (lcd_skip_frame) return;
+    if (oam_dma_running()) [[unlikely]]
+        oam_catch_up_at(cpu_wait_end_from(start, uint32_t{lcd_mode0_at} << speed_shift, step));
+    render_line_dmg();
+}
+
 // STAT takes the mode and LY=LYC flag the line ends with at once, as
-// nothing reads it in between (the renderers do not).
-void lcd_quiet_line_run(uint32_t step) {
+// nothing reads it in between (the renderers do not).  The CPU's counter
+// stands at the wait's end already: only an OAM DMA copy running looks at
+// it on the way, and is brought up to mode 0's start apart.  An HBlank VRAM
+// DMA copy takes no block here: a halted CPU holds it, and a CPU that runs
+// a jump to itself does not wait so while one is set up (cpu_wait_step).
+// The line's stops are left as they were: with none left before its end
+// nothing looks at them, and the next line plans its own.
+void lcd_quiet_line_run(uint32_t start, uint32_t step) {
     render_cut_forget();
     lcd_line_origin = 0;
     lcd_first_line = 0;
@@ -331,23 +356,37 @@ void lcd_quiet_line_run(uint32_t step) {
     uint8_t stat = static_cast<uint8_t>(io_regs[IO_STAT] & ~(STAT_MODE | STAT_COINCIDENCE));
     if (line == io_regs[IO_LYC]) stat |= STAT_COINCIDENCE;
     if (line < FIRST_VBLANK_LINE) {
-        plan_visible_line(0);
-        plan_stops(lcd_mode0_at);
-        cpu_regs.cycle_counter = cpu_wait_end(uint32_t{lcd_mode0_at} << speed_shift, step);
-        if (!lcd_skip_frame) {
-            oam_catch_up();
-            render_line_dmg();
-        }
-        vram_dma_hblank();
+        io_regs[IO_STAT] = stat;
         lcd_last_mode = 0;
         lcd_stat_line = 0;
+        quiet_line_draw(start, step);
     } else {
-        plan_stops(0);
         stat |= 1;
+        io_regs[IO_STAT] = stat;
         lcd_last_mode = 1;
         lcd_stat_line = (stat & STAT_MODE1_SOURCE) != 0;
     }
-    io_regs[IO_STAT] = stat;
+}
+
+// A quiet line ends as the one before it did, at the same point of the
+// CPU's wait: its mode, STAT line and stops are the same, and so are the
+// cut kept for the drawing (none).  The lines that follow it alike end
+// before line 144 or 153, neither of which is quiet, and before the line
+// LYC names when its source counts.
+
+void lcd_quiet_lines_plan() {
+    unsigned line = ly_counter;
+    unsigned last = line < FIRST_VBLANK_LINE ? FIRST_VBLANK_LINE - 1 : LAST_LINE - 1;
+    unsigned lyc = io_regs[IO_LYC];
+    if ((io_regs[IO_STAT] & STAT_LYC_SOURCE) && lyc > line && lyc <= last) last = lyc - 1;
+    lcd_quiet_lines_ahead = static_cast<uint8_t>(last - line);
+}
+
+void lcd_quiet_line_again() {
+    uint8_t line = ++ly_counter;
+    io_regs[IO_LY] = line;
+    set_coincidence(line == io_regs[IO_LYC]);
+    if (line < FIRST_VBLANK_LINE) quiet_line_draw(cpu_regs.cycle_counter - lcd_line_end_cycle(), 4);
 }
 
 // The line's LCD cycles: its CPU cycles at the speed it ends in (a line in
@@ -384,6 +423,7 @@ uint8_t lcd_ly_read() { return lcd_off ? 0 : view_at(sample_time()).ly; }
 
 // LYC is compared at once (not while the LCD is off, which keeps the flag).
 void lcd_stat_changed() {
+    lcd_quiet_lines_ahead = 0;
     if (!lcd_off) set_coincidence(view_at(sample_time()).coincidence);
     stat_line_update();
 }
@@ -391,6 +431,7 @@ void lcd_stat_changed() {
 void lcd_control_written(uint8_t before) {
     bool on = io_regs[IO_LCDC] & LCDC_DISPLAY_ON;
     if (on == ((before & LCDC_DISPLAY_ON) != 0)) return;
+    lcd_quiet_lines_ahead = 0;
     render_cut_forget();  // the line is not drawn: stopped, or a new line 0
     if (!on) {
         lcd_off = 1;
@@ -497,6 +538,7 @@ void lcd_state_loaded() {
     lcd_mode0_at = static_cast<uint16_t>(std::clamp<int32_t>(lcd_mode0_at, OAM_SCAN_CYCLES + DRAWING_CYCLES, LINE_CYCLES - 1));
     lcd_line_origin = std::min<uint32_t>(lcd_line_origin, LINE_CYCLES << 1);
     lcd_frame_cycles = std::min(lcd_frame_cycles, LCD_FRAME_CYCLES);
+    lcd_quiet_lines_ahead = 0;
     plan_boundaries();
 }
 
@@ -515,5 +557,6 @@ void lcd_clear_state() {
     lcd_mode0_at = OAM_SCAN_CYCLES + DRAWING_CYCLES;
     lcd_next_boundary = 3;
     lcd_frame_cycles = 0;
+    lcd_quiet_lines_ahead = 0;
     plan_boundaries();
 }

@@ -2,7 +2,7 @@
 // pixel, already in the screen's 16-bit format, so that drawing is one table
 // lookup and presenting a frame is a plain copy.  This file owns the
 // conversion (and its inverse for screenshots), the four monochrome shades,
-// the per-line decoding of BGP, OBP0 and OBP1, and the colour model's palette
+// the decoding of BGP, OBP0 and OBP1, and the colour model's palette
 // memory behind BCPS/BCPD and OCPS/OCPD with its converted colour tables.
 #include "video/palette.h"
 
@@ -46,12 +46,6 @@ inline uint8_t channel_of(uint16_t pixel, unsigned loss, unsigned shift) {
 void decode_register(uint8_t value, uint16_t table[4]) {
     for (int i = 0; i < 4; ++i) table[i] = dmg_shades[(value >> (2 * i)) & 3];
 }
-
-// What the three monochrome palettes were last decoded from: BGP, OBP0 and
-// OBP1 side by side, and the shades.  NOT_DECODED matches no registers.
-constexpr uint32_t NOT_DECODED = 1u << 24;
-uint32_t dmg_decoded_registers = NOT_DECODED;
-uint16_t dmg_decoded_shades[4];
 
 // One of the two palette memories with its colour table, index and
 // auto-increment flag: BCPS/BCPD drive the background one, OCPS/OCPD the
@@ -103,19 +97,17 @@ void palette_reset() {
 
 uint16_t blank_colour() { return cart_colour_mode() ? rgb_to_native(0xF8, 0xF8, 0xF8) : dmg_shades[0]; }
 
-// Called once per drawn monochrome line, so a palette written in the middle
-// of a frame takes effect from the next line drawn.  Games write their
-// palettes far less often than that: the three are decoded again only when
-// a register or the shades differ from what they were decoded from.
-void decode_dmg_palettes() {
-    uint32_t registers = io_regs[IO_BGP] | io_regs[IO_OBP0] << 8 | io_regs[IO_OBP1] << 16;
-    if (registers == dmg_decoded_registers && std::memcmp(dmg_shades, dmg_decoded_shades, sizeof dmg_shades) == 0)
-        return;
+uint32_t dmg_palettes_decodes = 1;
+uint32_t dmg_decoded_registers = DMG_NOT_DECODED;
+uint64_t dmg_decoded_shades;
+
+void dmg_palettes_decode(uint32_t registers, uint64_t shades) {
     dmg_decoded_registers = registers;
-    std::memcpy(dmg_decoded_shades, dmg_shades, sizeof dmg_shades);
+    dmg_decoded_shades = shades;
     decode_register(io_regs[IO_BGP], dmg_bg_palette);
     decode_register(io_regs[IO_OBP0], dmg_obj0_palette);
     decode_register(io_regs[IO_OBP1], dmg_obj1_palette);
+    ++dmg_palettes_decodes;
 }
 
 // BCPS / OCPS: bits 5-0 the byte index, bit 7 auto-increment; bit 6 unused.
@@ -161,7 +153,8 @@ void palette_clear_state() {
     std::memset(dmg_bg_palette, 0, sizeof dmg_bg_palette);
     std::memset(dmg_obj0_palette, 0, sizeof dmg_obj0_palette);
     std::memset(dmg_obj1_palette, 0, sizeof dmg_obj1_palette);
-    dmg_decoded_registers = NOT_DECODED;
+    dmg_decoded_registers = DMG_NOT_DECODED;
+    ++dmg_palettes_decodes;
     std::memset(cgb_bg_palette_ram, 0, sizeof cgb_bg_palette_ram);
     std::memset(cgb_obj_palette_ram, 0, sizeof cgb_obj_palette_ram);
     std::memset(cgb_bg_colours, 0, sizeof cgb_bg_colours);

@@ -1,7 +1,11 @@
 // Palettes and colour conversion to the screen's native 16-bit pixels.
 // Colours are converted when they are defined, never while drawing.
 #pragma once
+#include <bit>
 #include <cstdint>
+#include <cstring>
+
+#include "memory/stores.h"
 
 struct pixel_format {
     uint8_t Rloss, Gloss, Bloss, Rshift, Gshift, Bshift;
@@ -41,7 +45,28 @@ void palette_reset();
 // What a blank screen (display off) shows: the lightest shade, or white in
 // colour mode.
 uint16_t blank_colour();
-void decode_dmg_palettes();
+// Called once per drawn monochrome line, so a palette written in the middle
+// of a frame takes effect from the next line drawn.  Games write their
+// palettes far less often than that: the three are decoded again only when
+// a register or the shades differ from what they were decoded from, BGP,
+// OBP0 and OBP1 side by side (DMG_NOT_DECODED matches no registers) and
+// the four shades as one word.  dmg_palettes_decodes counts the decodings
+// (and the palettes cleared), so that what is prepared from them can tell
+// it is out of date.
+constexpr uint32_t DMG_NOT_DECODED = 1u << 24;
+extern uint32_t dmg_palettes_decodes;
+extern uint32_t dmg_decoded_registers;
+extern uint64_t dmg_decoded_shades;
+void dmg_palettes_decode(uint32_t registers, uint64_t shades);
+inline void decode_dmg_palettes() {
+    static_assert(IO_OBP0 == IO_BGP + 1 && IO_OBP1 == IO_BGP + 2);
+    uint32_t registers;
+    std::memcpy(&registers, io_regs + IO_BGP, sizeof registers);
+    registers = std::endian::native == std::endian::little ? registers & 0xFFFFFF : registers >> 8;
+    uint64_t shades;
+    std::memcpy(&shades, dmg_shades, sizeof shades);
+    if (registers != dmg_decoded_registers || shades != dmg_decoded_shades) dmg_palettes_decode(registers, shades);
+}
 void palette_index_write(palette_which which, uint8_t value);
 void palette_data_write(palette_which which, uint8_t value);
 // Converts every colour of both palette memories again (the memories put

@@ -28,6 +28,9 @@ namespace {
 uint16_t dmg_opaque_source[3][4];
 uint16_t cgb_bg_source[32];
 uint16_t cgb_obj_source[32];
+// The decoding of the monochrome palettes (dmg_palettes_decodes) the
+// prepared ones were last brought up to; 0: none.
+uint32_t dmg_opaque_decodes;
 // Counts every change of the prepared tile palettes (dmg_bg_opaque and
 // cgb_tile_opaque), for the strips below.
 uint64_t tile_palettes_serial;
@@ -56,7 +59,10 @@ void opaque_palette_build(opaque_palette& palette, const uint16_t colours[4]) {
     for (unsigned index = 0; index < 256; ++index) palette.quads[index] = left[index & 15] | right[index >> 4];
 }
 
+// Nothing to look at while the palettes stand as they were decoded.
 void dmg_opaque_refresh() {
+    if (dmg_opaque_decodes == dmg_palettes_decodes) return;
+    dmg_opaque_decodes = dmg_palettes_decodes;
     if (refresh_one(dmg_bg_opaque, dmg_bg_palette, dmg_opaque_source[0])) ++tile_palettes_serial;
     refresh_one(dmg_obj_opaque[0], dmg_obj0_palette, dmg_opaque_source[1]);
     refresh_one(dmg_obj_opaque[1], dmg_obj1_palette, dmg_opaque_source[2]);
@@ -401,6 +407,7 @@ void render_tiles_clear() {
     std::fill(cgb_tile_opaque, cgb_tile_opaque + 8, opaque_palette{});
     std::fill(cgb_obj_opaque, cgb_obj_opaque + 8, opaque_palette{});
     std::memset(dmg_opaque_source, 0, sizeof dmg_opaque_source);
+    dmg_opaque_decodes = 0;
     std::fill(cgb_bg_source, cgb_bg_source + 32, 0);
     std::fill(cgb_obj_source, cgb_obj_source + 32, 0);
     ++tile_palettes_serial;

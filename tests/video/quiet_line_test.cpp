@@ -4,7 +4,8 @@
 // the LCD's registers and state, IF, the CPU's counter and registers, the
 // interrupts taken and the line drawn are the same, whatever STAT sources
 // and LYC say, in both modes, with the CPU woken by the LCD's interrupts
-// and by the timer part-way through lines.
+// and by the timer part-way through lines, and with LYC moved between two
+// of the quiet lines to one ahead.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -44,12 +45,20 @@ std::ostream& operator<<(std::ostream& out, const after_line& a) {
 
 enum wait_kind { WAIT_HALT, WAIT_JR, WAIT_JP };
 
+constexpr uint8_t NO_LINE = 0xFF;
+constexpr uint8_t NO_LYC_WRITE = 0xFE;
+
 struct quiet_case {
     const char* name;
     bool colour;
     uint8_t stat, lyc, ie, tac;
     wait_kind wait = WAIT_HALT;
     bool hblank_copy = false;  // a VRAM DMA copy of 32 blocks, one at each mode 0
+    // LYC written through the bus between two lines of the second frame, in
+    // the middle of a run of quiet lines (after line lyc_written_after), to
+    // name a line ahead.
+    uint8_t lyc_later = NO_LYC_WRITE;
+    uint8_t lyc_written_after = 0;
 };
 
 void PrintTo(const quiet_case& c, std::ostream* out) { *out << c.name; }
@@ -111,6 +120,7 @@ std::vector<after_line> run(const quiet_case& c, bool plain, unsigned& quiet) {
         // Requests the CPU does not take are let go, so that each line
         // shows its own.
         io_regs[IO_IF] &= ie_register;
+        if (c.lyc_later != NO_LYC_WRITE && line == 154u + c.lyc_written_after) bus_write8(0xFF45, c.lyc_later);
 
     }
     plain_schedule = 0;
@@ -130,8 +140,6 @@ TEST_P(QuietLine, LeavesTheMachineAsItsBoundariesDo) {
     for (size_t i = 0; i < plainly.size(); ++i) ASSERT_EQ(whole[i], plainly[i]) << "after line " << i;
 }
 
-constexpr uint8_t NO_LINE = 0xFF;
-
 INSTANTIATE_TEST_SUITE_P(
     Cases, QuietLine,
     ::testing::Values(quiet_case{"no_source", false, 0x00, NO_LINE, 0, 0},
@@ -143,6 +151,8 @@ INSTANTIATE_TEST_SUITE_P(
                       quiet_case{"mode0_source_woken", false, 0x08, NO_LINE, INT_STAT, 0},
                       quiet_case{"mode1_source", false, 0x10, NO_LINE, 0, 0},
                       quiet_case{"mode1_and_lyc_148", true, 0x50, 148, 0, 0},
+                      quiet_case{"lyc_moved_ahead", false, 0x40, 10, 0, 0, WAIT_HALT, false, 60, 40},
+                      quiet_case{"lyc_moved_ahead_in_vblank", true, 0x40, 10, 0, 0, WAIT_HALT, false, 150, 146},
                       quiet_case{"mode2_source", false, 0x20, NO_LINE, 0, 0},
                       quiet_case{"mode2_source_woken", true, 0x20, NO_LINE, INT_STAT, 0},
                       quiet_case{"vblank_wakes", false, 0x00, NO_LINE, INT_VBLANK, 0},
