@@ -124,6 +124,7 @@ inline void oam_catch_up() {
 // condition is false; the frame after a restart, which was not shown, is
 // over.
 void begin_frame() {
+    picture_lines_drawn = 0;
     ly_counter = 0;
     window_line_counter = 0;
     window_y_reached = 0;
@@ -395,6 +396,7 @@ bool lcd_line_ended(uint32_t line_cycles) {
     lcd_frame_cycles += line_cycles >> speed_shift;
     if (ly_counter != LCD_LAST_VISIBLE_LINE && lcd_frame_cycles < LCD_FRAME_CYCLES) return false;
     lcd_frame_cycles = 0;
+    if (picture_lines_drawn == SCREEN_HEIGHT && ly_counter == LCD_LAST_VISIBLE_LINE) ++picture_wholes;
     return true;
 }
 

@@ -6,15 +6,16 @@ constexpr int SCREEN_WIDTH = 160;
 constexpr int SCREEN_HEIGHT = 144;
 
 extern uint16_t frame_buffer[SCREEN_WIDTH * SCREEN_HEIGHT];
-// Which lines of frame_buffer were drawn since a moment the host chose: each
-// line carries the value picture_stamp had when it was last drawn (a blank
-// frame draws them all; a picture written from outside, none).  The rewind
-// ring moves the stamp at each snapshot: a picture all of whose lines carry
-// it again by the next is one the frames between them drew whole, which
-// playing them again draws again.
-extern uint32_t picture_stamp;
-extern uint32_t picture_line_stamps[SCREEN_HEIGHT];
-bool picture_drawn_since_stamp();
+// Whether frame_buffer was drawn whole since a moment the host chose: the
+// lines drawn since the frame began (or since the host set the count to 0),
+// and a count of the pictures drawn whole, a frame whose 144 lines were all
+// drawn since it began or a blank frame.  The rewind ring looks at the
+// count at each snapshot: a picture drawn whole since the one before is
+// one that playing the frames between again draws again.  A line drawn
+// adds one, the LCD looks at the count as each frame ends: a few host
+// instructions a frame.
+extern uint32_t picture_lines_drawn;
+extern uint32_t picture_wholes;
 
 void render_line_dmg();
 // A register the picture depends on (LCDC, SCY, SCX, BGP, OBP0, OBP1, WX)

@@ -10,7 +10,6 @@
 // file, never through the bus.
 #include <algorithm>
 #include <cstring>
-#include <iterator>
 
 #include "memory/rom.h"
 #include "memory/stores.h"
@@ -19,8 +18,8 @@
 #include "video/render_tiles.h"
 
 uint16_t frame_buffer[SCREEN_WIDTH * SCREEN_HEIGHT];
-uint32_t picture_stamp;
-uint32_t picture_line_stamps[SCREEN_HEIGHT];
+uint32_t picture_lines_drawn;
+uint32_t picture_wholes;
 
 namespace {
 
@@ -54,7 +53,7 @@ void draw_layers(uint8_t lcdc) {
 }  // namespace
 
 [[gnu::noinline]] void render_line_dmg() {
-    picture_line_stamps[ly_counter] = picture_stamp;
+    ++picture_lines_drawn;
     if (cart_colour_mode()) {
         render_line_cgb();
         return;
@@ -77,28 +76,18 @@ void draw_layers(uint8_t lcdc) {
 // The whole screen blank at once, as the display goes off.
 void render_blank_frame() {
     std::fill(frame_buffer, frame_buffer + SCREEN_WIDTH * SCREEN_HEIGHT, blank_colour());
-    std::fill(std::begin(picture_line_stamps), std::end(picture_line_stamps), picture_stamp);
+    ++picture_wholes;
     line_copies_forget_all();
 }
 
-// A stamp that is not picture_stamp: the lines were not drawn since.
-static void picture_not_drawn() {
-    std::fill(std::begin(picture_line_stamps), std::end(picture_line_stamps), picture_stamp - 1);
-}
-
-bool picture_drawn_since_stamp() {
-    for (uint32_t stamp : picture_line_stamps)
-        if (stamp != picture_stamp) return false;
-    return true;
-}
-
+// The lines of the frame so far were not drawn by the renderers.
 void render_frame_replaced() {
-    picture_not_drawn();
+    picture_lines_drawn = 0;
     line_copies_forget_all();
 }
 
 void render_clear_state() {
     std::memset(frame_buffer, 0, sizeof frame_buffer);
-    picture_not_drawn();
+    picture_lines_drawn = 0;
     render_tiles_clear();
 }

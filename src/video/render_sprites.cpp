@@ -1,5 +1,5 @@
 // The sprite pass, shared by both renderers.  The sprites of the line (the
-// first ten OAM entries crossing it) are found once per line, from records
+// first ten OAM entries crossing it) are found once per line, from groups
 // kept for as long as OAM stands (see scan_table); each pass then decodes
 // and paints those whose priority bit matches it, the lowest priority first and
 // each over the ones before, so where sprites overlap the one with priority
@@ -16,6 +16,7 @@
 // pixels out.
 #include <algorithm>
 #include <bit>
+#include <cstdlib>
 #include <cstring>
 #include <iterator>
 
@@ -46,49 +47,79 @@ const opaque_palette* const object_palettes[10] = {
     &cgb_obj_opaque[5], &cgb_obj_opaque[6], &cgb_obj_opaque[7], &dmg_obj_opaque[0], &dmg_obj_opaque[1],
 };
 
-// How one of the line's sprites is painted, but for its row's pixels,
-// which come from VRAM as the line is drawn.
+// How one of a line's sprites is painted, but for its row's pixels, which
+// come from VRAM as the line is drawn.  Its row on line ly is at VRAM
+// offset row_zero + step * ly, bank included: step is 2, or -2 for a sprite
+// flipped vertically, whose rows run from its bottom up.  So one setup
+// serves every line the sprite crosses.
 struct sprite_setup {
     int16_t left;
-    uint16_t row_at;  // the VRAM offset of its row on the line, bank included
+    int16_t row_zero;
+    int8_t step;
     uint8_t palette;  // in object_palettes
     bool x_flip;
     bool behind;      // attribute bit 7: behind the background
-    uint8_t unused;   // eight bytes in all, which is quicker to index
 };
 
-// What a visible line's sprites need, made from a table: the line's scan,
-// its sprites on screen in painting order, which of them are behind the
-// background (a bit per position) and how each is painted, and the fetch
-// times worked out for it: one for each value of SCX's fine part (a game
-// scrolling smoothly goes through them), for one window start.
-struct line_record {
+inline unsigned setup_row_at(const sprite_setup& setup, unsigned line) {
+    return static_cast<unsigned>(setup.row_zero + setup.step * static_cast<int>(line));
+}
+
+// The sprites a pass draws: those in front of the background, those behind
+// it, or (colour mode with LCDC bit 0 clear) all of them.
+enum sprite_pass : uint8_t { PASS_FRONT, PASS_BEHIND, PASS_ALL, PASS_NONE };
+
+// The columns a pass paints: from the leftmost sprite it draws to the right
+// end of the rightmost, within the screen (160, 0 when it draws none).
+struct painted_span {
+    uint8_t left;
+    uint8_t right;
+};
+
+// What the lines that scan the same entries share, made from a table's
+// build: their sprites on screen in painting order, which positions each
+// pass draws (a bit per position), the front ones that a sprite behind the
+// background with priority over them may hide, the columns each pass
+// paints, how each sprite is painted, and the fetch times worked out for
+// them: one for each value of SCX's fine part (a game scrolling smoothly
+// goes through them), for one window start.  The ten entries a line scans
+// mostly stand over many lines (a sprite is 8 or 16 rows high), so a
+// frame with moving sprites makes one group for each run of lines.
+struct sprite_group {
+    uint64_t scanned;
     uint32_t build;
     int16_t fetch_window;
     uint8_t fetch_known;  // bit n: fetch_cycles[n] is worked out
     uint8_t fetch_cycles[8];
-    uint16_t behind_bits;
-    uint64_t scanned;
+    uint16_t drawn[3];    // by sprite_pass
+    uint16_t under_behind;
+    painted_span spans[3];
     line_sprites found{};
     sprite_setup setups[SPRITES_PER_LINE];
 };
 
 // Which entries the OAM scan of each visible line takes, as a bit per entry
 // (the first ten in OAM order whose rows cross the line), which start on
-// screen, and the visible lines' records, for one sprite height.  A table
-// holds for as long as OAM's
-// change count stands; there is one per height, since a game may switch
-// the height between lines of every frame.  Each build has a number of its
-// own, which the line records made from it carry, and keeps the OAM it was
-// made from and the entries that differ from the build before: most games
-// move a few of their sprites once a frame, and the records of the lines
-// whose sprites stayed as they were carry over.  Lines past the visible
-// ones are never drawn, and scan no entries.  Each table has records of its
-// own, since a game may switch the height within a line, between its
-// fetch time and its drawing.
+// screen, and the groups of the visible lines, for one sprite height.  A
+// table holds for as long as OAM's change count stands; there is one per
+// height, since a game may switch the height between lines of every frame.
+// A change of OAM that leaves every entry as the table's copy of it holds
+// is no change to the table.  Otherwise the table is built again, under a
+// number of its own which the groups made from it carry, and keeps the OAM
+// it was made from and the entries that differ from the build before: most
+// games move a few of their sprites once a frame, and the groups whose
+// entries stayed as they were carry over.  The lines scan again only when
+// some entry's Y changed.  Lines past the visible ones are never drawn, and
+// scan no entries.  Each table has groups of its own, since a game may
+// switch the height within a line, between its fetch time and its drawing.
+//
+// Each visible line remembers its group (line_groups).  A line whose group
+// does not hold takes the one of the line above when that holds for it, or
+// else makes one in the slot of its own number: so a slot is only ever
+// taken by the lines from its number down, which start their run there.
 struct scan_table {
     uint32_t oam_seen;  // OAM's change count it was built at; 0 until built
-    bool colour;  // the mode it was built in, which orders the line records
+    bool colour;  // the mode it was built in, which orders the groups
     uint8_t height;
     uint32_t build;
     uint32_t build_before;
@@ -96,60 +127,90 @@ struct scan_table {
     uint64_t on_screen;
     uint64_t entries_on_line[256];
     uint8_t oam_copy[160];
-    line_record lines[SCREEN_HEIGHT];
+    uint8_t line_groups[SCREEN_HEIGHT];
+    sprite_group groups[SCREEN_HEIGHT];
 };
 scan_table scan_tables[2];  // 8 rows, 16 rows
 uint32_t scan_builds;
 
-// The record of the line being drawn.
-const line_record* drawing;
+// The group of the line being drawn.
+const sprite_group* drawing;
 
 // Rows y..y+H-1 from the first that is on screen, the entries taken in OAM
-// order so that a line already holding ten takes no more.  An entry with no
-// column on screen (X = 0 or X >= 168) is never drawn, but counts among the
-// line's ten; one at column 159 shows its leftmost column there.
+// order so that a line already holding ten takes no more.
 void scan_lines(scan_table& table) {
-    int height = table.height;
-    table.on_screen = 0;
     std::fill(table.entries_on_line, table.entries_on_line + SCREEN_HEIGHT, 0);
     uint8_t taken[SCREEN_HEIGHT] = {};
     for (unsigned index = 0; index < 40; ++index) {
-        const uint8_t* entry = oam + 4 * index;
-        if (entry[1] != 0 && entry[1] < SPRITE_X_PAST_RIGHT) table.on_screen |= uint64_t{1} << index;
-        int top = sprite_top(entry);
-        for (int line = std::max(top, 0); line < top + height && line < SCREEN_HEIGHT; ++line)
+        int top = sprite_top(oam + 4 * index);
+        int end = std::min(top + table.height, SCREEN_HEIGHT);
+        uint64_t bit = uint64_t{1} << index;
+        for (int line = std::max(top, 0); line < end; ++line)
             if (taken[line] < SPRITES_PER_LINE) {
                 ++taken[line];
-                table.entries_on_line[line] |= uint64_t{1} << index;
+                table.entries_on_line[line] |= bit;
             }
     }
 }
 
-// The entries whose four bytes differ from the table's copy of OAM, as a
-// bit per entry.
-uint64_t entries_changed(const scan_table& table) {
-    uint64_t changed = 0;
-    for (unsigned index = 0; index < 40; ++index) {
-        uint32_t seen, now;
-        std::memcpy(&seen, table.oam_copy + 4 * index, sizeof seen);
-        std::memcpy(&now, oam + 4 * index, sizeof now);
-        if (seen != now) changed |= uint64_t{1} << index;
+// An entry with no column on screen (X = 0 or X >= 168) is never drawn,
+// but counts among the line's ten; one at column 159 shows its leftmost
+// column there.
+inline bool entry_on_screen(const uint8_t* entry) {
+    return static_cast<uint8_t>(entry[1] - 1) < SPRITE_X_PAST_RIGHT - 1;
+}
+
+uint64_t entries_on_screen() {
+    uint64_t on_screen = 0;
+    for (unsigned index = 40; index-- > 0;) on_screen = on_screen << 1 | uint64_t{entry_on_screen(oam + 4 * index)};
+    return on_screen;
+}
+
+// The bits of byte k (0-7, in memory order) of eight bytes read as one word.
+constexpr uint64_t byte_bits(unsigned k) {
+    return uint64_t{0xFF} << 8 * (std::endian::native == std::endian::little ? k : 7 - k);
+}
+constexpr uint64_t FIRST_OF_TWO = byte_bits(0) | byte_bits(1) | byte_bits(2) | byte_bits(3);
+
+// The entries whose four bytes differ from the table's copy of OAM, and
+// those whose Y differs, as a bit per entry: two entries at a time.
+struct entry_changes {
+    uint64_t any;
+    uint64_t y;
+};
+entry_changes entries_changed(const scan_table& table) {
+    entry_changes changes = {0, 0};
+    for (unsigned pair = 0; pair < 20; ++pair) {
+        uint64_t seen, now;
+        std::memcpy(&seen, table.oam_copy + 8 * pair, sizeof seen);
+        std::memcpy(&now, oam + 8 * pair, sizeof now);
+        uint64_t differ = seen ^ now;
+        if (!differ) continue;
+        unsigned first = 2 * pair;
+        changes.any |= uint64_t{(differ & FIRST_OF_TWO) != 0} << first | uint64_t{(differ & ~FIRST_OF_TWO) != 0} << (first + 1);
+        changes.y |= uint64_t{(differ & byte_bits(0)) != 0} << first | uint64_t{(differ & byte_bits(4)) != 0} << (first + 1);
     }
-    return changed;
+    return changes;
 }
 
 // The table brought up to OAM and the mode as they stand.
 [[gnu::noinline]] void scan_table_update(scan_table& table, bool tall) {
     bool colour = cart_colour_mode();
-    bool built = table.oam_seen != 0;
-    table.changed = built && table.colour == colour ? entries_changed(table) : ~uint64_t{0};
+    bool built = table.oam_seen != 0 && table.colour == colour;
+    table.oam_seen = oam_changes;
+    entry_changes changes = {~uint64_t{0}, ~uint64_t{0}};
+    if (built) {
+        changes = entries_changed(table);
+        if (!changes.any) return;
+    }
+    table.changed = changes.any;
     table.build_before = table.build;
     table.colour = colour;
     table.height = tall ? 16 : 8;
-    table.oam_seen = oam_changes;
     table.build = ++scan_builds;
     std::memcpy(table.oam_copy, oam, sizeof table.oam_copy);
-    scan_lines(table);
+    table.on_screen = entries_on_screen();
+    if (changes.y) scan_lines(table);
 }
 
 // The table of the sprite height as it stands, and whether it is brought
@@ -169,197 +230,222 @@ scan_table& scan_table_now() {
 // drawing up for 6 cycles, and the first whose leftmost pixel falls in a
 // given background or window tile for that tile's pixels right of it,
 // less 2: 5 for a pixel at the tile's left edge, as X = 0 always counts.
-// At most ten entries of 11 cycles each: the count fits a byte.
-struct fetch_time {
-    int window_start;
-    unsigned scx_fine;
-    unsigned cycles;
-    uint64_t tiles_seen;
-};
-
-// Counts the next scanned entry in OAM order, one with a column left of 168.
-inline void fetch_time_count(fetch_time& time, const uint8_t* entry) {
-    int left = sprite_left(entry);
-    // Tiles counted from 8 columns left of the screen; window tiles after the
-    // background's.
-    int column = entry[1] == 0 ? 0 : left >= time.window_start ? left - time.window_start + 256 : left + 8 + static_cast<int>(time.scx_fine);
-    uint64_t tile = uint64_t{1} << (column >> 3);
-    time.cycles += 6;
-    if (!(time.tiles_seen & tile)) time.cycles += static_cast<unsigned>(std::max(5 - (column & 7), 0));
-    time.tiles_seen |= tile;
-}
-
-// The fetch time of the line's record for a window start and SCX, kept.
-void fetch_time_keep(line_record& record, int window_start, unsigned scx_fine, unsigned cycles) {
-    if (record.fetch_window != window_start) {
-        record.fetch_window = static_cast<int16_t>(window_start);
-        record.fetch_known = 0;
-    }
-    record.fetch_cycles[scx_fine] = static_cast<uint8_t>(cycles);
-    record.fetch_known = static_cast<uint8_t>(record.fetch_known | 1u << scx_fine);
-}
-
-// The painting order, from the line's sprites in OAM order: the lowest
-// priority first, so that each paints over those of lower priority.  In
-// colour mode the lower OAM index has priority; in monochrome mode the
-// smaller X, and at equal X the lower OAM index: a stable sort by X from the
-// largest, of the sprites from the highest index.
-void painting_order(line_record& record, const uint8_t (&entries)[SPRITES_PER_LINE],
-                    const sprite_setup (&setups)[SPRITES_PER_LINE], unsigned count, bool colour) {
-    line_sprites& found = record.found;
-    for (unsigned i = 0; i < count; ++i) {
-        found.entries[i] = entries[count - 1 - i];
-        record.setups[i] = setups[count - 1 - i];
-    }
-    if (!colour)
-        for (unsigned i = 1; i < count; ++i) {
-            uint8_t index = found.entries[i];
-            sprite_setup setup = record.setups[i];
-            unsigned j = i;
-            for (; j > 0 && record.setups[j - 1].left < setup.left; --j) {
-                found.entries[j] = found.entries[j - 1];
-                record.setups[j] = record.setups[j - 1];
-            }
-            found.entries[j] = index;
-            record.setups[j] = setup;
-        }
-    unsigned behind_bits = 0, behind = 0;
-    for (unsigned i = 0; i < count; ++i) {
-        behind_bits |= unsigned{record.setups[i].behind} << i;
-        behind += record.setups[i].behind;
-    }
-    found.count = static_cast<uint8_t>(count);
-    found.behind = static_cast<uint8_t>(behind);
-    record.behind_bits = static_cast<uint16_t>(behind_bits);
-}
-
-// Makes the record of line LY from the table, going through the line's
-// entries once in OAM order for both its sprites and its fetch time for
-// the window start and SCX given, which is kept and returned.
-[[gnu::noinline]] unsigned line_record_make(line_record& record, const scan_table& table, int window_start,
-                                            unsigned scx_fine) {
-    uint64_t scanned = table.entries_on_line[ly_counter];
-    bool colour = table.colour;
-    unsigned height = table.height;
-    record.build = table.build;
-    record.fetch_known = 0;
-    record.scanned = scanned;
-    fetch_time time = {window_start, scx_fine, 0, 0};
-    uint8_t entries[SPRITES_PER_LINE];
-    sprite_setup setups[SPRITES_PER_LINE];
-    unsigned count = 0;
-    for (uint64_t left_to_do = scanned; left_to_do; left_to_do &= left_to_do - 1) {
-        auto index = static_cast<unsigned>(std::countr_zero(left_to_do));
-        const uint8_t* entry = oam + 4 * index;
+// At most ten entries of 11 cycles each: the count fits a byte.  The time
+// is worked out in OAM order, for the window start and SCX given, and kept.
+unsigned group_fetch_cycles(sprite_group& group, int window_start) {
+    unsigned scx_fine = io_regs[IO_SCX] & 7u;
+    if (group.fetch_window == window_start && (group.fetch_known >> scx_fine & 1)) return group.fetch_cycles[scx_fine];
+    unsigned cycles = 0;
+    uint64_t tiles_seen = 0;
+    for (uint64_t left_to_do = group.scanned; left_to_do; left_to_do &= left_to_do - 1) {
+        const uint8_t* entry = oam + 4 * std::countr_zero(left_to_do);
         if (entry[1] >= SPRITE_X_PAST_RIGHT) continue;
-        fetch_time_count(time, entry);
-        if (entry[1] == 0) continue;
+        int left = sprite_left(entry);
+        // Tiles counted from 8 columns left of the screen; window tiles
+        // after the background's.
+        int column = entry[1] == 0 ? 0 : left >= window_start ? left - window_start + 256 : left + 8 + static_cast<int>(scx_fine);
+        uint64_t tile = uint64_t{1} << (column >> 3);
+        cycles += 6;
+        if (!(tiles_seen & tile)) cycles += static_cast<unsigned>(std::max(5 - (column & 7), 0));
+        tiles_seen |= tile;
+    }
+    if (group.fetch_window != window_start) {
+        group.fetch_window = static_cast<int16_t>(window_start);
+        group.fetch_known = 0;
+    }
+    group.fetch_cycles[scx_fine] = static_cast<uint8_t>(cycles);
+    group.fetch_known = static_cast<uint8_t>(group.fetch_known | 1u << scx_fine);
+    return cycles;
+}
+
+// What each pass draws and paints, and which of the front sprites have a
+// sprite behind the background after them in the list (so with priority
+// over them) whose columns overlap theirs.
+void group_passes(sprite_group& group) {
+    unsigned count = group.found.count;
+    unsigned behind = 0;
+    int left[3] = {SCREEN_WIDTH, SCREEN_WIDTH, SCREEN_WIDTH}, right[3] = {0, 0, 0};
+    for (unsigned i = 0; i < count; ++i) {
+        const sprite_setup& setup = group.setups[i];
+        behind |= unsigned{setup.behind} << i;
+        for (unsigned pass : {setup.behind ? unsigned{PASS_BEHIND} : unsigned{PASS_FRONT}, unsigned{PASS_ALL}}) {
+            left[pass] = std::min<int>(left[pass], setup.left);
+            right[pass] = std::max<int>(right[pass], setup.left + 8);
+        }
+    }
+    for (unsigned pass = PASS_FRONT; pass <= PASS_ALL; ++pass)
+        group.spans[pass] = {static_cast<uint8_t>(std::max(left[pass], 0)),
+                             static_cast<uint8_t>(std::min(right[pass], SCREEN_WIDTH))};
+    unsigned every = (1u << count) - 1;
+    group.drawn[PASS_FRONT] = static_cast<uint16_t>(every & ~behind);
+    group.drawn[PASS_BEHIND] = static_cast<uint16_t>(behind);
+    group.drawn[PASS_ALL] = static_cast<uint16_t>(every);
+    group.found.behind = static_cast<uint8_t>(std::popcount(behind));
+    unsigned under = 0;
+    for (unsigned behind_left = behind; behind_left; behind_left &= behind_left - 1) {
+        auto j = static_cast<unsigned>(std::countr_zero(behind_left));
+        for (unsigned front = group.drawn[PASS_FRONT] & ((1u << j) - 1); front; front &= front - 1) {
+            auto i = static_cast<unsigned>(std::countr_zero(front));
+            if (std::abs(group.setups[j].left - group.setups[i].left) < 8) under |= 1u << i;
+        }
+    }
+    group.under_behind = static_cast<uint16_t>(under);
+}
+
+// Makes the group of the entries scanned from the table, in painting
+// order: the lowest priority first, so that each paints over those of
+// lower priority.  In colour mode the lower OAM index has priority, so the
+// entries are taken from the highest index down; in monochrome mode the
+// smaller X, and at equal X the lower OAM index, so each entry so taken
+// goes after those of its X or more.
+[[gnu::noinline]] void group_make(sprite_group& group, const scan_table& table, uint64_t scanned) {
+    bool colour = table.colour;
+    int height = table.height;
+    group.scanned = scanned;
+    group.build = table.build;
+    group.fetch_known = 0;
+    line_sprites& found = group.found;
+    unsigned count = 0;
+    for (uint64_t left_to_do = scanned & table.on_screen; left_to_do; ++count) {
+        auto index = static_cast<unsigned>(63 - std::countl_zero(left_to_do));
+        left_to_do ^= uint64_t{1} << index;
+        const uint8_t* entry = oam + 4 * index;
         uint8_t attributes = entry[3];
-        auto row = static_cast<unsigned>(ly_counter - sprite_top(entry));
-        if (attributes & ATTR_Y_FLIP) row ^= height - 1;
-        unsigned tile = height == 16 ? entry[2] & 0xFEu : entry[2];
-        unsigned bank = colour && (attributes & ATTR_BANK) ? VRAM_BANK_SIZE : 0;
-        entries[count] = static_cast<uint8_t>(index);
-        setups[count] = {
+        bool y_flip = attributes & ATTR_Y_FLIP;
+        int tile = height == 16 ? entry[2] & 0xFE : entry[2];
+        int bank = colour && (attributes & ATTR_BANK) ? VRAM_BANK_SIZE : 0;
+        // Row r of the sprite (r = LY - top) is at 2 r, or flipped at
+        // 2 (height - 1 - r), from the tile's first byte.
+        int top = sprite_top(entry);
+        int row_zero = bank + tile * 16 + (y_flip ? 2 * (top + height - 1) : -2 * top);
+        sprite_setup setup = {
             static_cast<int16_t>(sprite_left(entry)),
-            static_cast<uint16_t>(bank + tile * 16 + row * 2),
+            static_cast<int16_t>(row_zero),
+            static_cast<int8_t>(y_flip ? -2 : 2),
             static_cast<uint8_t>(colour ? attributes & 7 : 8 + ((attributes & ATTR_OBP1) >> 4)),
             (attributes & ATTR_X_FLIP) != 0,
             (attributes & ATTR_PRIORITY) != 0,
-            0,
         };
-        ++count;
+        unsigned at = count;
+        if (!colour)
+            for (; at > 0 && group.setups[at - 1].left < setup.left; --at) {
+                found.entries[at] = found.entries[at - 1];
+                group.setups[at] = group.setups[at - 1];
+            }
+        found.entries[at] = static_cast<uint8_t>(index);
+        group.setups[at] = setup;
     }
-    painting_order(record, entries, setups, count, colour);
-    fetch_time_keep(record, window_start, scx_fine, time.cycles);
-    return time.cycles;
+    found.count = static_cast<uint8_t>(count);
+    group_passes(group);
 }
 
-// Whether the record of line LY holds for the table.  One made from the
-// build before still holds when the line scans the same entries and none
-// of them changed (a record depends on nothing else).
-inline bool line_record_holds(line_record& record, const scan_table& table) {
-    if (record.build == table.build) return true;
-    uint64_t scanned = table.entries_on_line[ly_counter];
-    if (record.build != table.build_before || record.scanned != scanned || (scanned & table.changed)) return false;
-    record.build = table.build;
+// Whether the group holds for the table and a line that scans `scanned`:
+// one made from this build for the same entries, or from the build before
+// for entries none of which changed since, which is then taken into this
+// build (a group depends on nothing else).
+inline bool group_holds(sprite_group& group, const scan_table& table, uint64_t scanned) {
+    if (group.scanned != scanned) return false;
+    if (group.build == table.build) return true;
+    if (group.build != table.build_before || (scanned & table.changed)) return false;
+    group.build = table.build;
     return true;
 }
 
+// The group of line LY, which scans `scanned` (some entry): its own, the
+// line above's, or one made afresh.
+sprite_group& line_group(scan_table& table, uint64_t scanned) {
+    unsigned line = ly_counter;
+    sprite_group& kept = table.groups[table.line_groups[line]];
+    if (group_holds(kept, table, scanned)) return kept;
+    if (line > 0) {
+        uint8_t above = table.line_groups[line - 1];
+        if (group_holds(table.groups[above], table, scanned)) {
+            table.line_groups[line] = above;
+            return table.groups[above];
+        }
+    }
+    table.line_groups[line] = static_cast<uint8_t>(line);
+    group_make(table.groups[line], table, scanned);
+    return table.groups[line];
+}
+
+// Whether the group remembered for line LY, which scans `scanned`, holds
+// as it stands, without being looked at further.
+inline const sprite_group* line_group_standing(const scan_table& table, uint64_t scanned) {
+    const sprite_group& group = table.groups[table.line_groups[ly_counter]];
+    return group.build == table.build && group.scanned == scanned ? &group : nullptr;
+}
+
 // A line that scans some entry and whose fetch time is not kept as asked
-// for, or whose table must first be brought up to OAM.  A line whose
-// sprites moved has its record made here, as its drawing begins.
+// for, or whose table must first be brought up to OAM.
 [[gnu::noinline]] unsigned line_fetch_cycles_renewed(int window_start) {
     scan_table& table = scan_table_now();
     uint64_t scanned = table.entries_on_line[ly_counter];
     if (!scanned) return 0;
-    unsigned scx_fine = io_regs[IO_SCX] & 7u;
-    line_record& record = table.lines[ly_counter];
-    if (!line_record_holds(record, table)) return line_record_make(record, table, window_start, scx_fine);
-    if (record.fetch_window == window_start && (record.fetch_known >> scx_fine & 1)) return record.fetch_cycles[scx_fine];
-    fetch_time time = {window_start, scx_fine, 0, 0};
-    for (uint64_t left_to_do = scanned; left_to_do; left_to_do &= left_to_do - 1) {
-        const uint8_t* entry = oam + 4 * std::countr_zero(left_to_do);
-        if (entry[1] < SPRITE_X_PAST_RIGHT) fetch_time_count(time, entry);
-    }
-    fetch_time_keep(record, window_start, scx_fine, time.cycles);
-    return time.cycles;
+    return group_fetch_cycles(line_group(table, scanned), window_start);
 }
 
-// The line's sprites from its record.
-inline void line_sprites_take(const line_record& record) {
-    render_sprites_found = record.found;
-    drawing = &record;
+// The line's sprites from its group.
+inline void line_sprites_take(const sprite_group& group) {
+    render_sprites_found = group.found;
+    drawing = &group;
 }
 
-// The row of the setup's sprite, from VRAM as it is while the line is drawn.
-inline uint16_t setup_row(const sprite_setup& setup) { return decode_row(vram + setup.row_at, setup.x_flip); }
-
-// The same for a line whose record or table must first be brought up to
+// The same for a line whose group or table must first be brought up to
 // OAM.
 [[gnu::noinline]] void line_sprites_take_renewed() {
     scan_table& table = scan_table_now();
-    if (!(table.entries_on_line[ly_counter] & table.on_screen)) {
+    uint64_t scanned = table.entries_on_line[ly_counter];
+    if (!(scanned & table.on_screen)) {
         render_sprites_found.count = render_sprites_found.behind = 0;
         return;
     }
-    line_record& record = table.lines[ly_counter];
-    if (!line_record_holds(record, table))
-        line_record_make(record, table, window_start_column(io_regs[IO_LCDC]), io_regs[IO_SCX] & 7u);
-    line_sprites_take(record);
+    line_sprites_take(line_group(table, scanned));
 }
 
-// The pixels of the entry painted in position `at` of the line's list that
-// sprites behind the background with priority over it (later in the list)
-// hide: their opaque pixels, moved to this entry's columns.
-uint16_t hidden_by_behind(const line_record& record, unsigned at) {
-    int left = record.setups[at].left;
+// The row of the setup's sprite on line LY, from VRAM as it is while the
+// line is drawn.
+inline uint16_t setup_row(const sprite_setup& setup) {
+    return decode_row(vram + setup_row_at(setup, ly_counter), setup.x_flip);
+}
+
+// The pixels of the sprite painted in position `at` of the group's list
+// that sprites behind the background with priority over it (later in the
+// list) hide: their opaque pixels, moved to this sprite's columns.
+[[gnu::noinline]] uint16_t hidden_by_behind(const sprite_group& group, unsigned at) {
+    int left = group.setups[at].left;
     uint32_t hidden = 0;
-    for (unsigned behind = record.behind_bits >> (at + 1) << (at + 1); behind; behind &= behind - 1) {
+    for (unsigned behind = group.drawn[PASS_BEHIND] >> (at + 1) << (at + 1); behind; behind &= behind - 1) {
         auto j = static_cast<unsigned>(std::countr_zero(behind));
-        int shift = 2 * (record.setups[j].left - left);
+        int shift = 2 * (group.setups[j].left - left);
         if (shift <= -16 || shift >= 16) continue;
-        uint32_t bits = opaque_bits(setup_row(record.setups[j]));
+        uint32_t bits = opaque_bits(setup_row(group.setups[j]));
         hidden |= shift >= 0 ? bits << shift : bits >> -shift;
     }
     return static_cast<uint16_t>(hidden);
 }
 
+// A sprite cut by an edge of the screen, which is rarer.
+[[gnu::noinline]] void paint_cut_sprite(uint16_t* line, int left, uint16_t pixels, const opaque_palette& palette) {
+    paint_clipped(line, left, pixels, palette, true);
+}
+
 }  // namespace
 
 // The window starts at window_start (SCREEN_WIDTH: not on this line).  Lines
-// that scan no entry, and lines whose record holds with the time asked for,
-// are answered here; the records exist only for the visible lines, which
+// that scan no entry, and lines whose group holds with the time asked for,
+// are answered here; the groups exist only for the visible lines, which
 // alone scan entries.
 unsigned sprites_fetch_cycles(int window_start) {
     if (!(io_regs[IO_LCDC] & LCDC_SPRITES_ON)) return 0;
     const scan_table& table = scan_table_of_height();
     if (scan_table_standing(table)) {
-        if (!table.entries_on_line[ly_counter]) return 0;
-        const line_record& record = table.lines[ly_counter];
+        uint64_t scanned = table.entries_on_line[ly_counter];
+        if (!scanned) return 0;
         unsigned scx_fine = io_regs[IO_SCX] & 7u;
-        if (record.build == table.build && record.fetch_window == window_start && (record.fetch_known >> scx_fine & 1))
-            return record.fetch_cycles[scx_fine];
+        const sprite_group* group = line_group_standing(table, scanned);
+        if (group && group->fetch_window == window_start && (group->fetch_known >> scx_fine & 1))
+            return group->fetch_cycles[scx_fine];
     }
     return line_fetch_cycles_renewed(window_start);
 }
@@ -367,13 +453,13 @@ unsigned sprites_fetch_cycles(int window_start) {
 void sprites_find() {
     const scan_table& table = scan_table_of_height();
     if (scan_table_standing(table)) {
-        if (!(table.entries_on_line[ly_counter] & table.on_screen)) {
+        uint64_t scanned = table.entries_on_line[ly_counter];
+        if (!(scanned & table.on_screen)) {
             render_sprites_found.count = render_sprites_found.behind = 0;
             return;
         }
-        const line_record& record = table.lines[ly_counter];
-        if (record.build == table.build) {
-            line_sprites_take(record);
+        if (const sprite_group* group = line_group_standing(table, scanned)) {
+            line_sprites_take(*group);
             return;
         }
     }
@@ -393,42 +479,40 @@ void sprites_clear() {
 }
 
 // A table that has seen no OAM is built again from the whole of it, and
-// none of its line records carries over.
+// none of its groups carries over.
 void sprites_forget_tables() {
     for (scan_table& table : scan_tables) table.oam_seen = 0;
 }
 
 // An entry is drawn when its bit 7 equals priority (0x81 matches none); in
 // colour mode force draws every entry.  The columns painted are marked once
-// for the pass: from the leftmost entry drawn to the right end of the
-// rightmost.
+// for the pass.
 void sprites_draw(uint8_t priority, uint8_t force) {
     line_clear();
-    const line_sprites& found = render_sprites_found;
-    if (!found.count) return;
+    if (!render_sprites_found.count) return;
     line_copy_forget();
-    unsigned every = (1u << found.count) - 1;
-    bool every_entry = force && cart_colour_mode();
-    const line_record& record = *drawing;
-    unsigned drawn = every_entry               ? every
-                     : priority == ATTR_PRIORITY ? record.behind_bits
-                     : priority == 0             ? every & ~record.behind_bits
-                                                 : 0;
-    bool front_under_behind = !every_entry && priority == 0 && found.behind != 0;
+    sprite_pass pass = force && cart_colour_mode() ? PASS_ALL
+                       : priority == ATTR_PRIORITY ? PASS_BEHIND
+                       : priority == 0             ? PASS_FRONT
+                                                   : PASS_NONE;
+    if (pass == PASS_NONE) return;
+    const sprite_group& group = *drawing;
+    unsigned under_behind = pass == PASS_FRONT ? group.under_behind : 0;
     uint16_t* line = line_pixels();
-    int drawn_left = SCREEN_WIDTH, drawn_right = 0;
-    for (; drawn; drawn &= drawn - 1) {
+    unsigned line_number = ly_counter;
+    for (unsigned drawn = group.drawn[pass]; drawn; drawn &= drawn - 1) {
         auto i = static_cast<unsigned>(std::countr_zero(drawn));
-        const sprite_setup& setup = record.setups[i];
-        uint16_t pixels = setup_row(setup);
-        if (front_under_behind) pixels &= static_cast<uint16_t>(~hidden_by_behind(record, i));
-        drawn_left = std::min<int>(drawn_left, setup.left);
-        drawn_right = std::max<int>(drawn_right, setup.left + 8);
+        const sprite_setup setup = group.setups[i];
+        uint16_t pixels = decode_row(vram + setup_row_at(setup, line_number), setup.x_flip);
+        if (under_behind >> i & 1) pixels &= static_cast<uint16_t>(~hidden_by_behind(group, i));
         // A row with no pixel to show (a blank row, or one hidden whole)
         // paints nothing.
-        if (pixels) paint_masked(line, setup.left, pixels, *object_palettes[setup.palette]);
+        if (!pixels) continue;
+        const opaque_palette& palette = *object_palettes[setup.palette];
+        if (tile_on_screen(setup.left)) paint_masked_on_screen(line, setup.left, pixels, palette);
+        else paint_cut_sprite(line, setup.left, pixels, palette);
     }
-    line_mark_painted(std::max(drawn_left, 0), std::min(drawn_right, SCREEN_WIDTH));
+    line_mark_painted(group.spans[pass].left, group.spans[pass].right);
 }
 
 void render_sprites(uint8_t priority, uint8_t force) {

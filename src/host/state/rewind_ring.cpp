@@ -88,6 +88,7 @@ bool picture_kept;
 // put back then, and the button changes.
 uint64_t lines_at_newest;
 uint32_t loads_at_newest;
+uint32_t wholes_at_newest;
 button_change changes[CHANGES_MOST];
 size_t change_count;
 bool changes_lost;
@@ -161,7 +162,8 @@ void frames_begin(bool picture_drawn) {
     loads_at_newest = state_loads;
     change_count = 0;
     changes_lost = false;
-    ++picture_stamp;
+    picture_lines_drawn = 0;
+    wholes_at_newest = picture_wholes;
 }
 
 void machine_is_newest() {
@@ -173,7 +175,7 @@ void machine_is_newest() {
 // Whether the frames since the newest snapshot drew the picture whole, so
 // that playing them again from it draws the picture of now.
 bool frames_drew_picture() {
-    return picture_drawn_since_stamp() && state_loads == loads_at_newest && !changes_lost &&
+    return picture_wholes != wholes_at_newest && state_loads == loads_at_newest && !changes_lost &&
            frame_loop_lines - lines_at_newest <= UINT32_MAX;
 }
 

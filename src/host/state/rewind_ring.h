@@ -13,8 +13,8 @@
 // lines the console drew.  So each snapshot keeps the button changes
 // (from the joypad's change log, rewind_between_lines) and the number of
 // lines to the next one, and a snapshot whose picture those frames drew
-// whole (every line drawn since the snapshot before, no state put back in
-// between) keeps no picture: going back to it plays the frames from the
+// whole (a frame with all its lines drawn since the snapshot before, or a
+// blank one, and no state put back in between) keeps no picture: going back to it plays the frames from the
 // snapshot before again, then puts back the snapshot itself, its picture
 // the one just drawn.  Any other picture (the LCD off all along, a state
 // loaded, the first snapshot) is kept as a difference like the rest.
