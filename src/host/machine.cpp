@@ -104,9 +104,8 @@ inline bool cpu_sleeps_on() {
         uint32_t length = lcd_line_end_cycle();
         cpu_regs.cycle_counter += length;
         lcd_quiet_line_again();
-        bool whole = line_end_without_copy(length);
         lcd_quiet_line_again_draw();
-        return whole;
+        return line_end_without_copy(length);
     }
     if (plain_schedule) [[unlikely]]
         return scanline_run_plainly();

@@ -104,9 +104,8 @@ void lcd_quiet_line_run(uint32_t step);
 // LCDC bit 7, a state put back, a reset) makes it 0.  The scanline loop
 // runs such a line, the CPU halted where it was (in the first M-cycle of
 // the line) and no OAM DMA copy running, as lcd_quiet_line_again (LY and
-// the LY=LYC flag move on), the line's end, and lcd_quiet_line_again_draw
-// (a line of the picture drawn), which looks at neither the counter nor
-// the devices.
+// the LY=LYC flag move on) and lcd_quiet_line_again_draw (a line of the
+// picture drawn), then the line's end.
 extern uint8_t lcd_quiet_lines_ahead;
 void lcd_quiet_lines_plan();
 void lcd_quiet_line_again();
