@@ -32,6 +32,7 @@ uint8_t ext_ram_written;
 uint64_t ext_ram_write_serial;
 uint64_t vram_write_serial;
 uint64_t vram_block_stamps[2 * VRAM_BANK_SIZE / VRAM_BLOCK_SIZE];
+uint64_t vram_map_row_stamps[2 * VRAM_MAP_ROWS];
 
 const uint8_t* rom_bank_window;
 uint8_t* vram_bank_window;
@@ -63,6 +64,7 @@ void write_vram(uint16_t address, uint8_t value) {
 void vram_all_changed() {
     ++vram_write_serial;
     for (uint64_t& stamp : vram_block_stamps) stamp = vram_write_serial;
+    for (uint64_t& stamp : vram_map_row_stamps) stamp = vram_write_serial;
 }
 void write_ext_ram(uint16_t address, uint8_t value) {
     ext_ram_window[address - 0xA000] = value;

@@ -38,11 +38,20 @@ extern uint64_t ext_ram_write_serial;
 constexpr unsigned VRAM_BLOCK_SIZE = 0x400;
 extern uint64_t vram_write_serial;
 extern uint64_t vram_block_stamps[2 * VRAM_BANK_SIZE / VRAM_BLOCK_SIZE];
+// The tile maps (0x9800-0x9FFF) are stamped finer as well, a stamp per map
+// row of 32 bytes: rows 0-63 of bank 0 (the tile numbers), then the same
+// rows of bank 1 (their attributes), so that a game drawing into one row of
+// its map leaves what is made from the other rows standing.
+constexpr unsigned VRAM_MAP_ROWS = 64;
+extern uint64_t vram_map_row_stamps[2 * VRAM_MAP_ROWS];
+inline unsigned vram_map_row_of(unsigned offset) { return (offset >> 7 & VRAM_MAP_ROWS) | (offset >> 5 & 63); }
 // Stores a byte at offset (0..0x3FFF, bank 1 from 0x2000) as a write that
 // reaches VRAM does, stamp and all.
 inline void vram_store(unsigned offset, uint8_t value) {
     vram[offset] = value;
-    vram_block_stamps[offset / VRAM_BLOCK_SIZE] = ++vram_write_serial;
+    uint64_t serial = ++vram_write_serial;
+    vram_block_stamps[offset / VRAM_BLOCK_SIZE] = serial;
+    if ((offset & 0x1800) == 0x1800) vram_map_row_stamps[vram_map_row_of(offset)] = serial;
 }
 // Every block changed at once: VRAM cleared, or put back from a saved state.
 void vram_all_changed();

@@ -13,8 +13,8 @@
 #include "video/palette.h"
 
 line_state current_line = {0, SCREEN_WIDTH, 0, true};
-uint32_t line_copies[SCREEN_HEIGHT];
-uint32_t window_copies[SCREEN_HEIGHT];
+line_copy line_copies[SCREEN_HEIGHT];
+line_copy window_copies[SCREEN_HEIGHT];
 line_sprites render_sprites_found;
 opaque_palette dmg_bg_opaque;
 opaque_palette dmg_obj_opaque[2];
@@ -32,7 +32,8 @@ uint16_t cgb_obj_source[32];
 // prepared ones were last brought up to; 0: none.
 uint32_t dmg_opaque_decodes;
 // Counts every change of the prepared tile palettes (dmg_bg_opaque and
-// cgb_tile_opaque), for the strips below.
+// cgb_tile_opaque), for the strips below, and every time they are all
+// forgotten.
 uint64_t tile_palettes_serial;
 
 inline uint64_t in_lane(uint16_t colour, unsigned k) { return uint64_t{colour} << (16 * quad_lane(k)); }
@@ -150,48 +151,115 @@ void tiles_repaint(const map_line& row_given, tile_pass pass, uint8_t attributes
     }
 }
 
-// ---- Strips: the background of each line kept from the frame before ------
+// ---- Strips: map lines kept painted from one frame to the next ----------
 //
-// Most lines show what they showed in the frame before, perhaps scrolled
-// sideways.  So a line drawn by the whole-line pass keeps its map row painted
-// as a strip of all 32 tiles, 256 pixels, each tile at 8 times its map
-// column: the screen's 160 columns are then a copy out of the strip from
-// pixel SCX on, wrapping at its end, whatever the fine scroll.  A strip holds
-// only the tiles painted into it so far (those shown since it was started)
-// and is kept while it is what painting the tiles again would give: the same
-// map row, pixel row, tile area and attributes, the same tile palettes, and
-// no VRAM write since it was started to the tile data it can take tiles
-// from.  A write to the map row itself (a game drawing into its map) only
-// has the columns whose entries changed painted again: the strip keeps the
-// entries it was painted from.  One strip per screen line is 72 KiB, and as
-// much again for the window's (their pages are only touched where a window
-// is shown).
+// Most lines show what they showed in the frame before, perhaps scrolled.
+// So each map line the whole-line pass draws (a map row and the pixel row of
+// its tiles) is kept painted as a strip of all 32 tiles, 256 pixels, each
+// tile at 8 times its map column: the screen's 160 columns are then a copy
+// out of the strip from pixel SCX on, wrapping at its end, whatever the fine
+// scroll.  A strip belongs to its map line, not to a screen line: scrolled
+// in Y, a screen line shows the strip that another one showed the frame
+// before.  A strip holds only the tiles painted into it so far (those shown
+// since it was started) and is kept while it is what painting the tiles
+// again would give: the same map line, tile area and mode, the same tile
+// palettes, and no VRAM write since it was started to the tile data it can
+// take tiles from.  A write to the map row itself (a game drawing into its
+// map) only has the columns whose entries changed painted again: the strip
+// keeps the entries it was painted from.  Its version changes whenever
+// pixels it holds change, so that a line that holds a copy of it knows
+// whether the copy still stands.
+template <unsigned width>
 struct strip {
-    uint32_t shape;          // strip_shape of its map row; 0: none
-    uint32_t painted;        // bit n: tile of map column n is in pixels
-    uint64_t palettes;       // tile_palettes_serial when it was started
-    uint64_t vram_serial;    // vram_write_serial when it was last found good
-    uint8_t entries[64];     // the row's 32 tile numbers, then their 32 attributes
-    uint16_t pixels[256];
+    uint32_t shape;        // strip_shape of its map line; 0: none
+    uint32_t painted;      // bit n: tile of map column n is in pixels
+    uint32_t version;      // from strip_versions; never 0
+    uint32_t used;         // background strips: background_uses when last used
+    uint64_t palettes;     // tile_palettes_serial when it was started
+    uint64_t vram_serial;  // vram_write_serial when it was last found good
+    uint16_t key;          // background strips: the map line's map_line_key
+    uint8_t entries[64];   // the row's 32 tile numbers, then their 32 attributes
+    uint16_t pixels[width];
 };
-strip strips[SCREEN_HEIGHT];
-// The window's rows, kept the same way: a window strip holds the window's
-// map row from its column 0 at pixel 0, the window's own pixel 0 (the
-// window is never scrolled, and at most 21 of its tiles are ever shown).
-strip window_strips[SCREEN_HEIGHT];
-// Whether a window strip was started since they were last forgotten: they
-// are forgotten only then, so that a cartridge that never shows the window
-// never touches their memory.
-bool window_strips_used;
+uint32_t strip_versions;
 
-// What a strip of a map row is made from, besides VRAM and the palettes, in
-// one word: the map row's offset (below 0x2000), the pixel row, the tile area,
-// the mode and, for a row whose attributes are all the same, those.
-uint32_t strip_shape(const map_line& map) {
+// The background's strips: a few more than the screen has lines, so that
+// every line of a frame keeps one and a scroll finds free ones for the map
+// lines it brings in.  Pixels 256-271 hold tiles 0 and 1 again, so that 16
+// pixels from any place on are one run.  background_index holds for each
+// map line the strip last taken for it, which is still its own while the
+// strip's key says so.
+constexpr unsigned BACKGROUND_STRIPS = SCREEN_HEIGHT + 8;
+using background_strip = strip<256 + 16>;
+background_strip background_strips[BACKGROUND_STRIPS];
+uint8_t background_index[2 * 32 * 8];
+static_assert(BACKGROUND_STRIPS <= 256);
+// Counts the uses of background strips: a strip used in the last
+// SCREEN_HEIGHT of them is likely to be used again in the next frame.
+uint32_t background_uses = SCREEN_HEIGHT;
+unsigned background_clock;  // where the search for a strip to take over goes on
+// The background strip each line's copy (line_copies) was made from.
+uint8_t copied_strips[SCREEN_HEIGHT];
+
+// The window's map lines, one strip for each line of the window's own line
+// counter: it holds the window's map row from its column 0 at pixel 0, the
+// window's own pixel 0 (the window is never scrolled, and at most 21 of its
+// tiles are ever shown).  Their pages are only touched where a window is
+// shown.
+using window_strip = strip<21 * 8>;
+window_strip window_strips[SCREEN_HEIGHT];
+
+// A map line in one number: bit 8 the map (0x9C00), then its row (0-31)
+// and the pixel row, so that bits 7-0 are the line of the 256 the map has.
+inline unsigned map_line_key(const map_line& map) {
+    return (static_cast<unsigned>(map.numbers - vram) - MAP_LOW) >> 5 << 3 | map.pixel_row;
+}
+
+// What a strip of a map line is made from, besides VRAM and the palettes,
+// in one word: the map row's offset (below 0x2000), the pixel row, the tile
+// area and the mode.
+inline uint32_t strip_shape(const map_line& map) {
     bool colour = map.own == cgb_tile_opaque;
-    uint32_t uniform = map.uniform ? 0x100u | map.attributes[0] : 0;
-    return 1u << 31 | uniform << 20 | uint32_t{colour} << 19 | (map.addressing.flip != 0) << 18 |
-           map.pixel_row << 14 | static_cast<uint32_t>(map.numbers - vram);
+    return 1u << 31 | uint32_t{colour} << 19 | (map.addressing.flip != 0) << 18 | map.pixel_row << 14 |
+           static_cast<uint32_t>(map.numbers - vram);
+}
+
+// A background strip to take over for a map line that has none: one not
+// used lately whose map line is not due on the rest of this frame's lines
+// as SCY stands; failing that, one not due; failing that, any.
+unsigned background_strip_free(unsigned map_select) {
+    unsigned due_from = (io_regs[IO_SCY] + ly_counter + 1) & 0xFF;
+    unsigned due = SCREEN_HEIGHT - 1 - ly_counter;
+    unsigned not_due = BACKGROUND_STRIPS;
+    for (unsigned tries = 0; tries < BACKGROUND_STRIPS; ++tries) {
+        unsigned at = background_clock;
+        background_clock = at + 1 == BACKGROUND_STRIPS ? 0 : at + 1;
+        const background_strip& kept = background_strips[at];
+        if ((kept.key >> 8) == map_select && ((kept.key - due_from) & 0xFF) < due) continue;
+        if (background_uses - kept.used >= SCREEN_HEIGHT) return at;
+        if (not_due == BACKGROUND_STRIPS) not_due = at;
+    }
+    return not_due < BACKGROUND_STRIPS ? not_due : background_clock;
+}
+
+// Stamps a background strip as used now.
+inline background_strip& background_strip_use(unsigned at) {
+    background_strips[at].used = ++background_uses;
+    return background_strips[at];
+}
+
+// The background strip of the map line, its own or one taken over for it
+// (which strip_for then starts afresh).
+unsigned background_strip_of(const map_line& map) {
+    unsigned key = map_line_key(map);
+    unsigned at = background_index[key];
+    if (background_strips[at].key != key) {
+        at = background_strip_free(key >> 8);
+        background_index[key] = static_cast<uint8_t>(at);
+        background_strips[at].key = static_cast<uint16_t>(key);
+        background_strips[at].shape = 0;
+    }
+    return at;
 }
 
 // The newest stamp of the VRAM blocks a map row's tiles come from: the 4 KiB
@@ -205,11 +273,7 @@ struct newest_stamp {
 };
 newest_stamp newest_stamps[2][2];  // [colour][tile area at 0x8800]
 
-uint64_t strip_tiles_newest(const map_line& map) {
-    bool colour = map.own == cgb_tile_opaque;
-    unsigned tile_block = map.addressing.base / VRAM_BLOCK_SIZE;
-    newest_stamp& known = newest_stamps[colour][tile_block != 0];
-    if (known.serial == vram_write_serial) return known.newest;
+[[gnu::noinline]] uint64_t strip_tiles_newest_find(newest_stamp& known, bool colour, unsigned tile_block) {
     constexpr unsigned bank_blocks = VRAM_BANK_SIZE / VRAM_BLOCK_SIZE;
     uint64_t newest = 0;
     for (unsigned bank = 0; bank <= unsigned{colour}; ++bank) {
@@ -221,13 +285,30 @@ uint64_t strip_tiles_newest(const map_line& map) {
     return newest;
 }
 
+inline uint64_t strip_tiles_newest(const map_line& map) {
+    bool colour = map.own == cgb_tile_opaque;
+    unsigned tile_block = map.addressing.base / VRAM_BLOCK_SIZE;
+    newest_stamp& known = newest_stamps[colour][tile_block != 0];
+    if (known.serial == vram_write_serial) return known.newest;
+    return strip_tiles_newest_find(known, colour, tile_block);
+}
+
+// The newest stamp of the map row's entries: its tile numbers and, in
+// colour mode, their attributes.
+inline uint64_t map_row_newest(const map_line& map) {
+    unsigned row = vram_map_row_of(static_cast<unsigned>(map.numbers - vram));
+    uint64_t newest = vram_map_row_stamps[row];
+    if (map.own == cgb_tile_opaque) newest = std::max(newest, vram_map_row_stamps[row + VRAM_MAP_ROWS]);
+    return newest;
+}
+
 // The map columns whose tile number or attributes differ from those the
 // strip was painted from, a bit per column; the strip takes the row's now.
-uint32_t strip_entries_renew(strip& kept, const map_line& map) {
+uint32_t strip_entries_renew(uint8_t* entries, const map_line& map) {
     uint32_t changed = 0;
     for (unsigned half = 0; half < 2; ++half) {
         const uint8_t* now = half ? map.attributes : map.numbers;
-        uint8_t* seen = kept.entries + 32 * half;
+        uint8_t* seen = entries + 32 * half;
         for (unsigned at = 0; at < 32; at += 8) {
             uint64_t a, b;
             std::memcpy(&a, now + at, sizeof a);
@@ -241,28 +322,25 @@ uint32_t strip_entries_renew(strip& kept, const map_line& map) {
     return changed;
 }
 
-// The strip kept for line LY (the background's or the window's) for this map
-// row, started afresh (with no tile in it) unless it still holds, with the
-// columns whose entries were written since painted again.  One that holds is
-// good up to the serial of now, so until the next VRAM write it is known
-// good without a look at the stamps or the entries.
-strip& strip_for(strip& kept, const map_line& map) {
-    uint32_t shape = strip_shape(map);
-    if (kept.shape == shape && kept.palettes == tile_palettes_serial &&
-        (kept.vram_serial == vram_write_serial || strip_tiles_newest(map) <= kept.vram_serial)) {
-        if (kept.vram_serial != vram_write_serial) {
-            uint32_t changed = strip_entries_renew(kept, map);
-            if (kept.painted & changed) {
-                line_copy_forget();
-                kept.painted &= ~changed;
-            }
-            kept.vram_serial = vram_write_serial;
+// The strip for this map line (whose strip_shape is shape), started afresh
+// (with no tile in it) unless it still holds, with the columns whose entries
+// were written since painted again.  One that holds is good up to the serial
+// of now, so until the next VRAM write it is known good without a look at
+// the stamps or the entries.
+template <unsigned width>
+[[gnu::noinline]] strip<width>& strip_renew(strip<width>& kept, const map_line& map, uint32_t shape) {
+    if (kept.shape == shape && kept.palettes == tile_palettes_serial && strip_tiles_newest(map) <= kept.vram_serial) {
+        uint32_t changed = strip_entries_renew(kept.entries, map);
+        if (kept.painted & changed) {
+            kept.painted &= ~changed;
+            kept.version = ++strip_versions;
         }
+        kept.vram_serial = vram_write_serial;
         return kept;
     }
-    line_copy_forget();
     kept.shape = shape;
     kept.painted = 0;
+    kept.version = ++strip_versions;
     kept.palettes = tile_palettes_serial;
     kept.vram_serial = vram_write_serial;
     std::memcpy(kept.entries, map.numbers, 32);
@@ -270,13 +348,28 @@ strip& strip_for(strip& kept, const map_line& map) {
     return kept;
 }
 
+template <unsigned width>
+inline strip<width>& strip_for(strip<width>& kept, const map_line& map, uint32_t shape) {
+    if (kept.shape == shape && kept.palettes == tile_palettes_serial) {
+        if (kept.vram_serial == vram_write_serial) return kept;
+        if (strip_tiles_newest(map) <= kept.vram_serial && map_row_newest(map) <= kept.vram_serial) {
+            kept.vram_serial = vram_write_serial;
+            return kept;
+        }
+    }
+    return strip_renew(kept, map, shape);
+}
+
 // Paints into the strip the tiles of the map columns in `wanted` that it does
-// not hold yet.
-template <bool uniform>
-void strip_paint(strip& into, const map_line& map, uint8_t attributes, uint32_t wanted) {
+// not hold yet, each from its decoded row: bank, flips and palette are
+// settled per tile.  A background strip's tiles 0 and 1 are copied again
+// after its end.
+template <bool uniform, unsigned width>
+void strip_paint(strip<width>& into, const map_line& map, uint8_t attributes, uint32_t missing) {
     const uint8_t* rows = tile_rows(map, attributes);
     const opaque_palette* palette = &map.own[attributes & 7];
-    for (uint32_t missing = wanted & ~into.painted; missing != 0; missing &= missing - 1) {
+    into.painted |= missing;
+    for (; missing != 0; missing &= missing - 1) {
         unsigned column = static_cast<unsigned>(std::countr_zero(missing));
         if (!uniform) {
             attributes = map.attributes[column];
@@ -285,65 +378,84 @@ void strip_paint(strip& into, const map_line& map, uint8_t attributes, uint32_t 
         }
         uint16_t row = decode_row(tile_row_bytes(map, rows, column), attributes & ATTR_X_FLIP);
         paint_opaque_on_screen(into.pixels, static_cast<int>(column * 8), row, *palette);
+        if constexpr (width > 256)
+            if (column < 2) paint_opaque_on_screen(into.pixels, static_cast<int>(256 + column * 8), row, *palette);
     }
-    into.painted |= wanted;
+}
+
+template <unsigned width>
+void strip_paint_wanted(strip<width>& into, const map_line& map, uint32_t wanted) {
+    uint32_t missing = wanted & ~into.painted;
+    if (!missing) return;
+    if (map.uniform) strip_paint<true>(into, map, map.attributes[0], missing);
+    else strip_paint<false>(into, map, map.attributes[0], missing);
+}
+
+// n pixels of a background strip from pixel `from` on, wrapping at 256: one
+// run where the copy of tiles 0 and 1 after the end reaches far enough,
+// else two.
+void strip_pixels_copy(uint16_t* to, const uint16_t* pixels, unsigned from, unsigned n) {
+    constexpr unsigned held = 256 + 16;
+    unsigned first = std::min(n, held - from);
+    std::memcpy(to, pixels + from, first * sizeof *to);
+    if (first < n) std::memcpy(to + first, pixels + (from + first - 256), (n - first) * sizeof *to);
 }
 
 // Columns 0..end-1 of the line as the background's map row shows them, a
-// copy out of the line's strip: screen column x shows the strip's pixel
-// SCX + x, wrapping at its end.
+// copy out of its strip: screen column x shows the strip's pixel SCX + x,
+// wrapping at its end.
 void strip_copy(const map_line& map, uint16_t* line, int end) {
+    uint32_t shape = strip_shape(map);
     unsigned offset = io_regs[IO_SCX];
+    uint32_t where = offset << 8 | static_cast<unsigned>(end);
+    line_copy& copy = line_copies[ly_counter];
+    // A line that holds a copy of the strip it was last copied from, made
+    // the same way, holds it still while that strip is this map line's and
+    // still good up to now, with the same version (tiles are only ever
+    // added to a strip while its version stands).
+    const background_strip& last = background_strips[copied_strips[ly_counter]];
+    if (copy.where == where && copy.version == last.version && copy.version && last.shape == shape &&
+        last.palettes == tile_palettes_serial && last.vram_serial == vram_write_serial) {
+        background_strip_use(copied_strips[ly_counter]);
+        return;
+    }
     unsigned shown = (offset % 8 + static_cast<unsigned>(end) + 7) / 8;  // at most 21 tiles
     uint32_t wanted = std::rotl((1u << shown) - 1, static_cast<int>(offset / 8));
-    strip& kept = strip_for(strips[ly_counter], map);
-    if (wanted & ~kept.painted) {
-        if (map.uniform) strip_paint<true>(kept, map, map.attributes[0], wanted);
-        else strip_paint<false>(kept, map, map.attributes[0], wanted);
-    }
-    // The strip's pixels in the columns shown stay as they are until it is
-    // started afresh (tiles are only ever added to it), so a line that holds
-    // this very copy holds it still.
-    uint32_t copy_key = 1u << 31 | offset << 8 | static_cast<unsigned>(end);
-    if (line_copies[ly_counter] == copy_key) return;
-    unsigned before_end = std::min(static_cast<unsigned>(end), 256 - offset);
-    std::memcpy(line, kept.pixels + offset, before_end * sizeof *line);
-    if (before_end < static_cast<unsigned>(end))
-        std::memcpy(line + before_end, kept.pixels, (end - before_end) * sizeof *line);
-    line_copies[ly_counter] = copy_key;
+    unsigned at = background_strip_of(map);
+    background_strip& kept = strip_for(background_strip_use(at), map, shape);
+    strip_paint_wanted(kept, map, wanted);
+    copied_strips[ly_counter] = static_cast<uint8_t>(at);
+    if (copy.version == kept.version && copy.where == where) return;
+    strip_pixels_copy(line, kept.pixels, offset, static_cast<unsigned>(end));
+    copy = {kept.version, where};
     // A copy of the window from a start left of this copy's end is painted
     // over.
-    if (window_copies[ly_counter] && static_cast<int>(window_copies[ly_counter] & 0xFF) - 7 < end)
-        window_copies[ly_counter] = 0;
+    line_copy& window = window_copies[ly_counter];
+    if (window.version && static_cast<int>(window.where) - 7 < end) window.version = 0;
 }
 
 // Columns start..159 of the line as the window's map row shows them, a copy
-// out of the line's window strip: screen column x shows the strip's pixel
-// x - start (start is WX - 7, below 0 for WX under 7, whose columns left of
-// the screen are not shown).  Like the background's, a line that holds this
-// very copy is left as it is.
+// out of the window's strip for this line of the window: screen column x
+// shows the strip's pixel x - start (start is WX - 7, below 0 for WX under
+// 7, whose columns left of the screen are not shown).  Like the
+// background's, a line that holds this very copy is left as it is.
 void window_copy(const map_line& map, uint16_t* line, int start) {
     auto first = static_cast<unsigned>(std::max(0, -start));
     auto shown = static_cast<unsigned>(SCREEN_WIDTH - start);  // the window's pixels 0..shown-1 reach the edge
     uint32_t wanted = (1u << ((shown + 7) / 8)) - 1;
-    window_strips_used = true;
-    strip& kept = strip_for(window_strips[ly_counter], map);
-    if (wanted & ~kept.painted) {
-        if (map.uniform) strip_paint<true>(kept, map, map.attributes[0], wanted);
-        else strip_paint<false>(kept, map, map.attributes[0], wanted);
-    }
-    uint32_t copy_key = 1u << 31 | static_cast<unsigned>(start + 7);
-    if (window_copies[ly_counter] == copy_key) return;
+    unsigned counted = window_line_counter;
+    window_strip& kept =
+        strip_for(window_strips[counted < SCREEN_HEIGHT ? counted : counted - SCREEN_HEIGHT], map, strip_shape(map));
+    strip_paint_wanted(kept, map, wanted);
+    line_copy& copy = window_copies[ly_counter];
+    auto where = static_cast<uint32_t>(start + 7);
+    if (copy.version == kept.version && copy.where == where) return;
     std::memcpy(line + start + first, kept.pixels + first, (shown - first) * sizeof *line);
-    window_copies[ly_counter] = copy_key;
+    copy = {kept.version, where};
 }
 
-void strips_forget() {
-    for (strip& kept : strips) kept.shape = 0;
-    if (!window_strips_used) return;
-    for (strip& kept : window_strips) kept.shape = 0;
-    window_strips_used = false;
-}
+// Every strip started afresh when next used.
+void strips_forget() { ++tile_palettes_serial; }
 
 // Whether a uniform row has no tile in the pass.
 inline bool uniform_outside(const map_line& map, tile_pass pass) {
@@ -391,7 +503,8 @@ void line_fill() {
         if (window_start < SCREEN_WIDTH) {
             // The window paints from its start on, over a copy that reached
             // further right.
-            if (static_cast<int>(line_copies[ly_counter] & 0xFF) > window_start) line_copies[ly_counter] = 0;
+            line_copy& copy = line_copies[ly_counter];
+            if (copy.version && static_cast<int>(copy.where & 0xFF) > window_start) copy.version = 0;
             window_copy(*state.layer_window, line, window_start);
         }
     }
@@ -410,8 +523,12 @@ void render_tiles_clear() {
     dmg_opaque_decodes = 0;
     std::fill(cgb_bg_source, cgb_bg_source + 32, 0);
     std::fill(cgb_obj_source, cgb_obj_source + 32, 0);
-    ++tile_palettes_serial;
     strips_forget();
+    std::memset(background_index, 0, sizeof background_index);
+    for (background_strip& kept : background_strips) kept.used = kept.key = 0;
+    background_uses = SCREEN_HEIGHT;
+    background_clock = 0;
+    std::memset(copied_strips, 0, sizeof copied_strips);
     line_copies_forget_all();
 }
 
@@ -422,6 +539,6 @@ void render_forget_kept() {
 }
 
 void line_copies_forget_all() {
-    std::fill(line_copies, line_copies + SCREEN_HEIGHT, 0u);
-    std::fill(window_copies, window_copies + SCREEN_HEIGHT, 0u);
+    std::fill(line_copies, line_copies + SCREEN_HEIGHT, line_copy{});
+    std::fill(window_copies, window_copies + SCREEN_HEIGHT, line_copy{});
 }

@@ -211,18 +211,22 @@ inline void line_end() {
     current_line = {0, SCREEN_WIDTH, 0, true};
 }
 // The copy of its background strip that each line of the frame buffer
-// holds, as strip_copy made it (a key of SCX and the columns copied),
-// with nothing painted over it since; 0 where none is known.  A line drawn
-// again from the same strip the same way is then left as it is.  Whatever
-// else writes a line forgets its copy: the sprites, the tile passes, a clear
-// with one colour, a strip started afresh, and a frame written whole.
-// The window's columns have their own copy, from the window's strip, with
-// a key of its start (WX); whatever forgets the line's copy forgets both.
-extern uint32_t line_copies[SCREEN_HEIGHT];
-extern uint32_t window_copies[SCREEN_HEIGHT];
+// holds, as strip_copy made it (the strip's version, SCX and the columns
+// copied), with nothing painted over it since; version 0 where none is
+// known.  A line drawn again from the same strip the same way is then left
+// as it is.  Whatever else writes a line forgets its copy: the sprites, the
+// tile passes, a clear with one colour, and a frame written whole.  The
+// window's columns have their own copy, from the window's strip, with its
+// start (WX); whatever forgets the line's copy forgets both.
+struct line_copy {
+    uint32_t version;
+    uint32_t where;  // background: SCX << 8 | the columns copied; window: WX
+};
+extern line_copy line_copies[SCREEN_HEIGHT];
+extern line_copy window_copies[SCREEN_HEIGHT];
 inline void line_copy_forget() {
-    line_copies[ly_counter] = 0;
-    window_copies[ly_counter] = 0;
+    line_copies[ly_counter].version = 0;
+    window_copies[ly_counter].version = 0;
 }
 void line_copies_forget_all();
 

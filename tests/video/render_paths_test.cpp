@@ -404,6 +404,16 @@ struct random_scene {
         io_regs[IO_WX] = static_cast<uint8_t>(chance(80) ? below(175) : byte());
         io_regs[IO_WY] = static_cast<uint8_t>(chance(80) ? below(150) : byte());
     }
+    // A whole scene in colour mode or not: VRAM, the sprites (or none), the
+    // palettes and the registers.
+    void set_up(bool colour, bool with_sprites) {
+        if (colour) boot_colour_video();
+        else boot_video(false);
+        vram_contents();
+        if (with_sprites) sprites();
+        palettes();
+        registers();
+    }
     // What a game might change between two lines.
     void between_lines() {
         switch (below(20)) {
@@ -423,12 +433,7 @@ TEST(RandomRenderScenes, DrawAsTheModel) {
     for (unsigned seed = 1; seed <= 48; ++seed) {
         random_scene s(seed);
         bool colour = seed % 2 == 0;
-        if (colour) boot_colour_video();
-        else boot_video(false);
-        s.vram_contents();
-        s.sprites();
-        s.palettes();
-        s.registers();
+        s.set_up(colour, true);
         for (unsigned frame = 0; frame < 2; ++frame)
             for (unsigned ly = 0; ly < SCREEN_HEIGHT; ++ly) {
                 s.between_lines();
@@ -444,11 +449,7 @@ TEST(RandomRenderScenes, DrawAsTheModel) {
 TEST(RandomRenderScenes, PassesOnTheirOwnPaintAsTheModel) {
     for (unsigned seed = 100; seed < 124; ++seed) {
         random_scene s(seed);
-        boot_colour_video();
-        s.vram_contents();
-        s.sprites();
-        s.palettes();
-        s.registers();
+        s.set_up(true, true);
         for (unsigned ly = 0; ly < SCREEN_HEIGHT; ly += 5) {
             at_line(static_cast<uint8_t>(ly));
             render_line_dmg();
@@ -474,6 +475,32 @@ TEST(RandomRenderScenes, PassesOnTheirOwnPaintAsTheModel) {
             for (int x = 0; x < SCREEN_WIDTH; ++x)
                 ASSERT_EQ(frame_buffer[ly * SCREEN_WIDTH + x], expected.pixels[x])
                     << "seed " << seed << " line " << ly << " column " << x << " pass " << ly % 3;
+        }
+    }
+}
+
+// Frames scrolled in Y (and in X) by steps small and large, up and down,
+// with map entries, tile rows, the map and the window's place changed
+// between them: the background strips kept for each map line, taken over
+// from one map line for another as lines scroll into view, draw every frame
+// as the model does.
+TEST(RandomRenderScenes, ScrolledFramesAsTheModel) {
+    constexpr int steps[] = {1, 1, -1, 3, -7, 8, 50, -2, 120, -1, 1, 13};
+    for (unsigned seed = 200; seed < 206; ++seed) {
+        random_scene s(seed);
+        bool colour = seed % 2 == 0;
+        s.set_up(colour, false);
+        io_regs[IO_LCDC] |= 0x81;
+        for (unsigned frame = 0; frame < 40; ++frame) {
+            io_regs[IO_SCY] = static_cast<uint8_t>(io_regs[IO_SCY] + steps[frame % 12]);
+            io_regs[IO_SCX] = static_cast<uint8_t>(io_regs[IO_SCX] + frame % 3);
+            if (frame % 4 == 1) vram_store(s.below(2) * VRAM_BANK_SIZE + MAP_9800 + s.below(0x800), s.byte());
+            if (frame % 5 == 2) vram_store(s.below(2) * VRAM_BANK_SIZE + s.below(0x1800), s.byte());
+            if (frame % 9 == 4) io_regs[IO_LCDC] ^= 0x08;
+            if (frame % 7 == 3) io_regs[IO_WY] = static_cast<uint8_t>(s.below(150));
+            expect_frame_as_model("seed " + std::to_string(seed) + (colour ? " (colour)" : " (monochrome)") +
+                                  ", frame " + std::to_string(frame));
+            if (HasFatalFailure()) return;
         }
     }
 }
