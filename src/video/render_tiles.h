@@ -115,20 +115,19 @@ inline void paint_quads(uint16_t* line, int col, uint64_t left, uint64_t right) 
     std::memcpy(line + col + 4, &right, sizeof right);
 }
 
-inline void paint_quad_masked(uint16_t* at, uint64_t colours, uint64_t mask) {
-    uint64_t pixels;
-    std::memcpy(&pixels, at, sizeof pixels);
-    pixels ^= (pixels ^ colours) & mask;
-    std::memcpy(at, &pixels, sizeof pixels);
-}
-
 inline void paint_opaque_on_screen(uint16_t* line, int col, uint16_t row, const opaque_palette& palette) {
     paint_quads(line, col, palette.quads[row & 0xFF], palette.quads[row >> 8]);
 }
 
+// Both quads are read before either is written, which lets the compiler
+// paint them as one.
 inline void paint_masked_on_screen(uint16_t* line, int col, uint16_t row, const opaque_palette& palette) {
-    paint_quad_masked(line + col, palette.quads[row & 0xFF], quad_masks[row & 0xFF]);
-    paint_quad_masked(line + col + 4, palette.quads[row >> 8], quad_masks[row >> 8]);
+    size_t low = row & 0xFFu, high = row >> 8;
+    uint64_t pixels[2];
+    std::memcpy(pixels, line + col, sizeof pixels);
+    pixels[0] ^= (pixels[0] ^ palette.quads[low]) & quad_masks[low];
+    pixels[1] ^= (pixels[1] ^ palette.quads[high]) & quad_masks[high];
+    std::memcpy(line + col, pixels, sizeof pixels);
 }
 
 // A tile cut by the left edge of the screen or by column edge (at most
