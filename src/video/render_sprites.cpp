@@ -316,7 +316,6 @@ void group_passes(sprite_group& group) {
     group.scanned = scanned;
     group.build = table.build;
     group.fetch_known = 0;
-    line_sprites& found = group.found;
     unsigned count = 0;
     for (uint64_t left_to_do = scanned & table.on_screen; left_to_do; ++count) {
         auto index = static_cast<unsigned>(63 - std::countl_zero(left_to_do));
@@ -340,14 +339,10 @@ void group_passes(sprite_group& group) {
         };
         unsigned at = count;
         if (!colour)
-            for (; at > 0 && group.setups[at - 1].left < setup.left; --at) {
-                found.entries[at] = found.entries[at - 1];
-                group.setups[at] = group.setups[at - 1];
-            }
-        found.entries[at] = static_cast<uint8_t>(index);
+            for (; at > 0 && group.setups[at - 1].left < setup.left; --at) group.setups[at] = group.setups[at - 1];
         group.setups[at] = setup;
     }
-    found.count = static_cast<uint8_t>(count);
+    group.found.count = static_cast<uint8_t>(count);
     group_passes(group);
 }
 

@@ -334,17 +334,17 @@ inline void window_line_done(int window_start) {
 //
 // The console takes for each line the first ten OAM entries, in OAM order,
 // whose rows cross it, whatever their X; the rest are not drawn on that
-// line.  Of those ten, the ones that start on screen are kept here, found
-// once per line and used by both sprite passes, in the order they are
-// painted: the lowest priority first, so that each paints over those of
-// lower priority.  In monochrome mode the smaller X has priority, and at
-// equal X the lower OAM index; in colour mode the lower OAM index.  What
-// the lines scan is worked out from OAM once for as long as OAM's change
-// count (oam_changes) and the sprite height stand, and shared by the
-// line's fetch time and its drawing.
+// line.  Of those ten, the ones that start on screen are found once per
+// line and used by both sprite passes, in the order they are painted: the
+// lowest priority first, so that each paints over those of lower priority.
+// In monochrome mode the smaller X has priority, and at equal X the lower
+// OAM index; in colour mode the lower OAM index.  How many there are, and
+// how many of them are behind the background, is kept here for the
+// renderers.  What the lines scan is worked out from OAM once for as long
+// as OAM's change count (oam_changes) and the sprite height stand, and
+// shared by the line's fetch time and its drawing.
 constexpr unsigned SPRITES_PER_LINE = 10;
 struct line_sprites {
-    uint8_t entries[SPRITES_PER_LINE];
     uint8_t count;
     uint8_t behind;  // how many of them have attribute bit 7 set
 };
