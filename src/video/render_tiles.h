@@ -359,8 +359,8 @@ void sprites_draw(uint8_t priority, uint8_t force);
 // or 8, a bit per entry.
 uint64_t sprites_scanned(bool tall);
 void sprites_clear();
-// The sprite tables and line records are built again when next asked for.
+// The sprite tables and their groups are built again when next asked for.
 void sprites_forget_tables();
 
-// Back to the state at process start: caches, line record, sprite list.
+// Back to the state at process start: caches, sprite tables, sprite list.
 void render_tiles_clear();
