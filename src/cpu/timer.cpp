@@ -165,11 +165,13 @@ void timer_tac_write(uint32_t now, uint8_t value) {
     timer_written();
 }
 
-// A timer that neither counts nor reloads has nothing to count up to now.
+// A timer that neither counts nor reloads has nothing to count up to now,
+// and none of its times is looked at until a register write sets them
+// afresh (count_steps, timer_plan_event): only the counter's base moves.
 void timer_line_end(uint32_t now, uint32_t line_length) {
     if (timer_event_due || tima_reload_state != TIMA_RELOAD_NONE) timer_sync(now);
-    else tima_synced_at = now;
     system_counter_base = static_cast<uint16_t>(system_counter_base + line_length);
+    if (!timer_event_due && tima_reload_state == TIMA_RELOAD_NONE) return;
     tima_synced_at -= line_length;
     tima_reload_at -= line_length;
     timer_event_at -= line_length;
