@@ -61,25 +61,35 @@ struct moving_scene {
     }
 };
 
-// Every line of the frame drawn as the model draws it, and the length of
-// its drawing, first with what the renderer kept, then for each line with
-// nothing kept.
-void expect_frame(const std::string& where) {
-    unsigned kept[SCREEN_HEIGHT];
+// A frame's lines drawn from its top, each timed into extra and, with
+// check, drawn as the model draws it.
+void draw_frame(unsigned (&extra)[SCREEN_HEIGHT], bool check, const std::string& where) {
+    window_line_counter = 0;
     for (unsigned ly = 0; ly < SCREEN_HEIGHT; ++ly) {
         at_line(static_cast<uint8_t>(ly));
-        kept[ly] = render_mode3_extra();
+        extra[ly] = render_mode3_extra();
         model_line expected = model_draw_line();
         render_line_dmg();
-        for (int x = 0; x < SCREEN_WIDTH; ++x)
+        for (int x = 0; check && x < SCREEN_WIDTH; ++x)
             ASSERT_EQ(frame_buffer[ly * SCREEN_WIDTH + x], expected.pixels[x])
                 << where << " line " << ly << " column " << x;
     }
+}
+
+// Every line of the frame drawn as the model draws it, and the length of
+// its drawing, first with what the renderer kept from the frame before,
+// then for each line with nothing kept.  The frame is then drawn once more
+// from nothing kept, so that the next one starts from what a frame leaves.
+void expect_frame(const std::string& where) {
+    unsigned kept[SCREEN_HEIGHT], again[SCREEN_HEIGHT];
+    draw_frame(kept, true, where);
     for (unsigned ly = 0; ly < SCREEN_HEIGHT; ++ly) {
         at_line(static_cast<uint8_t>(ly));
         render_forget_kept();
         ASSERT_EQ(kept[ly], render_mode3_extra()) << where << " line " << ly;
     }
+    render_forget_kept();
+    draw_frame(again, false, where);
 }
 
 TEST(SpritesKeptFromFrameToFrame, DrawAndTimeEachLineAsWorkedOutAfresh) {
@@ -100,9 +110,9 @@ TEST(SpritesKeptFromFrameToFrame, DrawAndTimeEachLineAsWorkedOutAfresh) {
         io_regs[IO_WY] = 72;
         oam_changed();
         for (unsigned frame = 0; frame < 40; ++frame) {
-            window_line_counter = 0;
             expect_frame("seed " + std::to_string(seed) + (colour ? " (colour)" : " (monochrome)") + " frame " +
                          std::to_string(frame));
+            if (::testing::Test::HasFatalFailure()) return;
             s.between_frames();
         }
     }
