@@ -109,14 +109,15 @@ struct sprite_group {
 // it was made from and the entries that differ from the build before: most
 // games move a few of their sprites once a frame, and the groups whose
 // entries stayed as they were carry over.  The lines scan again only when
-// some entry's Y changed.  Lines past the visible ones are never drawn, and
+// some entry's Y changed, and which entries start on screen is worked out
+// again only when some X changed.  Lines past the visible ones are never drawn, and
 // scan no entries.  Each table has groups of its own, since a game may
 // switch the height within a line, between its fetch time and its drawing.
 //
 // Each visible line remembers its group (line_groups).  A line whose group
-// does not hold takes the one of the line above when that holds for it, or
-// else makes one in the slot of its own number: so a slot is only ever
-// taken by the lines from its number down, which start their run there.
+// does not hold makes one in the slot of its own number, which the lines
+// below it that scan the same entries take: so a slot is only ever taken
+// by the lines from its number down.
 struct scan_table {
     uint32_t oam_seen;  // OAM's change count it was built at; 0 until built
     bool colour;  // the mode it was built in, which orders the groups
@@ -173,13 +174,15 @@ constexpr uint64_t byte_bits(unsigned k) {
 constexpr uint64_t FIRST_OF_TWO = byte_bits(0) | byte_bits(1) | byte_bits(2) | byte_bits(3);
 
 // The entries whose four bytes differ from the table's copy of OAM, and
-// those whose Y differs, as a bit per entry: two entries at a time.
+// those whose Y differs and whose X differs, as a bit per entry: two
+// entries at a time.
 struct entry_changes {
     uint64_t any;
     uint64_t y;
+    uint64_t x;
 };
 entry_changes entries_changed(const scan_table& table) {
-    entry_changes changes = {0, 0};
+    entry_changes changes = {0, 0, 0};
     for (unsigned pair = 0; pair < 20; ++pair) {
         uint64_t seen, now;
         std::memcpy(&seen, table.oam_copy + 8 * pair, sizeof seen);
@@ -189,6 +192,7 @@ entry_changes entries_changed(const scan_table& table) {
         unsigned first = 2 * pair;
         changes.any |= uint64_t{(differ & FIRST_OF_TWO) != 0} << first | uint64_t{(differ & ~FIRST_OF_TWO) != 0} << (first + 1);
         changes.y |= uint64_t{(differ & byte_bits(0)) != 0} << first | uint64_t{(differ & byte_bits(4)) != 0} << (first + 1);
+        changes.x |= uint64_t{(differ & byte_bits(1)) != 0} << first | uint64_t{(differ & byte_bits(5)) != 0} << (first + 1);
     }
     return changes;
 }
@@ -198,7 +202,7 @@ entry_changes entries_changed(const scan_table& table) {
     bool colour = cart_colour_mode();
     bool built = table.oam_seen != 0 && table.colour == colour;
     table.oam_seen = oam_changes;
-    entry_changes changes = {~uint64_t{0}, ~uint64_t{0}};
+    entry_changes changes = {~uint64_t{0}, ~uint64_t{0}, ~uint64_t{0}};
     if (built) {
         changes = entries_changed(table);
         if (!changes.any) return;
@@ -209,7 +213,7 @@ entry_changes entries_changed(const scan_table& table) {
     table.height = tall ? 16 : 8;
     table.build = ++scan_builds;
     std::memcpy(table.oam_copy, oam, sizeof table.oam_copy);
-    table.on_screen = entries_on_screen();
+    if (changes.x) table.on_screen = entries_on_screen();
     if (changes.y) scan_lines(table);
 }
 
@@ -264,26 +268,29 @@ unsigned group_fetch_cycles(sprite_group& group, int window_start) {
 void group_passes(sprite_group& group) {
     unsigned count = group.found.count;
     unsigned behind = 0;
-    int left[3] = {SCREEN_WIDTH, SCREEN_WIDTH, SCREEN_WIDTH}, right[3] = {0, 0, 0};
+    int front_left = SCREEN_WIDTH, front_right = 0, behind_left = SCREEN_WIDTH, behind_right = 0;
     for (unsigned i = 0; i < count; ++i) {
         const sprite_setup& setup = group.setups[i];
         behind |= unsigned{setup.behind} << i;
-        for (unsigned pass : {setup.behind ? unsigned{PASS_BEHIND} : unsigned{PASS_FRONT}, unsigned{PASS_ALL}}) {
-            left[pass] = std::min<int>(left[pass], setup.left);
-            right[pass] = std::max<int>(right[pass], setup.left + 8);
-        }
+        int& left = setup.behind ? behind_left : front_left;
+        int& right = setup.behind ? behind_right : front_right;
+        left = std::min<int>(left, setup.left);
+        right = std::max<int>(right, setup.left + 8);
     }
-    for (unsigned pass = PASS_FRONT; pass <= PASS_ALL; ++pass)
-        group.spans[pass] = {static_cast<uint8_t>(std::max(left[pass], 0)),
-                             static_cast<uint8_t>(std::min(right[pass], SCREEN_WIDTH))};
+    auto span = [](int left, int right) {
+        return painted_span{static_cast<uint8_t>(std::max(left, 0)), static_cast<uint8_t>(std::min(right, SCREEN_WIDTH))};
+    };
+    group.spans[PASS_FRONT] = span(front_left, front_right);
+    group.spans[PASS_BEHIND] = span(behind_left, behind_right);
+    group.spans[PASS_ALL] = span(std::min(front_left, behind_left), std::max(front_right, behind_right));
     unsigned every = (1u << count) - 1;
     group.drawn[PASS_FRONT] = static_cast<uint16_t>(every & ~behind);
     group.drawn[PASS_BEHIND] = static_cast<uint16_t>(behind);
     group.drawn[PASS_ALL] = static_cast<uint16_t>(every);
     group.found.behind = static_cast<uint8_t>(std::popcount(behind));
     unsigned under = 0;
-    for (unsigned behind_left = behind; behind_left; behind_left &= behind_left - 1) {
-        auto j = static_cast<unsigned>(std::countr_zero(behind_left));
+    for (unsigned behind_to_do = behind; behind_to_do; behind_to_do &= behind_to_do - 1) {
+        auto j = static_cast<unsigned>(std::countr_zero(behind_to_do));
         for (unsigned front = group.drawn[PASS_FRONT] & ((1u << j) - 1); front; front &= front - 1) {
             auto i = static_cast<unsigned>(std::countr_zero(front));
             if (std::abs(group.setups[j].left - group.setups[i].left) < 8) under |= 1u << i;
@@ -297,10 +304,15 @@ void group_passes(sprite_group& group) {
 // lower priority.  In colour mode the lower OAM index has priority, so the
 // entries are taken from the highest index down; in monochrome mode the
 // smaller X, and at equal X the lower OAM index, so each entry so taken
-// goes after those of its X or more.
+// goes after those of its X or more.  Colour mode takes the VRAM bank from
+// attribute bit 3 and the palette from bits 2-0, monochrome mode OBP1 from
+// bit 4; sprites of 16 rows take their top tile with bit 0 of the number
+// clear.
 [[gnu::noinline]] void group_make(sprite_group& group, const scan_table& table, uint64_t scanned) {
     bool colour = table.colour;
     int height = table.height;
+    unsigned tile_mask = height == 16 ? 0xFE : 0xFF;
+    unsigned bank_bit = colour ? ATTR_BANK : 0;
     group.scanned = scanned;
     group.build = table.build;
     group.fetch_known = 0;
@@ -310,14 +322,14 @@ void group_passes(sprite_group& group) {
         auto index = static_cast<unsigned>(63 - std::countl_zero(left_to_do));
         left_to_do ^= uint64_t{1} << index;
         const uint8_t* entry = oam + 4 * index;
-        uint8_t attributes = entry[3];
+        unsigned attributes = entry[3];
         bool y_flip = attributes & ATTR_Y_FLIP;
-        int tile = height == 16 ? entry[2] & 0xFE : entry[2];
-        int bank = colour && (attributes & ATTR_BANK) ? VRAM_BANK_SIZE : 0;
+        static_assert(ATTR_BANK << 10 == VRAM_BANK_SIZE);
+        int tile_at = static_cast<int>((attributes & bank_bit) << 10 | (entry[2] & tile_mask) * 16);
         // Row r of the sprite (r = LY - top) is at 2 r, or flipped at
         // 2 (height - 1 - r), from the tile's first byte.
         int top = sprite_top(entry);
-        int row_zero = bank + tile * 16 + (y_flip ? 2 * (top + height - 1) : -2 * top);
+        int row_zero = tile_at + (y_flip ? 2 * (top + height - 1) : -2 * top);
         sprite_setup setup = {
             static_cast<int16_t>(sprite_left(entry)),
             static_cast<int16_t>(row_zero),
@@ -351,22 +363,20 @@ inline bool group_holds(sprite_group& group, const scan_table& table, uint64_t s
     return true;
 }
 
-// The group of line LY, which scans `scanned` (some entry): its own, the
-// line above's, or one made afresh.
+// The group of line LY, which scans `scanned` (some entry): its own, or one
+// made afresh in the slot of the line's number.  The lines below that scan
+// the same entries are given it too, so that they find it standing: a
+// frame of moving sprites looks for a group once per run of lines.
 sprite_group& line_group(scan_table& table, uint64_t scanned) {
     unsigned line = ly_counter;
-    sprite_group& kept = table.groups[table.line_groups[line]];
-    if (group_holds(kept, table, scanned)) return kept;
-    if (line > 0) {
-        uint8_t above = table.line_groups[line - 1];
-        if (group_holds(table.groups[above], table, scanned)) {
-            table.line_groups[line] = above;
-            return table.groups[above];
-        }
+    unsigned slot = table.line_groups[line];
+    if (!group_holds(table.groups[slot], table, scanned)) {
+        slot = line;
+        group_make(table.groups[slot], table, scanned);
     }
-    table.line_groups[line] = static_cast<uint8_t>(line);
-    group_make(table.groups[line], table, scanned);
-    return table.groups[line];
+    for (unsigned below = line; below < SCREEN_HEIGHT && table.entries_on_line[below] == scanned; ++below)
+        table.line_groups[below] = static_cast<uint8_t>(slot);
+    return table.groups[slot];
 }
 
 // Whether the group remembered for line LY, which scans `scanned`, holds
@@ -428,6 +438,27 @@ inline uint16_t setup_row(const sprite_setup& setup) {
 // A sprite cut by an edge of the screen, which is rarer.
 [[gnu::noinline]] void paint_cut_sprite(uint16_t* line, int left, uint16_t pixels, const opaque_palette& palette) {
     paint_clipped(line, left, pixels, palette, true);
+}
+
+// Paints the sprites in the positions drawn of the group's list on line
+// LY, with (hiding) the pixels of those in front that sprites behind the
+// background with priority over them hide left out.
+template <bool hiding>
+void paint_sprites(const sprite_group& group, unsigned drawn) {
+    uint16_t* line = line_pixels();
+    unsigned line_number = ly_counter;
+    for (; drawn; drawn &= drawn - 1) {
+        auto i = static_cast<unsigned>(std::countr_zero(drawn));
+        const sprite_setup& setup = group.setups[i];
+        uint16_t pixels = decode_row(vram + setup_row_at(setup, line_number), setup.x_flip);
+        if (hiding && (group.under_behind >> i & 1)) pixels &= static_cast<uint16_t>(~hidden_by_behind(group, i));
+        // A row with no pixel to show (a blank row, or one hidden whole)
+        // paints nothing.
+        if (!pixels) continue;
+        const opaque_palette& palette = *object_palettes[setup.palette];
+        if (tile_on_screen(setup.left)) paint_masked_on_screen(line, setup.left, pixels, palette);
+        else paint_cut_sprite(line, setup.left, pixels, palette);
+    }
 }
 
 }  // namespace
@@ -497,21 +528,8 @@ void sprites_draw(uint8_t priority, uint8_t force) {
                                                    : PASS_NONE;
     if (pass == PASS_NONE) return;
     const sprite_group& group = *drawing;
-    unsigned under_behind = pass == PASS_FRONT ? group.under_behind : 0;
-    uint16_t* line = line_pixels();
-    unsigned line_number = ly_counter;
-    for (unsigned drawn = group.drawn[pass]; drawn; drawn &= drawn - 1) {
-        auto i = static_cast<unsigned>(std::countr_zero(drawn));
-        const sprite_setup setup = group.setups[i];
-        uint16_t pixels = decode_row(vram + setup_row_at(setup, line_number), setup.x_flip);
-        if (under_behind >> i & 1) pixels &= static_cast<uint16_t>(~hidden_by_behind(group, i));
-        // A row with no pixel to show (a blank row, or one hidden whole)
-        // paints nothing.
-        if (!pixels) continue;
-        const opaque_palette& palette = *object_palettes[setup.palette];
-        if (tile_on_screen(setup.left)) paint_masked_on_screen(line, setup.left, pixels, palette);
-        else paint_cut_sprite(line, setup.left, pixels, palette);
-    }
+    if (pass == PASS_FRONT && group.under_behind) paint_sprites<true>(group, group.drawn[pass]);
+    else paint_sprites<false>(group, group.drawn[pass]);
     line_mark_painted(group.spans[pass].left, group.spans[pass].right);
 }
 
