@@ -72,23 +72,23 @@ inline uint32_t cpu_wait_step() {
         hdma_state == HDMA_HBLANK)
         return 0;
     uint16_t pc = cpu_regs.PC;
-    if (!page_read_direct[pc >> 12] || !page_read_direct[static_cast<uint16_t>(pc + 2) >> 12]) return 0;
-    uint8_t opcode = bus_read8(pc);
-    if (opcode == 0x18 && bus_read8(static_cast<uint16_t>(pc + 1)) == 0xFE) return 12;
-    if (opcode == 0xC3 && bus_read8(static_cast<uint16_t>(pc + 1)) == (pc & 0xFF) &&
-        bus_read8(static_cast<uint16_t>(pc + 2)) == pc >> 8)
-        return 16;
+    uintptr_t first = page_read_direct[pc >> 12];
+    uintptr_t last = page_read_direct[static_cast<uint16_t>(pc + 2) >> 12];
+    if (!first || !last) return 0;
+    auto byte_at = [=](unsigned k) {
+        auto at = static_cast<uint16_t>(pc + k);
+        return *reinterpret_cast<const uint8_t*>((at >> 12 == pc >> 12 ? first : page_read_direct[at >> 12]) + at);
+    };
+    uint8_t opcode = byte_at(0);
+    if (opcode == 0x18 && byte_at(1) == 0xFE) return 12;
+    if (opcode == 0xC3 && byte_at(1) == (pc & 0xFF) && byte_at(2) == pc >> 8) return 16;
     return 0;
 }
-// The end of the wait's first step that ends at or after target, for a
-// wait from `now` (cpu_wait_end: from the counter).
-inline uint32_t cpu_wait_end_from(uint32_t now, uint32_t target, uint32_t step) {
-    if (cycle_reached(now, target)) return now;
-    if (step == 4) return now + ((target - now + 3) & ~3u);
-    return now + (target - now + step - 1) / step * step;
-}
+// The end of the wait's first step that ends at or after target.
 inline uint32_t cpu_wait_end(uint32_t target, uint32_t step) {
-    return cpu_wait_end_from(cpu_regs.cycle_counter, target, step);
+    if (step == 4) return cpu_sleep_end(target);
+    uint32_t now = cpu_regs.cycle_counter;
+    return cycle_reached(now, target) ? now : now + (target - now + step - 1) / step * step;
 }
 // Whether nothing reaches the waiting CPU by `end`, the end of a step: no
 // request enabled in IE, no press noted, no device's event.

@@ -60,11 +60,14 @@ namespace {
 // The line is over: the OAM DMA copies the bytes due by its end, the VRAM
 // DMA's times move back with the counter as the devices' do, and the frame
 // is whole or not.
-inline bool line_end(uint32_t boundary) {
-    oam_dma_line_ended(boundary);
+inline bool line_end_without_copy(uint32_t boundary) {
     vram_dma_line_ended(boundary);
     cpu_line_end(boundary);
     return lcd_line_ended(boundary);
+}
+inline bool line_end(uint32_t boundary) {
+    oam_dma_line_ended(boundary);
+    return line_end_without_copy(boundary);
 }
 
 [[gnu::noinline]] bool scanline_run_plainly() {
@@ -86,9 +89,10 @@ inline bool line_end(uint32_t boundary) {
 // A halted CPU goes on sleeping through the next line, one of the quiet
 // lines after a quiet line (lcd_quiet_lines_ahead), from the M-cycle it
 // stands in at the line's start, which is the same on every such line: no
-// request enabled in IE, no press, and no timer or serial event to come.
+// request enabled in IE, no press, no timer or serial event to come, and
+// no OAM DMA copy running.
 inline bool cpu_sleeps_on() {
-    return cpu_regs.halted && cpu_regs.cycle_counter < 4 &&
+    return cpu_regs.halted && cpu_regs.cycle_counter < 4 && !oam_dma_running() &&
            !(joypad_new_presses | cpu_requested_interrupts() | timer_event_due | serial_bits_left);
 }
 
@@ -97,9 +101,11 @@ inline bool cpu_sleeps_on() {
 [[gnu::noinline]] bool scanline_run() {
     if (lcd_quiet_lines_ahead && cpu_sleeps_on()) {
         --lcd_quiet_lines_ahead;
-        cpu_regs.cycle_counter += lcd_line_end_cycle();
+        uint32_t length = lcd_line_end_cycle();
+        cpu_regs.cycle_counter += length;
         lcd_quiet_line_again();
-        return line_end(lcd_line_end_cycle());
+        lcd_quiet_line_again_draw();
+        return line_end_without_copy(length);
     }
     if (plain_schedule) [[unlikely]]
         return scanline_run_plainly();
@@ -107,11 +113,10 @@ inline bool cpu_sleeps_on() {
     // one of its steps, so it ends where one wait to the end would.
     if (lcd_next_line_quiet()) {
         if (uint32_t step = cpu_wait_step()) {
-            uint32_t start = cpu_regs.cycle_counter;
-            uint32_t woken = cpu_wait_end_from(start, lcd_line_end_cycle(), step);
+            uint32_t woken = cpu_wait_end(lcd_line_end_cycle(), step);
             if (cpu_could_wait_to(woken)) {
+                lcd_quiet_line_run(step);
                 cpu_regs.cycle_counter = woken;
-                lcd_quiet_line_run(start, step);
                 if (step == 4) lcd_quiet_lines_plan();
                 return line_end(lcd_line_end_cycle());
             }

@@ -120,14 +120,6 @@ inline void oam_catch_up() {
     if (oam_dma_copied < sizeof oam) oam_dma_catch_up();
 }
 
-// The same at `cycle`, the counter put back as it was.
-[[gnu::noinline]] void oam_catch_up_at(uint32_t cycle) {
-    uint32_t now = cpu_regs.cycle_counter;
-    cpu_regs.cycle_counter = cycle;
-    oam_dma_catch_up();
-    cpu_regs.cycle_counter = now;
-}
-
 // A new frame: the window starts again from its first row and its Y
 // condition is false; the frame after a restart, which was not shown, is
 // over.
@@ -330,24 +322,26 @@ bool lcd_next_line_quiet() {
            (lcd_stat_line || !(stat & STAT_MODE1_SOURCE));
 }
 
-// A quiet line of the picture drawn as at mode 0's start.
-inline void quiet_line_draw(uint32_t start, uint32_t step) {
+// A quiet line of the picture: scanned and drawn as at its start and mode
+// 0's (the OAM scan and the drawing see OAM as an OAM DMA copy running has
+// left it by then, the CPU's counter moved there for it).
+inline void quiet_line_draw(uint32_t step) {
     plan_visible_line(0);
     if (lcd_skip_frame) return;
-    if (oam_dma_running()) [[unlikely]]
-        oam_catch_up_at(cpu_wait_end_from(start, uint32_t{lcd_mode0_at} << speed_shift, step));
+    if (oam_dma_running()) [[unlikely]] {
+        cpu_regs.cycle_counter = cpu_wait_end(uint32_t{lcd_mode0_at} << speed_shift, step);
+        oam_dma_catch_up();
+    }
     render_line_dmg();
 }
 
 // STAT takes the mode and LY=LYC flag the line ends with at once, as
-// nothing reads it in between (the renderers do not).  The CPU's counter
-// stands at the wait's end already: only an OAM DMA copy running looks at
-// it on the way, and is brought up to mode 0's start apart.  An HBlank VRAM
-// DMA copy takes no block here: a halted CPU holds it, and a CPU that runs
-// a jump to itself does not wait so while one is set up (cpu_wait_step).
+// nothing reads it in between (the renderers do not).  An HBlank VRAM DMA
+// copy takes no block here: a halted CPU holds it, and a CPU that runs a
+// jump to itself does not wait so while one is set up (cpu_wait_step).
 // The line's stops are left as they were: with none left before its end
 // nothing looks at them, and the next line plans its own.
-void lcd_quiet_line_run(uint32_t start, uint32_t step) {
+void lcd_quiet_line_run(uint32_t step) {
     render_cut_forget();
     lcd_line_origin = 0;
     lcd_first_line = 0;
@@ -360,7 +354,7 @@ void lcd_quiet_line_run(uint32_t start, uint32_t step) {
         io_regs[IO_STAT] = stat;
         lcd_last_mode = 0;
         lcd_stat_line = 0;
-        quiet_line_draw(start, step);
+        quiet_line_draw(step);
     } else {
         stat |= 1;
         io_regs[IO_STAT] = stat;
@@ -374,7 +368,6 @@ void lcd_quiet_line_run(uint32_t start, uint32_t step) {
 // cut kept for the drawing (none).  The lines that follow it alike end
 // before line 144 or 153, neither of which is quiet, and before the line
 // LYC names when its source counts.
-
 void lcd_quiet_lines_plan() {
     unsigned line = ly_counter;
     unsigned last = line < FIRST_VBLANK_LINE ? FIRST_VBLANK_LINE - 1 : LAST_LINE - 1;
@@ -387,7 +380,12 @@ void lcd_quiet_line_again() {
     uint8_t line = ++ly_counter;
     io_regs[IO_LY] = line;
     set_coincidence(line == io_regs[IO_LYC]);
-    if (line < FIRST_VBLANK_LINE) quiet_line_draw(cpu_regs.cycle_counter - lcd_line_end_cycle(), 4);
+}
+
+void lcd_quiet_line_again_draw() {
+    if (ly_counter >= FIRST_VBLANK_LINE) return;
+    plan_visible_line(0);
+    if (!lcd_skip_frame) render_line_dmg();
 }
 
 // The line's LCD cycles: its CPU cycles at the speed it ends in (a line in

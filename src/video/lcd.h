@@ -91,22 +91,25 @@ void lcd_boundary_event();
 // is off or was switched on in the line before.  Most lines of a game that
 // waits for VBlank are quiet.  The plain schedule has none.
 bool lcd_next_line_quiet();
-// The next line run whole, the CPU's counter already at the end of its
-// wait (which began at `start`, in steps of `step` cycles): the line is
-// drawn as at mode 0's start, and the LCD left as its boundaries would
-// leave it.  The STAT line and IF are as they were, which is what a quiet
-// line's boundaries leave them.
-void lcd_quiet_line_run(uint32_t start, uint32_t step);
+// The next line run whole: the CPU's wait, of steps of `step` cycles, goes
+// on to mode 0's start (cpu_wait_end) where an OAM DMA copy is running, the
+// line is drawn, and the LCD is left as its boundaries would leave it; the
+// scanline loop then takes the wait on to the line's end.  The STAT line
+// and IF are as they were, which is what a quiet line's boundaries leave
+// them.
+void lcd_quiet_line_run(uint32_t step);
 // How many of the lines after a quiet line just run are quiet too, while
 // STAT and LYC stand: lcd_quiet_lines_plan works it out, and anything that
 // could change it (a line run by its boundaries, a write to STAT, LYC or
 // LCDC bit 7, a state put back, a reset) makes it 0.  The scanline loop
-// runs such a line with lcd_quiet_line_again, the CPU halted where it was
-// (in the first M-cycle of the line) and its counter already at the line's
-// end: only LY, the LY=LYC flag and the line's drawing change.
+// runs such a line, the CPU halted where it was (in the first M-cycle of
+// the line) and no OAM DMA copy running, as lcd_quiet_line_again (LY and
+// the LY=LYC flag move on) and lcd_quiet_line_again_draw (a line of the
+// picture drawn), then the line's end.
 extern uint8_t lcd_quiet_lines_ahead;
 void lcd_quiet_lines_plan();
 void lcd_quiet_line_again();
+void lcd_quiet_line_again_draw();
 // The CPU cycle of the next line's end, from the line's start.
 constexpr uint32_t LCD_LINE_CYCLES = 456;
 inline uint32_t lcd_line_end_cycle() { return LCD_LINE_CYCLES << speed_shift; }

@@ -4,8 +4,8 @@
 // the LCD's registers and state, IF, the CPU's counter and registers, the
 // interrupts taken and the line drawn are the same, whatever STAT sources
 // and LYC say, in both modes, with the CPU woken by the LCD's interrupts
-// and by the timer part-way through lines, and with LYC moved between two
-// of the quiet lines to one ahead.
+// and by the timer part-way through lines, with LYC moved between two of
+// the quiet lines to one ahead, and with an OAM DMA copy slept through.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -59,6 +59,12 @@ struct quiet_case {
     // name a line ahead.
     uint8_t lyc_later = NO_LYC_WRITE;
     uint8_t lyc_written_after = 0;
+    // An OAM DMA copy from 0xC000 started between two lines of the second
+    // frame (after line dma_after), which the halted CPU sleeps through:
+    // the next line is scanned and drawn with the bytes copied by then, and
+    // entry 20 of the source, a sprite on that line, lands only after its
+    // mode 0 has begun.
+    uint8_t dma_after = NO_LINE;
 };
 
 void PrintTo(const quiet_case& c, std::ostream* out) { *out << c.name; }
@@ -102,6 +108,10 @@ std::vector<after_line> run(const quiet_case& c, bool plain, unsigned& quiet) {
         const uint8_t copy[] = {0xC0, 0x00, 0x08, 0x00, 0x80 | 31};  // 0xC000 to 0x8800
         for (unsigned i = 0; i < 5; ++i) bus_write8(static_cast<uint16_t>(0xFF51 + i), copy[i]);
     }  // through the bus, which plans the timer's events
+    if (c.dma_after != NO_LINE) {
+        const uint8_t sprite[] = {static_cast<uint8_t>(c.dma_after + 1 + 16 - 3), 60, 1, 0};
+        for (unsigned i = 0; i < 4; ++i) bus_write8(static_cast<uint16_t>(0xC000 + 4 * 20 + i), sprite[i]);
+    }
     io_regs[IO_IF] = 0;
     ie_register = c.ie;
     ime = 1;
@@ -121,6 +131,7 @@ std::vector<after_line> run(const quiet_case& c, bool plain, unsigned& quiet) {
         // shows its own.
         io_regs[IO_IF] &= ie_register;
         if (c.lyc_later != NO_LYC_WRITE && line == 154u + c.lyc_written_after) bus_write8(0xFF45, c.lyc_later);
+        if (line == 154u + c.dma_after) bus_write8(0xFF46, 0xC0);
 
     }
     plain_schedule = 0;
@@ -151,6 +162,8 @@ INSTANTIATE_TEST_SUITE_P(
                       quiet_case{"mode0_source_woken", false, 0x08, NO_LINE, INT_STAT, 0},
                       quiet_case{"mode1_source", false, 0x10, NO_LINE, 0, 0},
                       quiet_case{"mode1_and_lyc_148", true, 0x50, 148, 0, 0},
+                      quiet_case{"oam_dma_slept_through", false, 0x00, NO_LINE, 0, 0, WAIT_HALT, false, NO_LYC_WRITE, 0, 30},
+                      quiet_case{"oam_dma_slept_through_colour", true, 0x00, NO_LINE, 0, 0, WAIT_HALT, false, NO_LYC_WRITE, 0, 30},
                       quiet_case{"lyc_moved_ahead", false, 0x40, 10, 0, 0, WAIT_HALT, false, 60, 40},
                       quiet_case{"lyc_moved_ahead_in_vblank", true, 0x40, 10, 0, 0, WAIT_HALT, false, 150, 146},
                       quiet_case{"mode2_source", false, 0x20, NO_LINE, 0, 0},
