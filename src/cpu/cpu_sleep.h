@@ -68,9 +68,7 @@ inline bool cpu_sleeps_through(uint32_t target) {
 inline uint32_t cpu_wait_step() {
     if (cpu_regs.stopped || cpu_dead) return 0;
     if (cpu_regs.halted) return 4;
-    if (cpu_regs.halt_bug || ei_pending || trace_countdown > 0 || oam_dma_running() || vram_dma_holds_cpu() ||
-        hdma_state == HDMA_HBLANK)
-        return 0;
+    // The instruction first: a running CPU is most often at some other.
     uint16_t pc = cpu_regs.PC;
     uintptr_t first = page_read_direct[pc >> 12];
     uintptr_t last = page_read_direct[static_cast<uint16_t>(pc + 2) >> 12];
@@ -80,9 +78,13 @@ inline uint32_t cpu_wait_step() {
         return *reinterpret_cast<const uint8_t*>((at >> 12 == pc >> 12 ? first : page_read_direct[at >> 12]) + at);
     };
     uint8_t opcode = byte_at(0);
-    if (opcode == 0x18 && byte_at(1) == 0xFE) return 12;
-    if (opcode == 0xC3 && byte_at(1) == (pc & 0xFF) && byte_at(2) == pc >> 8) return 16;
-    return 0;
+    uint32_t step = 0;
+    if (opcode == 0x18 && byte_at(1) == 0xFE) step = 12;
+    else if (opcode == 0xC3 && byte_at(1) == (pc & 0xFF) && byte_at(2) == pc >> 8) step = 16;
+    if (!step || cpu_regs.halt_bug || ei_pending || trace_countdown > 0 || oam_dma_running() ||
+        vram_dma_holds_cpu() || hdma_state == HDMA_HBLANK)
+        return 0;
+    return step;
 }
 // The end of the wait's first step that ends at or after target.
 inline uint32_t cpu_wait_end(uint32_t target, uint32_t step) {

@@ -379,7 +379,8 @@ void lcd_quiet_lines_plan() {
 void lcd_quiet_line_again() {
     uint8_t line = ++ly_counter;
     io_regs[IO_LY] = line;
-    set_coincidence(line == io_regs[IO_LYC]);
+    bool match = line == io_regs[IO_LYC];
+    if (match || (io_regs[IO_STAT] & STAT_COINCIDENCE)) set_coincidence(match);
 }
 
 void lcd_quiet_line_again_draw() {

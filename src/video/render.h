@@ -47,6 +47,6 @@ void render_frame_replaced();
 void render_clear_state();
 // Drops everything the renderers keep from one line to the next (the
 // background strips, the lines' copies of them, the sprite tables and
-// line records), so that what they draw next is worked out afresh: the
+// their groups), so that what they draw next is worked out afresh: the
 // plain schedule calls it before each change of the LCD.
 void render_forget_kept();

@@ -316,7 +316,6 @@ void group_passes(sprite_group& group) {
     group.scanned = scanned;
     group.build = table.build;
     group.fetch_known = 0;
-    line_sprites& found = group.found;
     unsigned count = 0;
     for (uint64_t left_to_do = scanned & table.on_screen; left_to_do; ++count) {
         auto index = static_cast<unsigned>(63 - std::countl_zero(left_to_do));
@@ -340,14 +339,10 @@ void group_passes(sprite_group& group) {
         };
         unsigned at = count;
         if (!colour)
-            for (; at > 0 && group.setups[at - 1].left < setup.left; --at) {
-                found.entries[at] = found.entries[at - 1];
-                group.setups[at] = group.setups[at - 1];
-            }
-        found.entries[at] = static_cast<uint8_t>(index);
+            for (; at > 0 && group.setups[at - 1].left < setup.left; --at) group.setups[at] = group.setups[at - 1];
         group.setups[at] = setup;
     }
-    found.count = static_cast<uint8_t>(count);
+    group.found.count = static_cast<uint8_t>(count);
     group_passes(group);
 }
 
@@ -397,8 +392,8 @@ inline const sprite_group* line_group_standing(const scan_table& table, uint64_t
 
 // The line's sprites from its group.
 inline void line_sprites_take(const sprite_group& group) {
-    render_sprites_found = group.found;
     drawing = &group;
+    render_sprites_found = group.found;
 }
 
 // The same for a line whose group or table must first be brought up to
@@ -435,11 +430,6 @@ inline uint16_t setup_row(const sprite_setup& setup) {
     return static_cast<uint16_t>(hidden);
 }
 
-// A sprite cut by an edge of the screen, which is rarer.
-[[gnu::noinline]] void paint_cut_sprite(uint16_t* line, int left, uint16_t pixels, const opaque_palette& palette) {
-    paint_clipped(line, left, pixels, palette, true);
-}
-
 // Paints the sprites in the positions drawn of the group's list on line
 // LY, with (hiding) the pixels of those in front that sprites behind the
 // background with priority over them hide left out.
@@ -456,8 +446,16 @@ void paint_sprites(const sprite_group& group, unsigned drawn) {
         // paints nothing.
         if (!pixels) continue;
         const opaque_palette& palette = *object_palettes[setup.palette];
-        if (tile_on_screen(setup.left)) paint_masked_on_screen(line, setup.left, pixels, palette);
-        else paint_cut_sprite(line, setup.left, pixels, palette);
+        int left = setup.left;
+        if (!tile_on_screen(left)) {
+            // Cut by an edge: the row moved along to the eight columns at
+            // that edge, its pixels off screen dropped and colour 0, which
+            // paints nothing, moved in for them.
+            int edge = left < 0 ? 0 : SCREEN_WIDTH - 8;
+            pixels = static_cast<uint16_t>(left < 0 ? pixels >> (2 * -left) : pixels << (2 * (left - edge)));
+            left = edge;
+        }
+        paint_masked_on_screen(line, left, pixels, palette);
     }
 }
 

@@ -115,20 +115,19 @@ inline void paint_quads(uint16_t* line, int col, uint64_t left, uint64_t right) 
     std::memcpy(line + col + 4, &right, sizeof right);
 }
 
-inline void paint_quad_masked(uint16_t* at, uint64_t colours, uint64_t mask) {
-    uint64_t pixels;
-    std::memcpy(&pixels, at, sizeof pixels);
-    pixels ^= (pixels ^ colours) & mask;
-    std::memcpy(at, &pixels, sizeof pixels);
-}
-
 inline void paint_opaque_on_screen(uint16_t* line, int col, uint16_t row, const opaque_palette& palette) {
     paint_quads(line, col, palette.quads[row & 0xFF], palette.quads[row >> 8]);
 }
 
+// Both quads are read before either is written, which lets the compiler
+// paint them as one.
 inline void paint_masked_on_screen(uint16_t* line, int col, uint16_t row, const opaque_palette& palette) {
-    paint_quad_masked(line + col, palette.quads[row & 0xFF], quad_masks[row & 0xFF]);
-    paint_quad_masked(line + col + 4, palette.quads[row >> 8], quad_masks[row >> 8]);
+    size_t low = row & 0xFFu, high = row >> 8;
+    uint64_t pixels[2];
+    std::memcpy(pixels, line + col, sizeof pixels);
+    pixels[0] ^= (pixels[0] ^ palette.quads[low]) & quad_masks[low];
+    pixels[1] ^= (pixels[1] ^ palette.quads[high]) & quad_masks[high];
+    std::memcpy(line + col, pixels, sizeof pixels);
 }
 
 // A tile cut by the left edge of the screen or by column edge (at most
@@ -335,17 +334,17 @@ inline void window_line_done(int window_start) {
 //
 // The console takes for each line the first ten OAM entries, in OAM order,
 // whose rows cross it, whatever their X; the rest are not drawn on that
-// line.  Of those ten, the ones that start on screen are kept here, found
-// once per line and used by both sprite passes, in the order they are
-// painted: the lowest priority first, so that each paints over those of
-// lower priority.  In monochrome mode the smaller X has priority, and at
-// equal X the lower OAM index; in colour mode the lower OAM index.  What
-// the lines scan is worked out from OAM once for as long as OAM's change
-// count (oam_changes) and the sprite height stand, and shared by the
-// line's fetch time and its drawing.
+// line.  Of those ten, the ones that start on screen are found once per
+// line and used by both sprite passes, in the order they are painted: the
+// lowest priority first, so that each paints over those of lower priority.
+// In monochrome mode the smaller X has priority, and at equal X the lower
+// OAM index; in colour mode the lower OAM index.  How many there are, and
+// how many of them are behind the background, is kept here for the
+// renderers.  What the lines scan is worked out from OAM once for as long
+// as OAM's change count (oam_changes) and the sprite height stand, and
+// shared by the line's fetch time and its drawing.
 constexpr unsigned SPRITES_PER_LINE = 10;
 struct line_sprites {
-    uint8_t entries[SPRITES_PER_LINE];
     uint8_t count;
     uint8_t behind;  // how many of them have attribute bit 7 set
 };
@@ -360,8 +359,8 @@ void sprites_draw(uint8_t priority, uint8_t force);
 // or 8, a bit per entry.
 uint64_t sprites_scanned(bool tall);
 void sprites_clear();
-// The sprite tables and line records are built again when next asked for.
+// The sprite tables and their groups are built again when next asked for.
 void sprites_forget_tables();
 
-// Back to the state at process start: caches, line record, sprite list.
+// Back to the state at process start: caches, sprite tables, sprite list.
 void render_tiles_clear();
