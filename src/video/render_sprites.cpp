@@ -110,9 +110,10 @@ struct sprite_group {
 // games move a few of their sprites once a frame, and the groups whose
 // entries stayed as they were carry over.  The lines scan again only when
 // some entry's Y changed, and which entries start on screen is worked out
-// again only when some X changed.  Lines past the visible ones are never drawn, and
-// scan no entries.  Each table has groups of its own, since a game may
-// switch the height within a line, between its fetch time and its drawing.
+// again only when some X changed.  Lines past the visible ones are never
+// drawn, and scan no entries.  Each table has groups of its own, since a
+// game may switch the height within a line, between its fetch time and its
+// drawing.
 //
 // Each visible line remembers its group (line_groups).  A line whose group
 // does not hold makes one in the slot of its own number, which the lines
@@ -172,6 +173,11 @@ constexpr uint64_t byte_bits(unsigned k) {
     return uint64_t{0xFF} << 8 * (std::endian::native == std::endian::little ? k : 7 - k);
 }
 constexpr uint64_t FIRST_OF_TWO = byte_bits(0) | byte_bits(1) | byte_bits(2) | byte_bits(3);
+// Bit 0 when the first entry of the two differs in the bits given for it,
+// bit 1 when the second does.
+inline uint64_t pair_bits(uint64_t differ, uint64_t first, uint64_t second) {
+    return uint64_t{(differ & first) != 0} | uint64_t{(differ & second) != 0} << 1;
+}
 
 // The entries whose four bytes differ from the table's copy of OAM, and
 // those whose Y differs and whose X differs, as a bit per entry: two
@@ -190,9 +196,9 @@ entry_changes entries_changed(const scan_table& table) {
         uint64_t differ = seen ^ now;
         if (!differ) continue;
         unsigned first = 2 * pair;
-        changes.any |= uint64_t{(differ & FIRST_OF_TWO) != 0} << first | uint64_t{(differ & ~FIRST_OF_TWO) != 0} << (first + 1);
-        changes.y |= uint64_t{(differ & byte_bits(0)) != 0} << first | uint64_t{(differ & byte_bits(4)) != 0} << (first + 1);
-        changes.x |= uint64_t{(differ & byte_bits(1)) != 0} << first | uint64_t{(differ & byte_bits(5)) != 0} << (first + 1);
+        changes.any |= pair_bits(differ, FIRST_OF_TWO, ~FIRST_OF_TWO) << first;
+        changes.y |= pair_bits(differ, byte_bits(0), byte_bits(4)) << first;
+        changes.x |= pair_bits(differ, byte_bits(1), byte_bits(5)) << first;
     }
     return changes;
 }
@@ -278,7 +284,8 @@ void group_passes(sprite_group& group) {
         right = std::max<int>(right, setup.left + 8);
     }
     auto span = [](int left, int right) {
-        return painted_span{static_cast<uint8_t>(std::max(left, 0)), static_cast<uint8_t>(std::min(right, SCREEN_WIDTH))};
+        return painted_span{static_cast<uint8_t>(std::max(left, 0)),
+                            static_cast<uint8_t>(std::min(right, SCREEN_WIDTH))};
     };
     group.spans[PASS_FRONT] = span(front_left, front_right);
     group.spans[PASS_BEHIND] = span(behind_left, behind_right);

@@ -198,8 +198,6 @@ static_assert(BACKGROUND_STRIPS <= 256);
 // SCREEN_HEIGHT of them is likely to be used again in the next frame.
 uint32_t background_uses = SCREEN_HEIGHT;
 unsigned background_clock;  // where the search for a strip to take over goes on
-// The background strip each line's copy (line_copies) was made from.
-uint8_t copied_strips[SCREEN_HEIGHT];
 
 // The window's map lines, one strip for each line of the window's own line
 // counter: it holds the window's map row from its column 0 at pixel 0, the
@@ -409,22 +407,13 @@ void strip_copy(const map_line& map, uint16_t* line, int end) {
     unsigned offset = io_regs[IO_SCX];
     uint32_t where = offset << 8 | static_cast<unsigned>(end);
     line_copy& copy = line_copies[ly_counter];
-    // A line that holds a copy of the strip it was last copied from, made
-    // the same way, holds it still while that strip is this map line's and
-    // still good up to now, with the same version (tiles are only ever
-    // added to a strip while its version stands).
-    const background_strip& last = background_strips[copied_strips[ly_counter]];
-    if (copy.where == where && copy.version == last.version && copy.version && last.shape == shape &&
-        last.palettes == tile_palettes_serial && last.vram_serial == vram_write_serial) {
-        background_strip_use(copied_strips[ly_counter]);
-        return;
-    }
     unsigned shown = (offset % 8 + static_cast<unsigned>(end) + 7) / 8;  // at most 21 tiles
     uint32_t wanted = std::rotl((1u << shown) - 1, static_cast<int>(offset / 8));
-    unsigned at = background_strip_of(map);
-    background_strip& kept = strip_for(background_strip_use(at), map, shape);
+    background_strip& kept = strip_for(background_strip_use(background_strip_of(map)), map, shape);
     strip_paint_wanted(kept, map, wanted);
-    copied_strips[ly_counter] = static_cast<uint8_t>(at);
+    // The strip's pixels in the columns shown stay as they are while its
+    // version stands (tiles are only ever added to it), so a line that holds
+    // this very copy holds it still.
     if (copy.version == kept.version && copy.where == where) return;
     strip_pixels_copy(line, kept.pixels, offset, static_cast<unsigned>(end));
     copy = {kept.version, where};
@@ -452,6 +441,37 @@ void window_copy(const map_line& map, uint16_t* line, int start) {
     if (copy.version == kept.version && copy.where == where) return;
     std::memcpy(line + start + first, kept.pixels + first, (shown - first) * sizeof *line);
     copy = {kept.version, where};
+}
+
+// ---- Lines left as they are ----------------------------------------------
+//
+// A line filled from the same registers as when it was last filled (SCY,
+// SCX, the maps and tile area of LCDC, the window's start and line), whose
+// copies nothing has painted over since, still holds its fill while the
+// tile palettes and the VRAM its map lines are made from stand: then not
+// even its strips are looked at.
+struct line_fill_record {
+    uint32_t registers;    // SCY, SCX, LCDC bits 6, 4 and 3
+    uint32_t window;       // the window's start + 7 and its line counter
+    uint64_t palettes;     // tile_palettes_serial then
+    uint64_t vram_serial;  // vram_write_serial when it was last found good
+};
+line_fill_record fill_records[SCREEN_HEIGHT];
+
+// Whether line LY, whose record says what it was last filled from, holds
+// what filling it now from `background` and `window` would give.
+bool line_fill_holds(line_fill_record& record, const map_line& background, const map_line& window,
+                     int window_start) {
+    bool background_shown = window_start > 0, window_shown = window_start < SCREEN_WIDTH;
+    if ((background_shown && !line_copies[ly_counter].version) || (window_shown && !window_copies[ly_counter].version))
+        return false;
+    if (record.vram_serial == vram_write_serial) return true;
+    if (strip_tiles_newest(background_shown ? background : window) > record.vram_serial ||
+        (background_shown && map_row_newest(background) > record.vram_serial) ||
+        (window_shown && map_row_newest(window) > record.vram_serial))
+        return false;
+    record.vram_serial = vram_write_serial;
+    return true;
 }
 
 // Every strip started afresh when next used.
@@ -499,6 +519,14 @@ void line_fill() {
         std::fill(line, line + SCREEN_WIDTH, state.clear_colour);
     } else {
         int window_start = state.layer_window_start;
+        uint32_t registers = io_regs[IO_SCY] | io_regs[IO_SCX] << 8 | (io_regs[IO_LCDC] & 0x58) << 16;
+        uint32_t window = static_cast<uint32_t>(window_start + 7) | window_line_counter << 8;
+        line_fill_record& record = fill_records[ly_counter];
+        if (record.registers == registers && record.window == window && record.palettes == tile_palettes_serial &&
+            line_fill_holds(record, *state.layer_background, *state.layer_window, window_start)) {
+            current_line.cleared = true;
+            return;
+        }
         if (window_start > 0) strip_copy(*state.layer_background, line, std::min(window_start, SCREEN_WIDTH));
         if (window_start < SCREEN_WIDTH) {
             // The window paints from its start on, over a copy that reached
@@ -507,6 +535,7 @@ void line_fill() {
             if (copy.version && static_cast<int>(copy.where & 0xFF) > window_start) copy.version = 0;
             window_copy(*state.layer_window, line, window_start);
         }
+        record = {registers, window, tile_palettes_serial, vram_write_serial};
     }
     current_line.cleared = true;
 }
@@ -528,7 +557,6 @@ void render_tiles_clear() {
     for (background_strip& kept : background_strips) kept.used = kept.key = 0;
     background_uses = SCREEN_HEIGHT;
     background_clock = 0;
-    std::memset(copied_strips, 0, sizeof copied_strips);
     line_copies_forget_all();
 }
 

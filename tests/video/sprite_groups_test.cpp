@@ -23,6 +23,8 @@ struct moving_scene {
     explicit moving_scene(unsigned seed) : random(seed) {}
     unsigned below(unsigned n) { return static_cast<unsigned>(random() % n); }
     uint8_t byte() { return static_cast<uint8_t>(random()); }
+    // A pixel either way.
+    uint8_t nudged(uint8_t value) { return static_cast<uint8_t>(value + (below(2) ? 1 : 255)); }
 
     void tiles() {
         for (unsigned bank = 0; bank < 2; ++bank)
@@ -40,16 +42,17 @@ struct moving_scene {
         switch (below(8)) {
         case 0:  // every sprite a pixel sideways
         case 1:
-            for (unsigned entry = 0; entry < 40; ++entry) oam[4 * entry + 1] = static_cast<uint8_t>(oam[4 * entry + 1] + (below(2) ? 1 : 255));
+            for (unsigned entry = 0; entry < 40; ++entry) oam[4 * entry + 1] = nudged(oam[4 * entry + 1]);
             break;
         case 2:  // some a pixel up or down
-            for (unsigned entry = below(40); entry < 40; entry += 1 + below(6))
-                oam[4 * entry] = static_cast<uint8_t>(oam[4 * entry] + (below(2) ? 1 : 255));
+            for (unsigned entry = below(40); entry < 40; entry += 1 + below(6)) oam[4 * entry] = nudged(oam[4 * entry]);
             break;
         case 3:  // one off screen at X = 0 or X = 168, or back on
             oam[4 * below(40) + 1] = below(3) == 0 ? 0 : below(2) ? 168 : static_cast<uint8_t>(8 + below(160));
             break;
-        case 4: oam[4 * below(40) + 3] ^= static_cast<uint8_t>(1u << (3 + below(5))); break;  // bank, palettes, flips, priority
+        case 4:  // the bank, OBP1, a flip or the priority
+            oam[4 * below(40) + 3] ^= static_cast<uint8_t>(1u << (3 + below(5)));
+            break;
         case 5: oam[4 * below(40) + 2] = byte(); break;
         case 6: io_regs[IO_LCDC] ^= 0x04; break;  // the other height
         default: io_regs[IO_SCX] = byte(); break;
@@ -58,24 +61,35 @@ struct moving_scene {
     }
 };
 
-// Every line of the frame drawn as the model draws it, and the length of
-// its drawing, first with what the renderer kept, then for each line with
-// nothing kept.
-void expect_frame(const std::string& where) {
-    unsigned kept[SCREEN_HEIGHT];
+// A frame's lines drawn from its top, each timed into extra and, with
+// check, drawn as the model draws it.
+void draw_frame(unsigned (&extra)[SCREEN_HEIGHT], bool check, const std::string& where) {
+    window_line_counter = 0;
     for (unsigned ly = 0; ly < SCREEN_HEIGHT; ++ly) {
         at_line(static_cast<uint8_t>(ly));
-        kept[ly] = render_mode3_extra();
+        extra[ly] = render_mode3_extra();
         model_line expected = model_draw_line();
         render_line_dmg();
-        for (int x = 0; x < SCREEN_WIDTH; ++x)
-            ASSERT_EQ(frame_buffer[ly * SCREEN_WIDTH + x], expected.pixels[x]) << where << " line " << ly << " column " << x;
+        for (int x = 0; check && x < SCREEN_WIDTH; ++x)
+            ASSERT_EQ(frame_buffer[ly * SCREEN_WIDTH + x], expected.pixels[x])
+                << where << " line " << ly << " column " << x;
     }
+}
+
+// Every line of the frame drawn as the model draws it, and the length of
+// its drawing, first with what the renderer kept from the frame before,
+// then for each line with nothing kept.  The frame is then drawn once more
+// from nothing kept, so that the next one starts from what a frame leaves.
+void expect_frame(const std::string& where) {
+    unsigned kept[SCREEN_HEIGHT], again[SCREEN_HEIGHT];
+    draw_frame(kept, true, where);
     for (unsigned ly = 0; ly < SCREEN_HEIGHT; ++ly) {
         at_line(static_cast<uint8_t>(ly));
         render_forget_kept();
         ASSERT_EQ(kept[ly], render_mode3_extra()) << where << " line " << ly;
     }
+    render_forget_kept();
+    draw_frame(again, false, where);
 }
 
 TEST(SpritesKeptFromFrameToFrame, DrawAndTimeEachLineAsWorkedOutAfresh) {
@@ -96,9 +110,9 @@ TEST(SpritesKeptFromFrameToFrame, DrawAndTimeEachLineAsWorkedOutAfresh) {
         io_regs[IO_WY] = 72;
         oam_changed();
         for (unsigned frame = 0; frame < 40; ++frame) {
-            window_line_counter = 0;
             expect_frame("seed " + std::to_string(seed) + (colour ? " (colour)" : " (monochrome)") + " frame " +
                          std::to_string(frame));
+            if (::testing::Test::HasFatalFailure()) return;
             s.between_frames();
         }
     }
