@@ -87,12 +87,13 @@ inline bool line_end(uint32_t boundary) {
 }
 
 // A halted CPU goes on sleeping through the next line, one of the quiet
-// lines after a quiet line (lcd_quiet_lines_ahead), from the M-cycle it
-// stands in at the line's start, which is the same on every such line: no
-// request enabled in IE, no press, no timer or serial event to come, and
-// no OAM DMA copy running.
+// lines after a quiet line (lcd_quiet_lines_ahead): no request enabled in
+// IE, no press, no timer or serial event to come, and no OAM DMA copy
+// running.  It stands in the first M-cycle of the line, where the sleep
+// through the quiet line before left it (lines are whole M-cycles long at
+// either speed) and where a sleep through this one leaves it again.
 inline bool cpu_sleeps_on() {
-    return cpu_regs.halted && cpu_regs.cycle_counter < 4 && !oam_dma_running() &&
+    return cpu_regs.halted && !oam_dma_running() &&
            !(joypad_new_presses | cpu_requested_interrupts() | timer_event_due | serial_bits_left);
 }
 
