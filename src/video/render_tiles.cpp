@@ -451,17 +451,36 @@ void window_copy(const map_line& map, uint16_t* line, int start) {
 // tile palettes and the VRAM its map lines are made from stand: then not
 // even its strips are looked at.
 struct line_fill_record {
-    uint32_t registers;    // SCY, SCX, LCDC bits 6, 4 and 3
+    uint32_t registers;    // fill_registers(): SCY, SCX, LCDC bits 6, 4 and 3
     uint32_t window;       // the window's start + 7 and its line counter
     uint64_t palettes;     // tile_palettes_serial then
     uint64_t vram_serial;  // vram_write_serial when it was last found good
 };
 line_fill_record fill_records[SCREEN_HEIGHT];
 
+// LCDC, STAT, SCY and SCX are neighbours (0xFF40-0xFF43), so the registers a
+// line's record keeps are one load of the four and a mask that keeps LCDC's
+// map and tile-area bits, SCY and SCX: a screen scrolled every frame fails
+// its lines' records on this one compare.
+static_assert(IO_STAT == IO_LCDC + 1 && IO_SCY == IO_LCDC + 2 && IO_SCX == IO_LCDC + 3);
+inline uint32_t fill_registers() {
+    constexpr uint8_t kept[4] = {0x58, 0x00, 0xFF, 0xFF};  // LCDC, STAT, SCY, SCX
+    constexpr uint32_t mask = std::bit_cast<uint32_t>(kept);
+    uint32_t four;
+    std::memcpy(&four, io_regs + IO_LCDC, sizeof four);
+    return four & mask;
+}
+
+// The window's start + 7 and its line counter.
+inline uint32_t fill_window(int window_start) {
+    return static_cast<uint32_t>(window_start + 7) | window_line_counter << 8;
+}
+
 // Whether line LY, whose record says what it was last filled from, holds
-// what filling it now from `background` and `window` would give.
-bool line_fill_holds(line_fill_record& record, const map_line& background, const map_line& window,
-                     int window_start) {
+// what filling it now from `background` and `window` would give.  Only
+// lines whose registers stand come here, so it is kept out of line_fill.
+[[gnu::noinline]] bool line_fill_holds(line_fill_record& record, const map_line& background,
+                                       const map_line& window, int window_start) {
     bool background_shown = window_start > 0, window_shown = window_start < SCREEN_WIDTH;
     if ((background_shown && !line_copies[ly_counter].version) || (window_shown && !window_copies[ly_counter].version))
         return false;
@@ -472,6 +491,23 @@ bool line_fill_holds(line_fill_record& record, const map_line& background, const
         return false;
     record.vram_serial = vram_write_serial;
     return true;
+}
+
+// The background's columns are copied from its strip, the window's from its
+// own, and the record says what the line was filled from.
+[[gnu::noinline]] void line_fill_layers(line_fill_record& record, uint32_t registers) {
+    uint16_t* line = line_pixels();
+    const line_state& state = current_line;
+    int window_start = state.layer_window_start;
+    if (window_start > 0) strip_copy(*state.layer_background, line, std::min(window_start, SCREEN_WIDTH));
+    if (window_start < SCREEN_WIDTH) {
+        // The window paints from its start on, over a copy that reached
+        // further right.
+        line_copy& copy = line_copies[ly_counter];
+        if (copy.version && static_cast<int>(copy.where & 0xFF) > window_start) copy.version = 0;
+        window_copy(*state.layer_window, line, window_start);
+    }
+    record = {registers, fill_window(window_start), tile_palettes_serial, vram_write_serial};
 }
 
 // Every strip started afresh when next used.
@@ -509,35 +545,26 @@ void draw_background(const map_line& map, tile_pass pass, int limit) {
 
 void draw_window(const map_line& map, tile_pass pass, int start) { draw_tiles(map, pass, {start, 0}, SCREEN_WIDTH); }
 
-// The background's columns are copied from its strip, the window's from its
-// own.
+// The line's record stands when every input is as it was, the registers
+// tested first: on a screen scrolled every frame that one compare is all a
+// line spends before its fill, which is kept out of line so that the test
+// costs no more than itself.
 void line_fill() {
-    uint16_t* line = line_pixels();
     const line_state& state = current_line;
+    current_line.cleared = true;
     if (!state.layer_background) {
         line_copy_forget();
+        uint16_t* line = line_pixels();
         std::fill(line, line + SCREEN_WIDTH, state.clear_colour);
     } else {
-        int window_start = state.layer_window_start;
-        uint32_t registers = io_regs[IO_SCY] | io_regs[IO_SCX] << 8 | (io_regs[IO_LCDC] & 0x58) << 16;
-        uint32_t window = static_cast<uint32_t>(window_start + 7) | window_line_counter << 8;
+        uint32_t registers = fill_registers();
         line_fill_record& record = fill_records[ly_counter];
-        if (record.registers == registers && record.window == window && record.palettes == tile_palettes_serial &&
-            line_fill_holds(record, *state.layer_background, *state.layer_window, window_start)) {
-            current_line.cleared = true;
-            return;
-        }
-        if (window_start > 0) strip_copy(*state.layer_background, line, std::min(window_start, SCREEN_WIDTH));
-        if (window_start < SCREEN_WIDTH) {
-            // The window paints from its start on, over a copy that reached
-            // further right.
-            line_copy& copy = line_copies[ly_counter];
-            if (copy.version && static_cast<int>(copy.where & 0xFF) > window_start) copy.version = 0;
-            window_copy(*state.layer_window, line, window_start);
-        }
-        record = {registers, window, tile_palettes_serial, vram_write_serial};
+        int window_start = state.layer_window_start;
+        if (record.registers != registers || record.window != fill_window(window_start) ||
+            record.palettes != tile_palettes_serial ||
+            !line_fill_holds(record, *state.layer_background, *state.layer_window, window_start))
+            line_fill_layers(record, registers);
     }
-    current_line.cleared = true;
 }
 
 void render_tiles_clear() {
