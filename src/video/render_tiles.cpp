@@ -81,6 +81,19 @@ void cgb_opaque_rebuild() {
             refresh_one(cgb_obj_opaque[palette], cgb_obj_colours + 4 * palette, cgb_obj_source + 4 * palette);
 }
 
+namespace {
+
+// A tile's eight pixels, of the colour numbers in row, cut by an edge:
+// only the columns from 0 to edge - 1 are written.
+void paint_pixels_clipped(uint16_t* line, int col, uint16_t row, const uint16_t* pixels, bool masked, int edge) {
+    int first = std::max(0, -col);
+    int end = std::min(8, edge - col);
+    for (int k = first; k < end; ++k)
+        if (!masked || row_colour(row, k)) line[col + k] = pixels[k];
+}
+
+}  // namespace
+
 // A tile cut by an edge: its pixels as a whole tile shows them, then the
 // columns from 0 to edge - 1.
 void paint_clipped(uint16_t* line, int col, uint16_t row, const opaque_palette& palette, bool masked, int edge) {
@@ -89,10 +102,7 @@ void paint_clipped(uint16_t* line, int col, uint16_t row, const opaque_palette& 
     uint64_t right = palette.quads[row >> 8];
     std::memcpy(pixels, &left, sizeof left);
     std::memcpy(pixels + 4, &right, sizeof right);
-    int first = std::max(0, -col);
-    int end = std::min(8, edge - col);
-    for (int k = first; k < end; ++k)
-        if (!masked || row_colour(row, k)) line[col + k] = pixels[k];
+    paint_pixels_clipped(line, col, row, pixels, masked, edge);
 }
 
 namespace {
@@ -179,6 +189,7 @@ struct strip {
     uint64_t vram_serial;  // vram_write_serial when it was last found good
     uint16_t key;          // background strips: the map line's map_line_key
     uint8_t entries[64];   // the row's 32 tile numbers, then their 32 attributes
+    uint16_t rows[32];     // bit n of painted set: the decoded row of map column n
     uint16_t pixels[width];
 };
 uint32_t strip_versions;
@@ -375,6 +386,7 @@ void strip_paint(strip<width>& into, const map_line& map, uint8_t attributes, ui
             palette = &map.own[attributes & 7];
         }
         uint16_t row = decode_row(tile_row_bytes(map, rows, column), attributes & ATTR_X_FLIP);
+        into.rows[column] = static_cast<uint16_t>(row);
         paint_opaque_on_screen(into.pixels, static_cast<int>(column * 8), row, *palette);
         if constexpr (width > 256)
             if (column < 2) paint_opaque_on_screen(into.pixels, static_cast<int>(256 + column * 8), row, *palette);
@@ -510,6 +522,70 @@ inline uint32_t fill_window(int window_start) {
     record = {registers, fill_window(window_start), tile_palettes_serial, vram_write_serial};
 }
 
+// The tiles a tile pass paints again, from the strip kept for its map line
+// when that holds them: the decoded row and the eight pixels of map column
+// n at rows[n] and pixels + 8 n.
+struct kept_tiles {
+    const uint16_t* rows;
+    const uint16_t* pixels;
+};
+
+// The strip's tiles if it holds what painting the map columns in `wanted`
+// now would give, as strip_for finds a strip good without a look at the
+// stamps: the same map line, tile area and mode, the same tile palettes, no
+// VRAM write since it was last found good, and each of those columns
+// painted.  That is so on a line just filled from it; rows null otherwise.
+template <unsigned width>
+inline kept_tiles strip_tiles_good(const strip<width>& kept, const map_line& map, uint32_t wanted) {
+    if (kept.vram_serial != vram_write_serial || kept.palettes != tile_palettes_serial ||
+        kept.shape != strip_shape(map) || (wanted & ~kept.painted))
+        return {};
+    return {kept.rows, kept.pixels};
+}
+
+// The tiles of the pass's columns, wanted, from the background's strip of
+// the map line or from the window's of its line counter.
+template <bool window>
+kept_tiles kept_tiles_of(const map_line& map, uint32_t wanted) {
+    if constexpr (window) {
+        unsigned counted = window_line_counter;
+        return strip_tiles_good(window_strips[counted < SCREEN_HEIGHT ? counted : counted - SCREEN_HEIGHT], map,
+                                wanted);
+    } else {
+        unsigned key = map_line_key(map);
+        const background_strip& kept = background_strips[background_index[key]];
+        if (kept.key != key) return {};
+        return strip_tiles_good(kept, map, wanted);
+    }
+}
+
+// tiles_repaint from a strip's kept tiles: their decoded rows say which
+// pixels are colour 0, their pixels what the others show, so no tile is
+// looked up and decoded again.  Inlined into the pass, whose loop it is.
+template <bool uniform>
+[[gnu::always_inline]] inline void tiles_repaint_kept(const map_line& map, tile_pass pass, kept_tiles kept,
+                                                      tile_walk at, int limit, int edge) {
+    line_copy_forget();
+    uint16_t* line = line_pixels();
+    for (; at.col < limit; at.next()) {
+        if (!uniform && !in_pass(map.attributes[at.column], pass)) continue;
+        uint16_t row = kept.rows[at.column];
+        if (row == 0) continue;
+        const uint16_t* tile = kept.pixels + at.column * 8;
+        if (at.col < 0 || at.col + 8 > edge) {
+            paint_pixels_clipped(line, at.col, row, tile, true, edge);
+            continue;
+        }
+        size_t low = row & 0xFFu, high = row >> 8;
+        uint64_t pixels[2], shown[2];
+        std::memcpy(pixels, line + at.col, sizeof pixels);
+        std::memcpy(shown, tile, sizeof shown);
+        pixels[0] ^= (pixels[0] ^ shown[0]) & quad_masks[low];
+        pixels[1] ^= (pixels[1] ^ shown[1]) & quad_masks[high];
+        std::memcpy(line + at.col, pixels, sizeof pixels);
+    }
+}
+
 // Every strip started afresh when next used.
 void strips_forget() { ++tile_palettes_serial; }
 
@@ -520,7 +596,9 @@ inline bool uniform_outside(const map_line& map, tile_pass pass) {
 
 // The tiles of a pass from column `first.col` to edge - 1, painted again
 // where sprites may have covered them: everywhere else the line still holds
-// its clear, which is every tile already.
+// its clear, which is every tile already.  They are painted from the strip
+// of their map line where it holds them, as it does after the line's fill.
+template <bool window>
 void draw_tiles(const map_line& map, tile_pass pass, tile_walk first, int edge) {
     const line_state& state = current_line;
     if (state.painted_left >= state.painted_right || uniform_outside(map, pass)) return;
@@ -532,18 +610,28 @@ void draw_tiles(const map_line& map, tile_pass pass, tile_walk first, int edge) 
     }
     if (first.col >= limit) return;
     line_clear();
-    if (map.uniform) tiles_repaint<true>(map, pass, map.attributes[0], first, limit, edge);
-    else tiles_repaint<false>(map, pass, map.attributes[0], first, limit, edge);
+    auto tiles = static_cast<unsigned>(limit - first.col + 7) / 8;  // at most 21
+    kept_tiles kept = kept_tiles_of<window>(map, std::rotl((1u << tiles) - 1, static_cast<int>(first.column)));
+    if (kept.rows) {
+        if (map.uniform) tiles_repaint_kept<true>(map, pass, kept, first, limit, edge);
+        else tiles_repaint_kept<false>(map, pass, kept, first, limit, edge);
+    } else if (map.uniform) {
+        tiles_repaint<true>(map, pass, map.attributes[0], first, limit, edge);
+    } else {
+        tiles_repaint<false>(map, pass, map.attributes[0], first, limit, edge);
+    }
 }
 
 }  // namespace
 
 void draw_background(const map_line& map, tile_pass pass, int limit) {
     unsigned scx = io_regs[IO_SCX];
-    draw_tiles(map, pass, {-static_cast<int>(scx & 7), scx >> 3}, std::min(limit, SCREEN_WIDTH));
+    draw_tiles<false>(map, pass, {-static_cast<int>(scx & 7), scx >> 3}, std::min(limit, SCREEN_WIDTH));
 }
 
-void draw_window(const map_line& map, tile_pass pass, int start) { draw_tiles(map, pass, {start, 0}, SCREEN_WIDTH); }
+void draw_window(const map_line& map, tile_pass pass, int start) {
+    draw_tiles<true>(map, pass, {start, 0}, SCREEN_WIDTH);
+}
 
 // The line's record stands when every input is as it was, the registers
 // tested first: on a screen scrolled every frame that one compare is all a
