@@ -302,8 +302,30 @@ inline uint64_t strip_tiles_newest(const map_line& map) {
     return strip_tiles_newest_find(known, colour, tile_block);
 }
 
-// The newest stamp of the map row's entries: its tile numbers and, in
-// colour mode, their attributes.
+// The set of blocks, in one number: colour << 1 | tile area at 0x8800.
+inline unsigned tile_set_of(const map_line& map) {
+    return unsigned{map.own == cgb_tile_opaque} << 1 | (map.addressing.base != 0);
+}
+
+inline uint64_t tile_set_newest(unsigned set) {
+    newest_stamp& known = newest_stamps[set >> 1][set & 1];
+    if (known.serial == vram_write_serial) return known.newest;
+    return strip_tiles_newest_find(known, set >> 1, (set & 1) * (0x800 / VRAM_BLOCK_SIZE));
+}
+
+// Where in vram_map_row_stamps the stamps of the map row's entries are: its
+// tile numbers, then, in colour mode, their attributes (else the numbers
+// again).
+struct map_row_stamps {
+    uint8_t numbers, attributes;
+};
+inline map_row_stamps map_row_stamps_of(const map_line& map) {
+    unsigned row = vram_map_row_of(static_cast<unsigned>(map.numbers - vram));
+    unsigned attributes = map.own == cgb_tile_opaque ? row + VRAM_MAP_ROWS : row;
+    return {static_cast<uint8_t>(row), static_cast<uint8_t>(attributes)};
+}
+
+// The newest stamp of the map row's entries.
 inline uint64_t map_row_newest(const map_line& map) {
     unsigned row = vram_map_row_of(static_cast<unsigned>(map.numbers - vram));
     uint64_t newest = vram_map_row_stamps[row];
@@ -467,6 +489,13 @@ struct line_fill_record {
     uint32_t window;       // the window's start + 7 and its line counter
     uint64_t palettes;     // tile_palettes_serial then
     uint64_t vram_serial;  // vram_write_serial when it was last found good
+    // Where the stamps of what the line is made from are, found at its
+    // first look at them after its fill (they follow from the registers
+    // above): its map rows' in vram_map_row_stamps, background's then
+    // window's (a layer not shown repeats the other), and 1 + the tile_set_of
+    // its tiles; 0: not found yet.
+    map_row_stamps rows[2];
+    uint8_t tile_set;
 };
 line_fill_record fill_records[SCREEN_HEIGHT];
 
@@ -497,10 +526,17 @@ inline uint32_t fill_window(int window_start) {
     if ((background_shown && !line_copies[ly_counter].version) || (window_shown && !window_copies[ly_counter].version))
         return false;
     if (record.vram_serial == vram_write_serial) return true;
-    if (strip_tiles_newest(background_shown ? background : window) > record.vram_serial ||
-        (background_shown && map_row_newest(background) > record.vram_serial) ||
-        (window_shown && map_row_newest(window) > record.vram_serial))
-        return false;
+    if (!record.tile_set) {
+        const map_line& shown = background_shown ? background : window;
+        record.rows[0] = map_row_stamps_of(shown);
+        record.rows[1] = window_shown ? map_row_stamps_of(window) : record.rows[0];
+        record.tile_set = static_cast<uint8_t>(1 + tile_set_of(shown));
+    }
+    const uint64_t* stamps = vram_map_row_stamps;
+    const map_row_stamps* rows = record.rows;
+    uint64_t newest = std::max({tile_set_newest(record.tile_set - 1u), stamps[rows[0].numbers],
+                                stamps[rows[0].attributes], stamps[rows[1].numbers], stamps[rows[1].attributes]});
+    if (newest > record.vram_serial) return false;
     record.vram_serial = vram_write_serial;
     return true;
 }
@@ -519,7 +555,11 @@ inline uint32_t fill_window(int window_start) {
         if (copy.version && static_cast<int>(copy.where & 0xFF) > window_start) copy.version = 0;
         window_copy(*state.layer_window, line, window_start);
     }
-    record = {registers, fill_window(window_start), tile_palettes_serial, vram_write_serial};
+    record.registers = registers;
+    record.window = fill_window(window_start);
+    record.palettes = tile_palettes_serial;
+    record.vram_serial = vram_write_serial;
+    record.tile_set = 0;
 }
 
 // The tiles a tile pass paints again, from the strip kept for its map line

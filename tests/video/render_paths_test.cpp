@@ -220,6 +220,7 @@ struct kept_change {
     bool colour;
     uint8_t lcdc;
     std::function<void()> change;
+    uint8_t wx = 0;  // with the window on: where it starts
 };
 
 void PrintTo(const kept_change& c, std::ostream* out) { *out << c.name; }
@@ -239,6 +240,7 @@ TEST_P(KeptBackground, FollowsEveryChangeOfWhatItShows) {
              [](unsigned col) { return static_cast<uint8_t>(col % 4 == 1 ? 0x08 | col % 8 : col % 8); });
     fill_map(MAP_9C00, [](unsigned col) { return (col + 2) % 4; }, [](unsigned col) { return static_cast<uint8_t>(col % 3); });
     io_regs[IO_SCX] = 3;
+    io_regs[IO_WX] = c.wx;
     io_regs[IO_LCDC] = c.lcdc;
     expect_frame_as_model(std::string(c.name) + ": before");
     expect_frame_as_model(std::string(c.name) + ": again, unchanged");
@@ -270,6 +272,14 @@ INSTANTIATE_TEST_SUITE_P(
         kept_change{"the window's map", false, 0xF1, [] { io_regs[IO_LCDC] = 0xB1; }},
         kept_change{"WX", false, 0xF1, [] { io_regs[IO_WX] = 7 + 44; }},
         kept_change{"an attribute of the window's map", true, 0xF1, [] { bus_vram_write(1, 0x9C00 + 32 * 5 + 3, 0x2E); }},
+        // The window from column 80, the background left of it: a line
+        // made of both follows a change to either one's map.
+        kept_change{"an entry of the window's map beside the background", false, 0xF1,
+                    [] { bus_vram_write(0, 0x9C00 + 32 * 4 + 2, 1); }, 7 + 80},
+        kept_change{"an attribute of the window's map beside the background", true, 0xF1,
+                    [] { bus_vram_write(1, 0x9C00 + 32 * 5 + 3, 0x2E); }, 7 + 80},
+        kept_change{"an entry of the background's map beside the window", false, 0xF1,
+                    [] { bus_vram_write(0, 0x9800 + 32 * 3 + 2, 3); }, 7 + 80},
         kept_change{"a background colour", true, 0x91,
                     [] {
                         palette_index_write(PALETTE_BG, 4 * 2 + 2);
