@@ -67,31 +67,29 @@ size_t head;                     // where the next snapshot's bytes go
 std::vector<uint8_t> newest;     // the newest snapshot, whole
 std::vector<uint8_t> scratch;    // a piece held through its store function
 size_t picture_offset;           // of the picture piece in the pieces
-// The write counts of the pieces that have one, and the states put back,
-// as the newest snapshot was taken: while both stand, such a piece is as
-// the snapshot holds it.
+// The write counts of the pieces that have one, the states put back and
+// the lines run as the newest snapshot was taken or put back: while the
+// counts stand, such a piece is as the snapshot holds it, and while the
+// lines and the loads stand, the machine has not moved from it.
 std::vector<uint64_t> serials_seen;
-uint32_t loads_seen;
+uint32_t loads_at_newest;
+uint64_t lines_at_newest;
 bool has_snapshot;
 size_t largest_place;            // the room a snapshot's bytes are given
 unsigned frames_since_snapshot;
-// When the machine was last put back to the newest snapshot: while both
-// stand, it has not moved since.
-uint64_t lines_at_put_back = UINT64_MAX;
-uint32_t loads_at_put_back;
 
 // The newest snapshot's picture: whether it is drawn again from the
 // snapshot before, and whether the copy holds it.
 bool newest_picture_drawn;
 bool picture_kept;
-// The frames since the newest snapshot: the line count at it, the states
-// put back then, and the button changes.
-uint64_t lines_at_newest;
-uint32_t loads_at_newest;
+// The frames since the newest snapshot: the pictures drawn whole at it,
+// the button changes, and whether those frames can be played again (not
+// when some changes were lost, nor after a put back, as play then goes on
+// with the keys held, which no snapshot holds).
 uint32_t wholes_at_newest;
 button_change changes[CHANGES_MOST];
 size_t change_count;
-bool changes_lost;
+bool frames_replayable;
 // Entries of the joypad's log taken already, at a snapshot, while a
 // recording keeps them for itself until the next line.
 unsigned log_taken;
@@ -130,17 +128,11 @@ void make_room() {
     }
 }
 
-void note_serials() {
-    for (size_t i = 0; i < state_piece_count; ++i)
-        if (const uint64_t* serial = state_pieces[i].write_serial) serials_seen[i] = *serial;
-    loads_seen = state_loads;
-}
-
 // A piece that cannot have changed since the newest snapshot: nothing has
 // been put back since, and its write count stands.
 bool unchanged(size_t i) {
     const uint64_t* serial = state_pieces[i].write_serial;
-    return serial && *serial == serials_seen[i] && state_loads == loads_seen;
+    return serial && *serial == serials_seen[i] && state_loads == loads_at_newest;
 }
 
 // The piece's bytes as the machine holds them now.
@@ -154,39 +146,36 @@ const uint8_t* piece_now(const state_piece& piece) {
     return now;
 }
 
-// The frames from here on are counted for the snapshot just taken or put
-// back; its picture is what they are to draw again.
-void frames_begin(bool picture_drawn) {
-    newest_picture_drawn = picture_drawn;
-    lines_at_newest = frame_loop_lines;
+// The machine is the newest snapshot, just taken or put back, whose
+// picture is drawn again or kept; the frames from here on are counted for
+// it.
+void newest_begins(bool picture_drawn, bool replayable) {
+    for (size_t i = 0; i < state_piece_count; ++i)
+        if (const uint64_t* serial = state_pieces[i].write_serial) serials_seen[i] = *serial;
     loads_at_newest = state_loads;
+    lines_at_newest = frame_loop_lines;
+    newest_picture_drawn = picture_drawn;
     change_count = 0;
-    changes_lost = false;
+    frames_replayable = replayable;
     picture_lines_drawn = 0;
     wholes_at_newest = picture_wholes;
-}
-
-void machine_is_newest() {
-    note_serials();
-    lines_at_put_back = frame_loop_lines;
-    loads_at_put_back = state_loads;
 }
 
 // Whether the frames since the newest snapshot drew the picture whole, so
 // that playing them again from it draws the picture of now.
 bool frames_drew_picture() {
-    return picture_wholes != wholes_at_newest && state_loads == loads_at_newest && !changes_lost &&
+    return picture_wholes != wholes_at_newest && state_loads == loads_at_newest && frames_replayable &&
            frame_loop_lines - lines_at_newest <= UINT32_MAX;
 }
 
 // The log's entries not taken yet; the log is emptied unless a recording
 // takes it too (after the next line's, see rewind_between_lines).
 void take_changes() {
-    if (joypad_log_count == JOYPAD_LOG_CAPACITY) changes_lost = true;  // a full log lost some
+    if (joypad_log_count == JOYPAD_LOG_CAPACITY) frames_replayable = false;  // a full log lost some
     auto line = static_cast<uint32_t>(frame_loop_lines - lines_at_newest);
     for (unsigned i = log_taken; i < joypad_log_count; ++i) {
         if (change_count == CHANGES_MOST) {
-            changes_lost = true;
+            frames_replayable = false;
             break;
         }
         changes[change_count++] = {line, joypad_log[i]};
@@ -251,12 +240,8 @@ void draw_picture_again(const snapshot_place& before) {
 void put_back_newest() {
     if (!picture_kept) draw_picture_again(place_at(place_count - 1));
     state_put_back_pieces(newest.data());
-    machine_is_newest();
     frames_since_snapshot = 0;
-    // What follows a put back starts from buttons the snapshot does not
-    // hold (the keys held as play goes on): the next picture is kept.
-    frames_begin(newest_picture_drawn);
-    loads_at_newest = state_loads - 1;
+    newest_begins(newest_picture_drawn, false);
 }
 
 }  // namespace
@@ -283,7 +268,6 @@ void rewind_open(size_t bytes) {
     head = 0;
     has_snapshot = false;
     frames_since_snapshot = 0;
-    lines_at_put_back = UINT64_MAX;
     joypad_logging |= JOYPAD_LOG_REWIND;
 }
 
@@ -320,8 +304,7 @@ void rewind_take_snapshot() {
         state_store_pieces(newest.data());
         has_snapshot = true;
         picture_kept = true;
-        machine_is_newest();
-        frames_begin(false);
+        newest_begins(false, true);
         return;
     }
     // The changes made since the last line belong to the frames before.
@@ -360,8 +343,7 @@ void rewind_take_snapshot() {
                                static_cast<uint16_t>(change_count),
                                newest_picture_drawn};
     head += static_cast<size_t>(end - start);
-    machine_is_newest();
-    frames_begin(picture_drawn);
+    newest_begins(picture_drawn, true);
 }
 
 void rewind_frame_presented() {
@@ -370,7 +352,7 @@ void rewind_frame_presented() {
 
 bool rewind_step_back() {
     if (!has_snapshot) return false;
-    bool moved = frame_loop_lines != lines_at_put_back || state_loads != loads_at_put_back;
+    bool moved = frame_loop_lines != lines_at_newest || state_loads != loads_at_newest;
     if (moved && !picture_kept && place_count == 0) return false;
     if (!moved) {
         // The snapshot before the newest, whose picture is drawn again
