@@ -91,6 +91,12 @@ process_result finish_process(running_process& child, int timeout_seconds, std::
     return result;
 }
 
+void stop_process(running_process& child) {
+    if (child.pid <= 0 || kill(child.pid, 0) != 0) return;
+    kill(child.pid, SIGKILL);
+    finish_process(child, 30);
+}
+
 process_result run_process(const std::vector<std::string>& argv, int timeout_seconds,
                            const std::vector<std::string>& extra_env) {
     running_process child = start_process(argv, extra_env);

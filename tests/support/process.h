@@ -29,3 +29,6 @@ std::string read_until(running_process& child, const std::string& text, int time
 void read_err_until(running_process& child, const std::string& text, int timeout_seconds);
 // Waits for the child to end and collects the rest of its output.
 process_result finish_process(running_process& child, int timeout_seconds, std::string already_out = "");
+// A child the test is done with, if it was started and is still there:
+// killed and reaped.
+void stop_process(running_process& child);

@@ -60,10 +60,7 @@ protected:
         ASSERT_EQ(out, "ROM type: 19, ROM size: 32768 bytes\n") << velkarn.err_seen;
     }
     void TearDown() override {
-        if (velkarn.pid > 0 && kill(velkarn.pid, 0) == 0) {
-            kill(velkarn.pid, SIGKILL);
-            finish_process(velkarn, 30);
-        }
+        stop_process(velkarn);
     }
     void send(const std::vector<std::string>& words) {
         int sent = send_window_event(server, words);
@@ -275,8 +272,7 @@ TEST(PlayerWindowLcdRestarted, EscapeQuitsAndTheSaveIsWritten) {
     std::this_thread::sleep_for(milliseconds(500));
     int sent = send_window_event(server, {"key", "Escape"});
     if (sent < 0) {
-        kill(velkarn.pid, SIGKILL);
-        finish_process(velkarn, 30);
+        stop_process(velkarn);
         GTEST_SKIP() << "x_window_event was not built (no Xlib headers)";
     }
     process_result result = finish_process(velkarn, 30, out);

@@ -57,10 +57,7 @@ protected:
         ASSERT_EQ(out, "ROM type: 1, ROM size: 65536 bytes\n") << velkarn.err_seen;
     }
     void TearDown() override {
-        if (velkarn.pid > 0 && kill(velkarn.pid, 0) == 0) {
-            kill(velkarn.pid, SIGKILL);
-            finish_process(velkarn, 30);
-        }
+        stop_process(velkarn);
     }
     bool send(const std::vector<std::string>& words) {
         int sent = send_window_event(server, words);

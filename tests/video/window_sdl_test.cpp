@@ -78,8 +78,7 @@ TEST_P(XWindow, ShowsThePictureAndEndsWithStatusZero) {
         int sent = send_window_event(server, how == ending::window_close ? std::vector<std::string>{"close"}
                                                                          : std::vector<std::string>{"key", "Escape"});
         if (sent < 0) {
-            kill(velkarn.pid, SIGKILL);
-            finish_process(velkarn, 30);
+            stop_process(velkarn);
             GTEST_SKIP() << "x_window_event was not built (no Xlib headers)";
         }
         EXPECT_EQ(sent, 0);

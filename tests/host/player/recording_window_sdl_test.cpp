@@ -43,8 +43,7 @@ protected:
             }
             int sent = send_window_event(server, words);
             if (sent < 0) {
-                kill(velkarn.pid, SIGKILL);
-                finish_process(velkarn, 30);
+                stop_process(velkarn);
                 return {};
             }
             EXPECT_EQ(sent, 0) << words[0];
