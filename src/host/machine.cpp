@@ -105,7 +105,6 @@ inline bool cpu_sleeps_on() {
         uint32_t length = lcd_line_end_cycle();
         cpu_regs.cycle_counter += length;
         lcd_quiet_line_again();
-        lcd_quiet_line_again_draw();
         return line_end_without_copy(length);
     }
     if (plain_schedule) [[unlikely]]

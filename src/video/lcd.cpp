@@ -381,10 +381,7 @@ void lcd_quiet_line_again() {
     io_regs[IO_LY] = line;
     bool match = line == io_regs[IO_LYC];
     if (match || (io_regs[IO_STAT] & STAT_COINCIDENCE)) set_coincidence(match);
-}
-
-void lcd_quiet_line_again_draw() {
-    if (ly_counter >= FIRST_VBLANK_LINE) return;
+    if (line >= FIRST_VBLANK_LINE) return;
     plan_visible_line(0);
     if (!lcd_skip_frame) render_line_dmg();
 }

@@ -104,12 +104,11 @@ void lcd_quiet_line_run(uint32_t step);
 // LCDC bit 7, a state put back, a reset) makes it 0.  The scanline loop
 // runs such a line, the CPU halted where it was (in the first M-cycle of
 // the line) and no OAM DMA copy running, as lcd_quiet_line_again (LY and
-// the LY=LYC flag move on) and lcd_quiet_line_again_draw (a line of the
-// picture drawn), then the line's end.
+// the LY=LYC flag move on, a line of the picture is drawn), then the
+// line's end.
 extern uint8_t lcd_quiet_lines_ahead;
 void lcd_quiet_lines_plan();
 void lcd_quiet_line_again();
-void lcd_quiet_line_again_draw();
 // The CPU cycle of the next line's end, from the line's start.
 constexpr uint32_t LCD_LINE_CYCLES = 456;
 inline uint32_t lcd_line_end_cycle() { return LCD_LINE_CYCLES << speed_shift; }
