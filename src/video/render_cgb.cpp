@@ -48,8 +48,10 @@ static void draw_passes(uint8_t lcdc) {
     map_line background = background_line(lcdc, true);
     int window_start = window_start_column(lcdc);
     bool window_shown = window_start < SCREEN_WIDTH;
-    map_line window = window_shown ? window_line(lcdc, true) : background;
-    line_layer_from(background, window, window_start);
+    // The window's row is only looked up where the window is shown.
+    map_line window;
+    if (window_shown) window = window_line(lcdc, true);
+    line_layer_from(background, window_shown ? window : background, window_start);
 
     if (sprites_on && master && sprites.behind) {
         sprites_draw(high, 0);

@@ -35,14 +35,16 @@ void draw_layers(uint8_t lcdc) {
     int window_start = window_start_column(lcdc);
     bool tiles_on = lcdc & LCDC_BG_ON;
     map_line background = background_line(lcdc, false);
-    map_line window = window_start < SCREEN_WIDTH ? window_line(lcdc, false) : background;
-    if (tiles_on) line_layer_from(background, window, window_start);
+    bool window_shown = window_start < SCREEN_WIDTH;
+    map_line window;
+    if (window_shown) window = window_line(lcdc, false);
+    if (tiles_on) line_layer_from(background, window_shown ? window : background, window_start);
     if (sprites_on && sprites.behind) {
         sprites_draw(0x80, 0);
         constexpr tile_pass every_tile = {0, 1};
         if (tiles_on) {
             draw_background(background, every_tile, window_start);
-            if (window_start < SCREEN_WIDTH) draw_window(window, every_tile, window_start);
+            if (window_shown) draw_window(window, every_tile, window_start);
         }
     }
     if (sprites_on && sprites.count > sprites.behind) sprites_draw(0, 0);

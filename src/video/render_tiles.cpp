@@ -16,6 +16,7 @@ line_state current_line = {0, SCREEN_WIDTH, 0, true};
 line_copy line_copies[SCREEN_HEIGHT];
 line_copy window_copies[SCREEN_HEIGHT];
 line_sprites render_sprites_found;
+attribute_summary attribute_summaries[VRAM_MAP_ROWS];
 opaque_palette dmg_bg_opaque;
 opaque_palette dmg_obj_opaque[2];
 opaque_palette cgb_tile_opaque[8];
@@ -80,6 +81,22 @@ void cgb_opaque_rebuild() {
         for (int palette = 0; palette < 8; ++palette)
             refresh_one(cgb_obj_opaque[palette], cgb_obj_colours + 4 * palette, cgb_obj_source + 4 * palette);
 }
+
+[[gnu::noinline]] const attribute_summary& attribute_summary_make(attribute_summary& summary,
+                                                                 const uint8_t* attributes, uint64_t stamp) {
+    uint64_t first = attributes[0] * 0x0101010101010101u;
+    uint64_t differ = 0, all = 0;
+    for (unsigned i = 0; i < 32; i += 8) {
+        uint64_t eight;
+        std::memcpy(&eight, attributes + i, sizeof eight);
+        differ |= eight ^ first;
+        all |= eight;
+    }
+    summary = {stamp, differ == 0, (all & 0x8080808080808080u) != 0};
+    return summary;
+}
+
+void attribute_summaries_forget() { std::fill(attribute_summaries, attribute_summaries + VRAM_MAP_ROWS, attribute_summary{}); }
 
 namespace {
 
@@ -708,6 +725,7 @@ void render_tiles_clear() {
     std::fill(cgb_bg_source, cgb_bg_source + 32, 0);
     std::fill(cgb_obj_source, cgb_obj_source + 32, 0);
     strips_forget();
+    attribute_summaries_forget();
     std::memset(background_index, 0, sizeof background_index);
     for (background_strip& kept : background_strips) kept.used = kept.key = 0;
     background_uses = SCREEN_HEIGHT;
@@ -717,6 +735,7 @@ void render_tiles_clear() {
 
 void render_forget_kept() {
     strips_forget();
+    attribute_summaries_forget();
     line_copies_forget_all();
     sprites_forget_tables();
 }

@@ -263,23 +263,34 @@ inline void line_layer_from(const map_line& background, const map_line& window, 
 // Monochrome tiles have no attributes: their map rows read these.
 inline constexpr uint8_t no_attributes[32] = {};
 
+// What a map row's 32 attributes have in common: whether they are all the
+// same and whether any has bit 7 set, worked out again only once the row's
+// stamp (vram_map_row_stamps, its attributes' half) has moved, so that a
+// screen whose map stands does not look at its attributes on every line.
+// A summary that has seen ~0 has seen nothing.
+struct attribute_summary {
+    uint64_t stamp = ~uint64_t{0};
+    bool uniform;
+    bool any_high;
+};
+extern attribute_summary attribute_summaries[VRAM_MAP_ROWS];
+const attribute_summary& attribute_summary_make(attribute_summary& summary, const uint8_t* attributes,
+                                                uint64_t stamp);
+void attribute_summaries_forget();
+
 // The map row at VRAM offset map_row, with pixel row pixel_row of its
 // tiles; colour: whether the cartridge runs in colour mode.
 inline map_line map_line_at(unsigned map_row, unsigned pixel_row, uint8_t lcdc, bool colour) {
     if (!colour)
         return {vram + map_row, no_attributes, tile_addressing_of(lcdc), pixel_row, &dmg_bg_opaque, true, false};
     const uint8_t* attributes = vram + VRAM_BANK_SIZE + map_row;
-    uint64_t first = attributes[0] * 0x0101010101010101u;
-    uint64_t differ = 0, all = 0;
-    for (unsigned i = 0; i < 32; i += 8) {
-        uint64_t eight;
-        std::memcpy(&eight, attributes + i, sizeof eight);
-        differ |= eight ^ first;
-        all |= eight;
-    }
-    bool uniform = differ == 0;
-    bool any_high = (all & 0x8080808080808080u) != 0;
-    return {vram + map_row, attributes, tile_addressing_of(lcdc), pixel_row, cgb_tile_opaque, uniform, any_high};
+    unsigned row = vram_map_row_of(map_row);
+    uint64_t stamp = vram_map_row_stamps[row + VRAM_MAP_ROWS];
+    attribute_summary& known = attribute_summaries[row];
+    const attribute_summary& summary =
+        known.stamp == stamp ? known : attribute_summary_make(known, attributes, stamp);
+    return {vram + map_row, attributes, tile_addressing_of(lcdc), pixel_row, cgb_tile_opaque, summary.uniform,
+            summary.any_high};
 }
 
 // The background's map row on line LY, and the window's (which is only
