@@ -433,11 +433,15 @@ void strip_paint(strip<width>& into, const map_line& map, uint8_t attributes, ui
 }
 
 template <unsigned width>
-void strip_paint_wanted(strip<width>& into, const map_line& map, uint32_t wanted) {
-    uint32_t missing = wanted & ~into.painted;
-    if (!missing) return;
+[[gnu::noinline]] void strip_paint_missing(strip<width>& into, const map_line& map, uint32_t missing) {
     if (map.uniform) strip_paint<true>(into, map, map.attributes[0], missing);
     else strip_paint<false>(into, map, map.attributes[0], missing);
+}
+
+template <unsigned width>
+inline void strip_paint_wanted(strip<width>& into, const map_line& map, uint32_t wanted) {
+    uint32_t missing = wanted & ~into.painted;
+    if (missing) strip_paint_missing(into, map, missing);
 }
 
 // n pixels of a background strip from pixel `from` on, wrapping at 256: one
@@ -450,24 +454,52 @@ void strip_pixels_copy(uint16_t* to, const uint16_t* pixels, unsigned from, unsi
     if (first < n) std::memcpy(to + first, pixels + (from + first - 256), (n - first) * sizeof *to);
 }
 
+// What the background's copy on a line takes from the registers and the
+// mode besides its map line, worked out again only when they change: on a
+// screen scrolled every frame, once a frame.
+struct copy_plan {
+    uint32_t inputs;      // fill_registers() with the mode in STAT's byte; 0: none
+    int end;              // the columns copied, 0..end-1
+    uint32_t shape_bits;  // the bits of strip_shape that do not depend on the map line
+    uint32_t where;       // the copy's line_copy where
+    uint32_t wanted;      // the map columns it shows
+};
+copy_plan background_plan;
+
+[[gnu::noinline]] const copy_plan& copy_plan_make(uint32_t inputs, int end, const map_line& map) {
+    unsigned offset = io_regs[IO_SCX];
+    unsigned shown = (offset % 8 + static_cast<unsigned>(end) + 7) / 8;  // at most 21 tiles
+    background_plan = {inputs, end, strip_shape(map) & ~(0x7u << 14 | 0x1FFFu),
+                       offset << 8 | static_cast<unsigned>(end),
+                       std::rotl((1u << shown) - 1, static_cast<int>(offset / 8))};
+    return background_plan;
+}
+
+inline const copy_plan& copy_plan_of(uint32_t registers, int end, const map_line& map) {
+    // The mode goes where fill_registers() keeps nothing: STAT's byte.
+    constexpr uint8_t monochrome[4] = {0, 1, 0, 0}, colour[4] = {0, 3, 0, 0};
+    uint32_t inputs = registers | (map.own == cgb_tile_opaque ? std::bit_cast<uint32_t>(colour)
+                                                              : std::bit_cast<uint32_t>(monochrome));
+    const copy_plan& plan = background_plan;
+    if (plan.inputs == inputs && plan.end == end) return plan;
+    return copy_plan_make(inputs, end, map);
+}
+
 // Columns 0..end-1 of the line as the background's map row shows them, a
 // copy out of its strip: screen column x shows the strip's pixel SCX + x,
-// wrapping at its end.
-void strip_copy(const map_line& map, uint16_t* line, int end) {
-    uint32_t shape = strip_shape(map);
-    unsigned offset = io_regs[IO_SCX];
-    uint32_t where = offset << 8 | static_cast<unsigned>(end);
+// wrapping at its end.  registers: fill_registers() now.
+void strip_copy(const map_line& map, uint16_t* line, int end, uint32_t registers) {
+    const copy_plan& plan = copy_plan_of(registers, end, map);
+    uint32_t shape = plan.shape_bits | map.pixel_row << 14 | static_cast<uint32_t>(map.numbers - vram);
     line_copy& copy = line_copies[ly_counter];
-    unsigned shown = (offset % 8 + static_cast<unsigned>(end) + 7) / 8;  // at most 21 tiles
-    uint32_t wanted = std::rotl((1u << shown) - 1, static_cast<int>(offset / 8));
     background_strip& kept = strip_for(background_strip_use(background_strip_of(map)), map, shape);
-    strip_paint_wanted(kept, map, wanted);
+    strip_paint_wanted(kept, map, plan.wanted);
     // The strip's pixels in the columns shown stay as they are while its
     // version stands (tiles are only ever added to it), so a line that holds
     // this very copy holds it still.
-    if (copy.version == kept.version && copy.where == where) return;
-    strip_pixels_copy(line, kept.pixels, offset, static_cast<unsigned>(end));
-    copy = {kept.version, where};
+    if (copy.version == kept.version && copy.where == plan.where) return;
+    strip_pixels_copy(line, kept.pixels, io_regs[IO_SCX], static_cast<unsigned>(end));
+    copy = {kept.version, plan.where};
     // A copy of the window from a start left of this copy's end is painted
     // over.
     line_copy& window = window_copies[ly_counter];
@@ -564,7 +596,8 @@ inline uint32_t fill_window(int window_start) {
     uint16_t* line = line_pixels();
     const line_state& state = current_line;
     int window_start = state.layer_window_start;
-    if (window_start > 0) strip_copy(*state.layer_background, line, std::min(window_start, SCREEN_WIDTH));
+    if (window_start > 0)
+        strip_copy(*state.layer_background, line, std::min(window_start, SCREEN_WIDTH), registers);
     if (window_start < SCREEN_WIDTH) {
         // The window paints from its start on, over a copy that reached
         // further right.
