@@ -297,38 +297,32 @@ struct newest_stamp {
     uint64_t serial = ~uint64_t{0};  // vram_write_serial it was worked out at
     uint64_t newest;
 };
-newest_stamp newest_stamps[2][2];  // [colour][tile area at 0x8800]
-
-[[gnu::noinline]] uint64_t strip_tiles_newest_find(newest_stamp& known, bool colour, unsigned tile_block) {
-    constexpr unsigned bank_blocks = VRAM_BANK_SIZE / VRAM_BLOCK_SIZE;
-    uint64_t newest = 0;
-    for (unsigned bank = 0; bank <= unsigned{colour}; ++bank) {
-        const uint64_t* stamps = vram_block_stamps + bank * bank_blocks;
-        newest = std::max({newest, stamps[tile_block], stamps[tile_block + 1], stamps[tile_block + 2],
-                           stamps[tile_block + 3]});
-    }
-    known = {vram_write_serial, newest};
-    return newest;
-}
-
-inline uint64_t strip_tiles_newest(const map_line& map) {
-    bool colour = map.own == cgb_tile_opaque;
-    unsigned tile_block = map.addressing.base / VRAM_BLOCK_SIZE;
-    newest_stamp& known = newest_stamps[colour][tile_block != 0];
-    if (known.serial == vram_write_serial) return known.newest;
-    return strip_tiles_newest_find(known, colour, tile_block);
-}
-
 // The set of blocks, in one number: colour << 1 | tile area at 0x8800.
 inline unsigned tile_set_of(const map_line& map) {
     return unsigned{map.own == cgb_tile_opaque} << 1 | (map.addressing.base != 0);
 }
+newest_stamp newest_stamps[4];  // by tile_set_of
+
+[[gnu::noinline]] uint64_t tile_set_newest_find(unsigned set) {
+    constexpr unsigned bank_blocks = VRAM_BANK_SIZE / VRAM_BLOCK_SIZE;
+    unsigned tile_block = (set & 1) * (0x800 / VRAM_BLOCK_SIZE);
+    uint64_t newest = 0;
+    for (unsigned bank = 0; bank <= set >> 1; ++bank) {
+        const uint64_t* stamps = vram_block_stamps + bank * bank_blocks;
+        newest = std::max({newest, stamps[tile_block], stamps[tile_block + 1], stamps[tile_block + 2],
+                           stamps[tile_block + 3]});
+    }
+    newest_stamps[set] = {vram_write_serial, newest};
+    return newest;
+}
 
 inline uint64_t tile_set_newest(unsigned set) {
-    newest_stamp& known = newest_stamps[set >> 1][set & 1];
+    const newest_stamp& known = newest_stamps[set];
     if (known.serial == vram_write_serial) return known.newest;
-    return strip_tiles_newest_find(known, set >> 1, (set & 1) * (0x800 / VRAM_BLOCK_SIZE));
+    return tile_set_newest_find(set);
 }
+
+inline uint64_t strip_tiles_newest(const map_line& map) { return tile_set_newest(tile_set_of(map)); }
 
 // Where in vram_map_row_stamps the stamps of the map row's entries are: its
 // tile numbers, then, in colour mode, their attributes (else the numbers
@@ -566,27 +560,36 @@ inline uint32_t fill_window(int window_start) {
     return static_cast<uint32_t>(window_start + 7) | window_line_counter << 8;
 }
 
-// Whether line LY, whose record says what it was last filled from, holds
-// what filling it now from `background` and `window` would give.  Only
-// lines whose registers stand come here, so it is kept out of line_fill.
-[[gnu::noinline]] bool line_fill_holds(line_fill_record& record, const map_line& background,
-                                       const map_line& window, int window_start) {
-    bool background_shown = window_start > 0, window_shown = window_start < SCREEN_WIDTH;
-    if ((background_shown && !line_copies[ly_counter].version) || (window_shown && !window_copies[ly_counter].version))
+// Where the stamps of what line LY is made from are, for its record: found
+// once after each fill.
+[[gnu::noinline]] void line_fill_sources_find(line_fill_record& record, int window_start) {
+    const line_state& state = current_line;
+    bool window_shown = window_start < SCREEN_WIDTH;
+    const map_line& shown = window_start > 0 ? *state.layer_background : *state.layer_window;
+    record.rows[0] = map_row_stamps_of(shown);
+    record.rows[1] = window_shown ? map_row_stamps_of(*state.layer_window) : record.rows[0];
+    record.tile_set = static_cast<uint8_t>(1 + tile_set_of(shown));
+}
+
+// Whether line LY, whose record says what it was last filled from and whose
+// registers stand, holds what filling it now would give: its copies are
+// there, and nothing it is made from has been written since it was last
+// found good.  Only lines whose registers stand come here, so it is kept
+// out of line_fill.
+[[gnu::noinline]] bool line_fill_holds(line_fill_record& record, int window_start) {
+    unsigned line = ly_counter;
+    if ((window_start > 0 && !line_copies[line].version) ||
+        (window_start < SCREEN_WIDTH && !window_copies[line].version))
         return false;
-    if (record.vram_serial == vram_write_serial) return true;
-    if (!record.tile_set) {
-        const map_line& shown = background_shown ? background : window;
-        record.rows[0] = map_row_stamps_of(shown);
-        record.rows[1] = window_shown ? map_row_stamps_of(window) : record.rows[0];
-        record.tile_set = static_cast<uint8_t>(1 + tile_set_of(shown));
-    }
+    uint64_t serial = vram_write_serial;
+    if (record.vram_serial == serial) return true;
+    if (!record.tile_set) line_fill_sources_find(record, window_start);
     const uint64_t* stamps = vram_map_row_stamps;
     const map_row_stamps* rows = record.rows;
     uint64_t newest = std::max({tile_set_newest(record.tile_set - 1u), stamps[rows[0].numbers],
                                 stamps[rows[0].attributes], stamps[rows[1].numbers], stamps[rows[1].attributes]});
     if (newest > record.vram_serial) return false;
-    record.vram_serial = vram_write_serial;
+    record.vram_serial = serial;
     return true;
 }
 
@@ -740,7 +743,7 @@ void line_fill() {
         int window_start = state.layer_window_start;
         if (record.registers != registers || record.window != fill_window(window_start) ||
             record.palettes != tile_palettes_serial ||
-            !line_fill_holds(record, *state.layer_background, *state.layer_window, window_start))
+            !line_fill_holds(record, window_start))
             line_fill_layers(record, registers);
     }
 }
