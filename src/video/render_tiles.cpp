@@ -562,12 +562,12 @@ inline uint32_t fill_window(int window_start) {
 
 // Where the stamps of what line LY is made from are, for its record: found
 // once after each fill.
-[[gnu::noinline]] void line_fill_sources_find(line_fill_record& record, int window_start) {
-    const line_state& state = current_line;
+[[gnu::noinline]] void line_fill_sources_find(line_fill_record& record, const map_line& background,
+                                              const map_line& window, int window_start) {
     bool window_shown = window_start < SCREEN_WIDTH;
-    const map_line& shown = window_start > 0 ? *state.layer_background : *state.layer_window;
+    const map_line& shown = window_start > 0 ? background : window;
     record.rows[0] = map_row_stamps_of(shown);
-    record.rows[1] = window_shown ? map_row_stamps_of(*state.layer_window) : record.rows[0];
+    record.rows[1] = window_shown ? map_row_stamps_of(window) : record.rows[0];
     record.tile_set = static_cast<uint8_t>(1 + tile_set_of(shown));
 }
 
@@ -575,15 +575,16 @@ inline uint32_t fill_window(int window_start) {
 // registers stand, holds what filling it now would give: its copies are
 // there, and nothing it is made from has been written since it was last
 // found good.  Only lines whose registers stand come here, so it is kept
-// out of line_fill.
-[[gnu::noinline]] bool line_fill_holds(line_fill_record& record, int window_start) {
+// out of line_fill_from.
+[[gnu::noinline]] bool line_fill_holds(line_fill_record& record, const map_line& background,
+                                       const map_line& window, int window_start) {
     unsigned line = ly_counter;
     if ((window_start > 0 && !line_copies[line].version) ||
         (window_start < SCREEN_WIDTH && !window_copies[line].version))
         return false;
     uint64_t serial = vram_write_serial;
     if (record.vram_serial == serial) return true;
-    if (!record.tile_set) line_fill_sources_find(record, window_start);
+    if (!record.tile_set) line_fill_sources_find(record, background, window, window_start);
     const uint64_t* stamps = vram_map_row_stamps;
     const map_row_stamps* rows = record.rows;
     uint64_t newest = std::max({tile_set_newest(record.tile_set - 1u), stamps[rows[0].numbers],
@@ -595,18 +596,16 @@ inline uint32_t fill_window(int window_start) {
 
 // The background's columns are copied from its strip, the window's from its
 // own, and the record says what the line was filled from.
-[[gnu::noinline]] void line_fill_layers(line_fill_record& record, uint32_t registers) {
+[[gnu::noinline]] void line_fill_layers(line_fill_record& record, uint32_t registers, const map_line& background,
+                                        const map_line& window, int window_start) {
     uint16_t* line = line_pixels();
-    const line_state& state = current_line;
-    int window_start = state.layer_window_start;
-    if (window_start > 0)
-        strip_copy(*state.layer_background, line, std::min(window_start, SCREEN_WIDTH), registers);
+    if (window_start > 0) strip_copy(background, line, std::min(window_start, SCREEN_WIDTH), registers);
     if (window_start < SCREEN_WIDTH) {
         // The window paints from its start on, over a copy that reached
         // further right.
         line_copy& copy = line_copies[ly_counter];
         if (copy.version && static_cast<int>(copy.where & 0xFF) > window_start) copy.version = 0;
-        window_copy(*state.layer_window, line, window_start);
+        window_copy(window, line, window_start);
     }
     record.registers = registers;
     record.window = fill_window(window_start);
@@ -730,22 +729,19 @@ void draw_window(const map_line& map, tile_pass pass, int start) {
 // tested first: on a screen scrolled every frame that one compare is all a
 // line spends before its fill, which is kept out of line so that the test
 // costs no more than itself.
+void line_fill_from(const map_line& background, const map_line& window, int window_start) {
+    uint32_t registers = fill_registers();
+    line_fill_record& record = fill_records[ly_counter];
+    if (record.registers != registers || record.window != fill_window(window_start) ||
+        record.palettes != tile_palettes_serial || !line_fill_holds(record, background, window, window_start))
+        line_fill_layers(record, registers, background, window, window_start);
+}
+
 void line_fill() {
     const line_state& state = current_line;
     current_line.cleared = true;
-    if (!state.layer_background) {
-        line_copy_forget();
-        uint16_t* line = line_pixels();
-        std::fill(line, line + SCREEN_WIDTH, state.clear_colour);
-    } else {
-        uint32_t registers = fill_registers();
-        line_fill_record& record = fill_records[ly_counter];
-        int window_start = state.layer_window_start;
-        if (record.registers != registers || record.window != fill_window(window_start) ||
-            record.palettes != tile_palettes_serial ||
-            !line_fill_holds(record, window_start))
-            line_fill_layers(record, registers);
-    }
+    if (!state.layer_background) line_fill_colour(state.clear_colour);
+    else line_fill_from(*state.layer_background, *state.layer_window, state.layer_window_start);
 }
 
 void render_tiles_clear() {

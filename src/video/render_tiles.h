@@ -4,6 +4,7 @@
 // painted so far, and the sprites chosen for the line.  Only the
 // render_*.cpp files include this.
 #pragma once
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstdint>
@@ -202,6 +203,11 @@ inline uint16_t* line_pixels() { return frame_buffer + ly_counter * SCREEN_WIDTH
 inline void line_begin(uint16_t clear_colour) { current_line = {SCREEN_WIDTH, 0, clear_colour, false}; }
 // Fills the line with its clear unless that is done.
 void line_fill();
+// Line LY filled with the background's map row, and the window's from
+// window_start on (SCREEN_WIDTH: not shown), every tile opaque: what a line
+// that nothing else paints shows, which the renderers then fill at once
+// without going through current_line.
+void line_fill_from(const map_line& background, const map_line& window, int window_start);
 inline void line_clear() {
     if (!current_line.cleared) line_fill();
 }
@@ -228,6 +234,12 @@ inline void line_copy_forget() {
     window_copies[ly_counter].version = 0;
 }
 void line_copies_forget_all();
+// Line LY all of one colour.
+inline void line_fill_colour(uint16_t colour) {
+    line_copy_forget();
+    uint16_t* line = line_pixels();
+    std::fill(line, line + SCREEN_WIDTH, colour);
+}
 
 inline void line_mark_painted(int left, int right) {
     if (left < current_line.painted_left) current_line.painted_left = left;
