@@ -237,18 +237,11 @@ window_strip window_strips[SCREEN_HEIGHT];
 
 // A map line in one number: bit 8 the map (0x9C00), then its row (0-31)
 // and the pixel row, so that bits 7-0 are the line of the 256 the map has.
-inline unsigned map_line_key(const map_line& map) {
-    return (static_cast<unsigned>(map.numbers - vram) - MAP_LOW) >> 5 << 3 | map.pixel_row;
-}
+inline unsigned map_line_key(const map_line& map) { return unsigned{map.row} << 3 | map.pixel_row; }
 
 // What a strip of a map line is made from, besides VRAM and the palettes,
-// in one word: the map row's offset (below 0x2000), the pixel row, the tile
-// area and the mode.
-inline uint32_t strip_shape(const map_line& map) {
-    bool colour = map.own == cgb_tile_opaque;
-    return 1u << 31 | uint32_t{colour} << 19 | (map.addressing.flip != 0) << 18 | map.pixel_row << 14 |
-           static_cast<uint32_t>(map.numbers - vram);
-}
+// in one word: the map line (its key), the tile area and the mode.
+inline uint32_t strip_shape(const map_line& map) { return 1u << 31 | uint32_t{map.tile_set} << 18 | map_line_key(map); }
 
 // A background strip to take over for a map line that has none: one not
 // used lately whose map line is not due on the rest of this frame's lines
@@ -298,9 +291,7 @@ struct newest_stamp {
     uint64_t newest;
 };
 // The set of blocks, in one number: colour << 1 | tile area at 0x8800.
-inline unsigned tile_set_of(const map_line& map) {
-    return unsigned{map.own == cgb_tile_opaque} << 1 | (map.addressing.base != 0);
-}
+inline unsigned tile_set_of(const map_line& map) { return map.tile_set; }
 newest_stamp newest_stamps[4];  // by tile_set_of
 
 [[gnu::noinline]] uint64_t tile_set_newest_find(unsigned set) {
@@ -330,17 +321,17 @@ inline uint64_t strip_tiles_newest(const map_line& map) { return tile_set_newest
 struct map_row_stamps {
     uint8_t numbers, attributes;
 };
+inline bool tile_set_colour(unsigned set) { return set >> 1; }
 inline map_row_stamps map_row_stamps_of(const map_line& map) {
-    unsigned row = vram_map_row_of(static_cast<unsigned>(map.numbers - vram));
-    unsigned attributes = map.own == cgb_tile_opaque ? row + VRAM_MAP_ROWS : row;
+    unsigned row = map.row;
+    unsigned attributes = tile_set_colour(map.tile_set) ? row + VRAM_MAP_ROWS : row;
     return {static_cast<uint8_t>(row), static_cast<uint8_t>(attributes)};
 }
 
 // The newest stamp of the map row's entries.
 inline uint64_t map_row_newest(const map_line& map) {
-    unsigned row = vram_map_row_of(static_cast<unsigned>(map.numbers - vram));
-    uint64_t newest = vram_map_row_stamps[row];
-    if (map.own == cgb_tile_opaque) newest = std::max(newest, vram_map_row_stamps[row + VRAM_MAP_ROWS]);
+    uint64_t newest = vram_map_row_stamps[map.row];
+    if (tile_set_colour(map.tile_set)) newest = std::max(newest, vram_map_row_stamps[map.row + VRAM_MAP_ROWS]);
     return newest;
 }
 
@@ -448,52 +439,42 @@ void strip_pixels_copy(uint16_t* to, const uint16_t* pixels, unsigned from, unsi
     if (first < n) std::memcpy(to + first, pixels + (from + first - 256), (n - first) * sizeof *to);
 }
 
-// What the background's copy on a line takes from the registers and the
-// mode besides its map line, worked out again only when they change: on a
-// screen scrolled every frame, once a frame.
-struct copy_plan {
-    uint32_t inputs;      // fill_registers() with the mode in STAT's byte; 0: none
-    int end;              // the columns copied, 0..end-1
-    uint32_t shape_bits;  // the bits of strip_shape that do not depend on the map line
-    uint32_t where;       // the copy's line_copy where
-    uint32_t wanted;      // the map columns it shows
+// The map columns a copy of the background's columns 0..end-1 shows, a bit
+// per column, kept for the copy's where (SCX << 8 | end) it was worked out
+// for: on a screen scrolled every frame it is worked out once a frame.
+// A where of 0 (no columns) is never asked for.
+struct copy_columns {
+    uint32_t where;
+    uint32_t wanted;
 };
-copy_plan background_plan;
+copy_columns background_columns;
 
-[[gnu::noinline]] const copy_plan& copy_plan_make(uint32_t inputs, int end, const map_line& map) {
-    unsigned offset = io_regs[IO_SCX];
-    unsigned shown = (offset % 8 + static_cast<unsigned>(end) + 7) / 8;  // at most 21 tiles
-    background_plan = {inputs, end, strip_shape(map) & ~(0x7u << 14 | 0x1FFFu),
-                       offset << 8 | static_cast<unsigned>(end),
-                       std::rotl((1u << shown) - 1, static_cast<int>(offset / 8))};
-    return background_plan;
+[[gnu::noinline]] uint32_t copy_columns_make(uint32_t where) {
+    unsigned offset = where >> 8, end = where & 0xFF;
+    unsigned shown = (offset % 8 + end + 7) / 8;  // at most 21 tiles
+    background_columns = {where, std::rotl((1u << shown) - 1, static_cast<int>(offset / 8))};
+    return background_columns.wanted;
 }
 
-inline const copy_plan& copy_plan_of(uint32_t registers, int end, const map_line& map) {
-    // The mode goes where fill_registers() keeps nothing: STAT's byte.
-    constexpr uint8_t monochrome[4] = {0, 1, 0, 0}, colour[4] = {0, 3, 0, 0};
-    uint32_t inputs = registers | (map.own == cgb_tile_opaque ? std::bit_cast<uint32_t>(colour)
-                                                              : std::bit_cast<uint32_t>(monochrome));
-    const copy_plan& plan = background_plan;
-    if (plan.inputs == inputs && plan.end == end) return plan;
-    return copy_plan_make(inputs, end, map);
+inline uint32_t copy_columns_of(uint32_t where) {
+    return background_columns.where == where ? background_columns.wanted : copy_columns_make(where);
 }
 
 // Columns 0..end-1 of the line as the background's map row shows them, a
 // copy out of its strip: screen column x shows the strip's pixel SCX + x,
-// wrapping at its end.  registers: fill_registers() now.
-void strip_copy(const map_line& map, uint16_t* line, int end, uint32_t registers) {
-    const copy_plan& plan = copy_plan_of(registers, end, map);
-    uint32_t shape = plan.shape_bits | map.pixel_row << 14 | static_cast<uint32_t>(map.numbers - vram);
+// wrapping at its end.
+void strip_copy(const map_line& map, uint16_t* line, int end) {
+    unsigned offset = io_regs[IO_SCX];
+    uint32_t where = offset << 8 | static_cast<unsigned>(end);
     line_copy& copy = line_copies[ly_counter];
-    background_strip& kept = strip_for(background_strip_use(background_strip_of(map)), map, shape);
-    strip_paint_wanted(kept, map, plan.wanted);
+    background_strip& kept = strip_for(background_strip_use(background_strip_of(map)), map, strip_shape(map));
+    strip_paint_wanted(kept, map, copy_columns_of(where));
     // The strip's pixels in the columns shown stay as they are while its
     // version stands (tiles are only ever added to it), so a line that holds
     // this very copy holds it still.
-    if (copy.version == kept.version && copy.where == plan.where) return;
-    strip_pixels_copy(line, kept.pixels, io_regs[IO_SCX], static_cast<unsigned>(end));
-    copy = {kept.version, plan.where};
+    if (copy.version == kept.version && copy.where == where) return;
+    strip_pixels_copy(line, kept.pixels, offset, static_cast<unsigned>(end));
+    copy = {kept.version, where};
     // A copy of the window from a start left of this copy's end is painted
     // over.
     line_copy& window = window_copies[ly_counter];
@@ -594,12 +575,21 @@ inline uint32_t fill_window(int window_start) {
     return true;
 }
 
+// The record of a line just filled.
+inline void line_fill_recorded(line_fill_record& record, uint32_t registers, int window_start) {
+    record.registers = registers;
+    record.window = fill_window(window_start);
+    record.palettes = tile_palettes_serial;
+    record.vram_serial = vram_write_serial;
+    record.tile_set = 0;
+}
+
 // The background's columns are copied from its strip, the window's from its
 // own, and the record says what the line was filled from.
 [[gnu::noinline]] void line_fill_layers(line_fill_record& record, uint32_t registers, const map_line& background,
                                         const map_line& window, int window_start) {
     uint16_t* line = line_pixels();
-    if (window_start > 0) strip_copy(background, line, std::min(window_start, SCREEN_WIDTH), registers);
+    if (window_start > 0) strip_copy(background, line, std::min(window_start, SCREEN_WIDTH));
     if (window_start < SCREEN_WIDTH) {
         // The window paints from its start on, over a copy that reached
         // further right.
@@ -607,11 +597,15 @@ inline uint32_t fill_window(int window_start) {
         if (copy.version && static_cast<int>(copy.where & 0xFF) > window_start) copy.version = 0;
         window_copy(window, line, window_start);
     }
-    record.registers = registers;
-    record.window = fill_window(window_start);
-    record.palettes = tile_palettes_serial;
-    record.vram_serial = vram_write_serial;
-    record.tile_set = 0;
+    line_fill_recorded(record, registers, window_start);
+}
+
+// The same for a line without the window, the most common line of all,
+// which then has nothing else to carry past its copy.
+[[gnu::noinline]] void line_fill_background(line_fill_record& record, uint32_t registers,
+                                            const map_line& background) {
+    strip_copy(background, line_pixels(), SCREEN_WIDTH);
+    line_fill_recorded(record, registers, SCREEN_WIDTH);
 }
 
 // The tiles a tile pass paints again, from the strip kept for its map line
@@ -733,8 +727,10 @@ void line_fill_from(const map_line& background, const map_line& window, int wind
     uint32_t registers = fill_registers();
     line_fill_record& record = fill_records[ly_counter];
     if (record.registers != registers || record.window != fill_window(window_start) ||
-        record.palettes != tile_palettes_serial || !line_fill_holds(record, background, window, window_start))
-        line_fill_layers(record, registers, background, window, window_start);
+        record.palettes != tile_palettes_serial || !line_fill_holds(record, background, window, window_start)) {
+        if (window_start >= SCREEN_WIDTH) line_fill_background(record, registers, background);
+        else line_fill_layers(record, registers, background, window, window_start);
+    }
 }
 
 void line_fill() {
@@ -758,6 +754,7 @@ void render_tiles_clear() {
     std::fill(cgb_obj_source, cgb_obj_source + 32, 0);
     strips_forget();
     attribute_summaries_forget();
+    background_columns = {};
     std::memset(background_index, 0, sizeof background_index);
     for (background_strip& kept : background_strips) kept.used = kept.key = 0;
     background_uses = SCREEN_HEIGHT;

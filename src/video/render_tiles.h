@@ -262,6 +262,8 @@ struct map_line {
     const opaque_palette* own;
     bool uniform;
     bool any_high;  // some attribute has bit 7 set
+    uint8_t row;       // the map row of the 64 both maps have (vram_map_row_of)
+    uint8_t tile_set;  // colour mode << 1 | tile area at 0x8800
 };
 
 // The clear paints the background's row, and the window's from
@@ -293,16 +295,18 @@ void attribute_summaries_forget();
 // The map row at VRAM offset map_row, with pixel row pixel_row of its
 // tiles; colour: whether the cartridge runs in colour mode.
 inline map_line map_line_at(unsigned map_row, unsigned pixel_row, uint8_t lcdc, bool colour) {
+    auto row = static_cast<uint8_t>(vram_map_row_of(map_row));
+    auto tile_set = static_cast<uint8_t>(unsigned{colour} << 1 | !(lcdc & LCDC_UNSIGNED_TILES));
     if (!colour)
-        return {vram + map_row, no_attributes, tile_addressing_of(lcdc), pixel_row, &dmg_bg_opaque, true, false};
+        return {vram + map_row, no_attributes, tile_addressing_of(lcdc), pixel_row, &dmg_bg_opaque, true, false, row,
+                tile_set};
     const uint8_t* attributes = vram + VRAM_BANK_SIZE + map_row;
-    unsigned row = vram_map_row_of(map_row);
     uint64_t stamp = vram_map_row_stamps[row + VRAM_MAP_ROWS];
     attribute_summary& known = attribute_summaries[row];
     const attribute_summary& summary =
         known.stamp == stamp ? known : attribute_summary_make(known, attributes, stamp);
     return {vram + map_row, attributes, tile_addressing_of(lcdc), pixel_row, cgb_tile_opaque, summary.uniform,
-            summary.any_high};
+            summary.any_high, row, tile_set};
 }
 
 // The background's map row on line LY, and the window's (which is only
