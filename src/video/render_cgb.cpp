@@ -39,9 +39,6 @@ void render_window_cgb(uint8_t priority, uint8_t force) {
 // A line with no sprite is its clear, filled at once.
 static void draw_passes(uint8_t lcdc) {
     cgb_opaque_refresh();
-    bool master = lcdc & LCDC_BG_ON;
-    uint8_t high = master ? 0x80 : 0x81;  // 0x81 matches no tile and no sprite
-    uint8_t force = master ? 0 : 1;
     const line_sprites& sprites = render_sprites_found;
     bool sprites_on = lcdc & LCDC_SPRITES_ON;
     if (sprites_on) sprites_find();
@@ -60,6 +57,9 @@ static void draw_passes(uint8_t lcdc) {
 
     line_begin(0);
     line_layer_from(background, window_layer, window_start);
+    bool master = lcdc & LCDC_BG_ON;
+    uint8_t high = master ? 0x80 : 0x81;  // 0x81 matches no tile and no sprite
+    uint8_t force = master ? 0 : 1;
     bool front_sprites = force || sprites.count > sprites.behind;
     if (master && sprites.behind) {
         sprites_draw(high, 0);
