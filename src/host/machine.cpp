@@ -86,27 +86,35 @@ inline bool line_end(uint32_t boundary) {
     return line_end(lcd_boundary());
 }
 
-// A halted CPU goes on sleeping through the next line, one of the quiet
-// lines after a quiet line (lcd_quiet_lines_ahead): no request enabled in
-// IE, no press, no timer or serial event to come, and no OAM DMA copy
-// running.  It stands in the first M-cycle of the line, where the sleep
-// through the quiet line before left it (lines are whole M-cycles long at
-// either speed) and where a sleep through this one leaves it again.
-inline bool cpu_sleeps_on() {
-    return cpu_regs.halted && !oam_dma_running() &&
-           !(joypad_new_presses | cpu_requested_interrupts() | timer_event_due | serial_bits_left);
+// The CPU goes on waiting through the next line, one of the quiet lines
+// after a quiet line (lcd_quiet_lines_ahead), as it waited through that
+// one: no request enabled in IE, no press, a timer that neither counts nor
+// reloads, no serial transfer, and no OAM DMA copy running.  Halted, or in a jump to itself whose
+// steps fit a line a whole number of times, it stands where the wait
+// through the line before left it, and the wait through this one leaves it
+// there again: its counter does not move.  Nothing but the CPU's own
+// instructions (and a state put back, which plans no line ahead) changes
+// what it waits in, so that is not looked at again.
+inline bool cpu_waits_on() {
+    return !oam_dma_running() &&
+           !(joypad_new_presses | cpu_requested_interrupts() | timer_event_due | tima_reload_state | serial_bits_left);
+}
+
+// Such a line: the LCD moves LY on and draws it, and the devices' line end
+// is the one of a CPU that waits with the timer and the serial port still.
+inline bool quiet_line_waited() {
+    --lcd_quiet_lines_ahead;
+    lcd_quiet_line_again();
+    uint32_t length = lcd_line_end_cycle();
+    vram_dma_line_ended(length);
+    cpu_line_waited(length);
+    return lcd_line_ended(length);
 }
 
 }  // namespace
 
 [[gnu::noinline]] bool scanline_run() {
-    if (lcd_quiet_lines_ahead && cpu_sleeps_on()) {
-        --lcd_quiet_lines_ahead;
-        uint32_t length = lcd_line_end_cycle();
-        cpu_regs.cycle_counter += length;
-        lcd_quiet_line_again();
-        return line_end_without_copy(length);
-    }
+    if (lcd_quiet_lines_ahead && cpu_waits_on()) return quiet_line_waited();
     if (plain_schedule) [[unlikely]]
         return scanline_run_plainly();
     // The wait through a quiet line stops at mode 0's start, at the end of
@@ -117,7 +125,7 @@ inline bool cpu_sleeps_on() {
             if (cpu_could_wait_to(woken)) {
                 lcd_quiet_line_run(step);
                 cpu_regs.cycle_counter = woken;
-                if (step == 4) lcd_quiet_lines_plan();
+                if (lcd_line_end_cycle() % step == 0) lcd_quiet_lines_plan();
                 return line_end(lcd_line_end_cycle());
             }
         }
