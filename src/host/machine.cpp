@@ -46,7 +46,11 @@ void machine_reset() {
 // a run (cpu_sleeps_through); a quiet line, whose changes nobody sees
 // before its end, is run whole when the CPU waits through all of it,
 // halted or in a jump to itself (lcd_next_line_quiet, cpu_wait_step),
-// without a look at its boundaries.  The line and the CPU's slices stay
+// without a look at its boundaries; the quiet lines after it that the CPU
+// waits through too (lcd_quiet_lines_ahead) are run as a move of LY and a
+// drawing, one by one (scanline_run) or, where the frame loop's poll sees
+// only the machine, one after another (scanline_run_waited).  The line and
+// the CPU's slices stay
 // functions of their own in the optimised build (tools/bench.sh counts the
 // host's work in each).
 //
@@ -136,6 +140,14 @@ inline bool quiet_line_waited() {
         if (cpu_regs.cycle_counter < boundary && !cpu_sleeps_through(boundary)) cpu_run(boundary);
     } while (lcd_boundary_reached());
     return line_end(lcd_boundary());
+}
+
+[[gnu::noinline]] bool scanline_run_waited(uint64_t& lines) {
+    while (lcd_quiet_lines_ahead && cpu_waits_on()) {
+        ++lines;
+        if (quiet_line_waited()) return true;
+    }
+    return false;
 }
 
 void machine_power_off() {
