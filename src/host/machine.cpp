@@ -93,8 +93,10 @@ inline bool line_end(uint32_t boundary) {
 // The CPU goes on waiting through the next line, one of the quiet lines
 // after a quiet line (lcd_quiet_lines_ahead), as it waited through that
 // one: no request enabled in IE, no press, a timer that neither counts nor
-// reloads, no serial transfer, and no OAM DMA copy running.  Halted, or in a jump to itself whose
-// steps fit a line a whole number of times, it stands where the wait
+// reloads, no serial transfer, and no OAM DMA copy running.  The lines
+// ahead change none of that (they raise no interrupt, and the renderers
+// touch none of it).  Halted, or in a jump to itself whose steps fit a
+// line a whole number of times, it stands where the wait
 // through the line before left it, and the wait through this one leaves it
 // there again: its counter does not move.  Nothing but the CPU's own
 // instructions (and a state put back, which plans no line ahead) changes
@@ -104,12 +106,12 @@ inline bool cpu_waits_on() {
            !(joypad_new_presses | cpu_requested_interrupts() | timer_event_due | tima_reload_state | serial_bits_left);
 }
 
-// Such a line: the LCD moves LY on and draws it, and the devices' line end
-// is the one of a CPU that waits with the timer and the serial port still.
-inline bool quiet_line_waited() {
+// Such a line, of `length` CPU cycles: the LCD moves LY on and draws it,
+// and the devices' line end is the one of a CPU that waits with the timer
+// and the serial port still.
+inline bool quiet_line_waited(uint32_t length) {
     --lcd_quiet_lines_ahead;
     lcd_quiet_line_again();
-    uint32_t length = lcd_line_end_cycle();
     vram_dma_line_ended(length);
     cpu_line_waited(length);
     return lcd_line_ended(length);
@@ -118,7 +120,7 @@ inline bool quiet_line_waited() {
 }  // namespace
 
 [[gnu::noinline]] bool scanline_run() {
-    if (lcd_quiet_lines_ahead && cpu_waits_on()) return quiet_line_waited();
+    if (lcd_quiet_lines_ahead && cpu_waits_on()) return quiet_line_waited(lcd_line_end_cycle());
     if (plain_schedule) [[unlikely]]
         return scanline_run_plainly();
     // The wait through a quiet line stops at mode 0's start, at the end of
@@ -142,10 +144,14 @@ inline bool quiet_line_waited() {
     return line_end(lcd_boundary());
 }
 
+// What the CPU waits in, and the speed, are the CPU's to change: they are
+// looked at once for all the lines.
 [[gnu::noinline]] bool scanline_run_waited(uint64_t& lines) {
-    while (lcd_quiet_lines_ahead && cpu_waits_on()) {
+    if (!cpu_waits_on()) return false;
+    uint32_t length = lcd_line_end_cycle();
+    while (lcd_quiet_lines_ahead) {
         ++lines;
-        if (quiet_line_waited()) return true;
+        if (quiet_line_waited(length)) return true;
     }
     return false;
 }
