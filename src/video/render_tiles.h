@@ -204,13 +204,11 @@ inline void line_begin(uint16_t clear_colour) { current_line = {SCREEN_WIDTH, 0,
 // Fills the line with its clear unless that is done.
 void line_fill();
 // Line LY filled with the background's map row, and the window's from
-// window_start on (SCREEN_WIDTH: not shown), every tile opaque: what a line
-// that nothing else paints shows, which the renderers then fill at once
-// without going through current_line.
-void line_fill_from(const map_line& background, const map_line& window, int window_start);
-// The same with the map rows as LCDC (lcdc) and the registers give them in
-// monochrome or colour mode, looked up only when the line's record does not
-// stand.
+// window_start on (SCREEN_WIDTH: not shown), every tile opaque, the map
+// rows as LCDC (lcdc) and the registers give them in monochrome or colour
+// mode: what a line that nothing else paints shows, which the renderers
+// then fill at once without going through current_line.  The map rows are
+// only looked up when the line's record does not stand.
 template <bool colour>
 void line_fill_tiles(uint8_t lcdc, int window_start);
 inline void line_clear() {
