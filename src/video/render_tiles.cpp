@@ -507,7 +507,8 @@ void window_copy(const map_line& map, uint16_t* line, int start) {
 // SCX, the maps and tile area of LCDC, the window's start and line), whose
 // copies nothing has painted over since, still holds its fill while the
 // tile palettes and the VRAM its map lines are made from stand: then not
-// even its strips are looked at.
+// even its map rows are looked up (on a line with no sprite) nor its strips
+// looked at.
 struct line_fill_record {
     uint32_t registers;    // fill_registers(): SCY, SCX, LCDC bits 6, 4 and 3
     uint32_t window;       // the window's start + 7 and its line counter
@@ -744,8 +745,7 @@ template <bool colour>
 void line_fill_tiles(uint8_t lcdc, int window_start) {
     uint32_t registers = fill_registers();
     line_fill_record& record = fill_records[ly_counter];
-    unsigned tile_set = unsigned{colour} << 1 | !(lcdc & LCDC_UNSIGNED_TILES);
-    if (line_fill_stands(record, registers, tile_set, window_start)) return;
+    if (line_fill_stands(record, registers, tile_set_for(lcdc, colour), window_start)) return;
     map_line background = background_line(lcdc, colour);
     bool window_shown = window_start < SCREEN_WIDTH;
     map_line window;

@@ -295,11 +295,16 @@ const attribute_summary& attribute_summary_make(attribute_summary& summary, cons
                                                 uint64_t stamp);
 void attribute_summaries_forget();
 
+// The tile set of a map line (map_line::tile_set) as LCDC gives it.
+inline uint8_t tile_set_for(uint8_t lcdc, bool colour) {
+    return static_cast<uint8_t>(unsigned{colour} << 1 | !(lcdc & LCDC_UNSIGNED_TILES));
+}
+
 // The map row at VRAM offset map_row, with pixel row pixel_row of its
 // tiles; colour: whether the cartridge runs in colour mode.
 inline map_line map_line_at(unsigned map_row, unsigned pixel_row, uint8_t lcdc, bool colour) {
     auto row = static_cast<uint8_t>(vram_map_row_of(map_row));
-    auto tile_set = static_cast<uint8_t>(unsigned{colour} << 1 | !(lcdc & LCDC_UNSIGNED_TILES));
+    uint8_t tile_set = tile_set_for(lcdc, colour);
     if (!colour)
         return {vram + map_row, no_attributes, tile_addressing_of(lcdc), pixel_row, &dmg_bg_opaque, true, false, row,
                 tile_set};
