@@ -36,6 +36,8 @@ void render_window_cgb(uint8_t priority, uint8_t force) {
 // The passes, each skipped when it can paint nothing on the line.  Both
 // background passes stop where the window starts.  With no sprite in front,
 // the tiles painted again over the sprites behind are all of them at once.
+// Where the strips hold the tiles under the sprites, the sprites are instead
+// painted in one pass with the pixels the tiles show over left out.
 static void draw_passes(uint8_t lcdc) {
     cgb_opaque_refresh();
     bool master = lcdc & LCDC_BG_ON;
@@ -51,13 +53,16 @@ static void draw_passes(uint8_t lcdc) {
     map_line window = window_shown ? window_line(lcdc, true) : background;
     line_layer_from(background, window, window_start);
 
-    if (sprites_on && master && sprites.behind) {
+    bool any_high = background.any_high || (window_shown && window.any_high);
+    bool covered = sprites_on && master && (sprites.behind || (front_sprites && any_high)) &&
+                   sprites_draw_covered(any_high);
+    if (!covered && sprites_on && master && sprites.behind) {
         sprites_draw(high, 0);
         tile_pass low = {0, static_cast<uint8_t>(!front_sprites)};
         draw_background(background, low, window_start);
         if (window_shown) draw_window(window, low, window_start);
     }
-    if (front_sprites) {
+    if (!covered && front_sprites) {
         sprites_draw(0, force);
         if (master && background.any_high) draw_background(background, {high, 0}, window_start);
         if (master && window_shown && window.any_high) draw_window(window, {high, 0}, window_start);

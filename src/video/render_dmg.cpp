@@ -26,7 +26,8 @@ namespace {
 // Steps with the display on.  The background stops where the window
 // starts: from there on the columns are the window's.  The clear paints
 // both, every tile opaque; sprites behind them are covered again by the
-// tiles but where their colour is 0.
+// tiles but where their colour is 0, or left out there from the start
+// where the strips hold the tiles under them.
 void draw_layers(uint8_t lcdc) {
     dmg_opaque_refresh();
     const line_sprites& sprites = render_sprites_found;
@@ -37,7 +38,8 @@ void draw_layers(uint8_t lcdc) {
     map_line background = background_line(lcdc, false);
     map_line window = window_start < SCREEN_WIDTH ? window_line(lcdc, false) : background;
     if (tiles_on) line_layer_from(background, window, window_start);
-    if (sprites_on && sprites.behind) {
+    bool covered = sprites_on && sprites.behind && tiles_on && sprites_draw_covered(false);
+    if (!covered && sprites_on && sprites.behind) {
         sprites_draw(0x80, 0);
         constexpr tile_pass every_tile = {0, 1};
         if (tiles_on) {
@@ -45,7 +47,7 @@ void draw_layers(uint8_t lcdc) {
             if (window_start < SCREEN_WIDTH) draw_window(window, every_tile, window_start);
         }
     }
-    if (sprites_on && sprites.count > sprites.behind) sprites_draw(0, 0);
+    if (!covered && sprites_on && sprites.count > sprites.behind) sprites_draw(0, 0);
     line_clear();
     window_line_done(window_start);
 }

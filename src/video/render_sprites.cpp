@@ -437,11 +437,37 @@ inline uint16_t setup_row(const sprite_setup& setup) {
     return static_cast<uint16_t>(hidden);
 }
 
+// The pixels of columns col..col+7 (col 0-152) that the line's tiles show
+// over a sprite there: those whose colour is not 0, with high_only only
+// those of tiles with attribute bit 7.  The eight columns lie in one layer.
+uint16_t tiles_over(const line_tiles& tiles, int col, bool high_only) {
+    bool window = col >= tiles.window_start;
+    const uint16_t* rows = window ? tiles.window_rows : tiles.background_rows;
+    const uint8_t* attributes = window ? tiles.window_attributes : tiles.background_attributes;
+    unsigned at = window ? static_cast<unsigned>(col - tiles.window_start) : (tiles.scx + static_cast<unsigned>(col)) % 256;
+    unsigned column = at / 8, next = (column + 1) % 32;
+    uint32_t two = rows[column] | uint32_t{rows[next]} << 16;
+    uint32_t any = (two | two >> 1) & 0x55555555u;
+    uint32_t over = any | any << 1;
+    if (high_only)
+        over &= ((attributes[column] & ATTR_PRIORITY) ? 0xFFFFu : 0) | ((attributes[next] & ATTR_PRIORITY) ? 0xFFFF0000u : 0);
+    return static_cast<uint16_t>(over >> (2 * (at % 8)));
+}
+
+// The tiles under a line's sprites, and which positions of the group's list
+// they may show over.
+struct sprite_covers {
+    line_tiles tiles;
+    uint16_t covered;
+    uint16_t high_only;  // of those, the ones that only tiles with attribute bit 7 show over
+};
+
 // Paints the sprites in the positions drawn of the group's list on line
 // LY, with (hiding) the pixels of those in front that sprites behind the
-// background with priority over them hide left out.
-template <bool hiding>
-void paint_sprites(const sprite_group& group, unsigned drawn) {
+// background with priority over them hide left out, or (covering) the
+// pixels that the tiles show over.
+template <bool hiding, bool covering = false>
+void paint_sprites(const sprite_group& group, unsigned drawn, const sprite_covers* covers = nullptr) {
     uint16_t* line = line_pixels();
     unsigned line_number = ly_counter;
     for (; drawn; drawn &= drawn - 1) {
@@ -461,6 +487,10 @@ void paint_sprites(const sprite_group& group, unsigned drawn) {
             int edge = left < 0 ? 0 : SCREEN_WIDTH - 8;
             pixels = static_cast<uint16_t>(left < 0 ? pixels >> (2 * -left) : pixels << (2 * (left - edge)));
             left = edge;
+        }
+        if (covering && (covers->covered >> i & 1)) {
+            pixels &= static_cast<uint16_t>(~tiles_over(covers->tiles, left, covers->high_only >> i & 1));
+            if (!pixels) continue;
         }
         paint_masked_on_screen(line, left, pixels, palette);
     }
@@ -536,6 +566,27 @@ void sprites_draw(uint8_t priority, uint8_t force) {
     if (pass == PASS_FRONT && group.under_behind) paint_sprites<true>(group, group.drawn[pass]);
     else paint_sprites<false>(group, group.drawn[pass]);
     line_mark_painted(group.spans[pass].left, group.spans[pass].right);
+}
+
+// The tiles a pass repaints over sprites are the line's own, so instead each
+// sprite's pixels that they would cover are left out: one pass, no tile
+// painted twice.  A sprite behind the background after a front one it
+// overlaps hides the front one's pixels under its own, and where the tiles
+// then show over it they show over both: that is left to the passes.
+bool sprites_draw_covered(bool front_covered) {
+    const sprite_group& group = *drawing;
+    if (group.under_behind) return false;
+    line_clear();
+    painted_span span = group.spans[PASS_ALL];
+    sprite_covers covers;
+    if (!line_tiles_kept(covers.tiles, span.left, span.right)) return false;
+    int start = covers.tiles.window_start;
+    if (span.left < start && span.right > start) return false;
+    line_copy_forget();
+    covers.covered = front_covered ? group.drawn[PASS_ALL] : group.drawn[PASS_BEHIND];
+    covers.high_only = group.drawn[PASS_FRONT];
+    paint_sprites<false, true>(group, group.drawn[PASS_ALL], &covers);
+    return true;
 }
 
 void render_sprites(uint8_t priority, uint8_t force) {
