@@ -128,6 +128,7 @@ struct scan_table {
     uint64_t changed;  // entries that differ from build_before's OAM
     uint64_t on_screen;
     uint64_t entries_on_line[256];
+    uint8_t crossing[SCREEN_HEIGHT];  // entries whose rows cross the line, ten or more
     uint8_t oam_copy[160];
     uint8_t line_groups[SCREEN_HEIGHT];
     sprite_group groups[SCREEN_HEIGHT];
@@ -138,21 +139,76 @@ uint32_t scan_builds;
 // The group of the line being drawn.
 const sprite_group* drawing;
 
+// The visible lines an entry whose top line is `top` crosses: first to
+// end - 1.
+struct line_run {
+    unsigned first, end;
+};
+inline line_run lines_crossed(int top, unsigned height) {
+    auto on_screen = [](int line) { return static_cast<unsigned>(std::clamp(line, 0, SCREEN_HEIGHT)); };
+    return {on_screen(top), on_screen(top + static_cast<int>(height))};
+}
+
 // Rows y..y+H-1 from the first that is on screen, the entries taken in OAM
 // order so that a line already holding ten takes no more.
 void scan_lines(scan_table& table) {
     std::fill(table.entries_on_line, table.entries_on_line + SCREEN_HEIGHT, 0);
-    uint8_t taken[SCREEN_HEIGHT] = {};
+    std::fill(std::begin(table.crossing), std::end(table.crossing), 0);
     for (unsigned index = 0; index < 40; ++index) {
-        int top = sprite_top(oam + 4 * index);
-        int end = std::min(top + table.height, SCREEN_HEIGHT);
+        line_run run = lines_crossed(sprite_top(oam + 4 * index), table.height);
         uint64_t bit = uint64_t{1} << index;
-        for (int line = std::max(top, 0); line < end; ++line)
-            if (taken[line] < SPRITES_PER_LINE) {
-                ++taken[line];
-                table.entries_on_line[line] |= bit;
-            }
+        for (unsigned line = run.first; line < run.end; ++line)
+            if (table.crossing[line]++ < SPRITES_PER_LINE) table.entries_on_line[line] |= bit;
     }
+}
+
+// A line's first ten entries in OAM order whose rows cross it.
+void scan_line_again(scan_table& table, unsigned line) {
+    uint64_t taken = 0;
+    for (unsigned index = 0, count = 0; index < 40 && count < SPRITES_PER_LINE; ++index) {
+        line_run run = lines_crossed(sprite_top(oam + 4 * index), table.height);
+        if (line < run.first || line >= run.end) continue;
+        taken |= uint64_t{1} << index;
+        ++count;
+    }
+    table.entries_on_line[line] = taken;
+}
+
+// The entries whose Y changed (moved, a bit per entry) taken off the lines
+// they crossed as the table's copy of OAM has them and put on those they
+// cross now.  While a line is crossed by ten entries or fewer it scans all
+// of them; a line crossed by more, before or after, is scanned again.  A
+// game moving a few of its sprites so costs the lines they cross, not a
+// scan of the whole of OAM.
+void scan_lines_moved(scan_table& table, uint64_t moved) {
+    uint64_t again[3] = {};
+    auto mark = [&again](unsigned line) { again[line / 64] |= uint64_t{1} << (line % 64); };
+    for (; moved; moved &= moved - 1) {
+        auto index = static_cast<unsigned>(std::countr_zero(moved));
+        uint64_t bit = uint64_t{1} << index;
+        auto take_off = [&](unsigned first, unsigned end) {
+            for (unsigned line = first; line < end; ++line) {
+                if (table.crossing[line]-- > SPRITES_PER_LINE) mark(line);
+                table.entries_on_line[line] &= ~bit;
+            }
+        };
+        auto put_on = [&](unsigned first, unsigned end) {
+            for (unsigned line = first; line < end; ++line) {
+                if (++table.crossing[line] > SPRITES_PER_LINE) mark(line);
+                else table.entries_on_line[line] |= bit;
+            }
+        };
+        // The lines it crossed and crosses still are left as they are.
+        line_run was = lines_crossed(sprite_top(table.oam_copy + 4 * index), table.height);
+        line_run now = lines_crossed(sprite_top(oam + 4 * index), table.height);
+        take_off(was.first, std::min(was.end, now.first));
+        take_off(std::max(was.first, now.end), was.end);
+        put_on(now.first, std::min(now.end, was.first));
+        put_on(std::max(now.first, was.end), now.end);
+    }
+    for (unsigned word = 0; word < 3; ++word)
+        for (uint64_t lines = again[word]; lines; lines &= lines - 1)
+            scan_line_again(table, 64 * word + static_cast<unsigned>(std::countr_zero(lines)));
 }
 
 // An entry with no column on screen (X = 0 or X >= 168) is never drawn,
@@ -162,9 +218,19 @@ inline bool entry_on_screen(const uint8_t* entry) {
     return static_cast<uint8_t>(entry[1] - 1) < SPRITE_X_PAST_RIGHT - 1;
 }
 
-uint64_t entries_on_screen() {
-    uint64_t on_screen = 0;
-    for (unsigned index = 40; index-- > 0;) on_screen = on_screen << 1 | uint64_t{entry_on_screen(oam + 4 * index)};
+// The entries that start on screen, worked out again for those whose X
+// changed (a bit per entry): a few one by one, else all of them.
+uint64_t entries_on_screen(uint64_t on_screen, uint64_t changed) {
+    if (std::popcount(changed) > 12) {
+        on_screen = 0;
+        for (unsigned index = 40; index-- > 0;) on_screen = on_screen << 1 | uint64_t{entry_on_screen(oam + 4 * index)};
+        return on_screen;
+    }
+    for (; changed; changed &= changed - 1) {
+        auto index = static_cast<unsigned>(std::countr_zero(changed));
+        uint64_t bit = uint64_t{1} << index;
+        on_screen = (on_screen & ~bit) | (entry_on_screen(oam + 4 * index) ? bit : 0);
+    }
     return on_screen;
 }
 
@@ -208,7 +274,8 @@ entry_changes entries_changed(const scan_table& table) {
     bool colour = cart_colour_mode();
     bool built = table.oam_seen != 0 && table.colour == colour;
     table.oam_seen = oam_changes;
-    entry_changes changes = {~uint64_t{0}, ~uint64_t{0}, ~uint64_t{0}};
+    constexpr uint64_t every_entry = (uint64_t{1} << 40) - 1;
+    entry_changes changes = {every_entry, every_entry, every_entry};
     if (built) {
         changes = entries_changed(table);
         if (!changes.any) return;
@@ -218,9 +285,13 @@ entry_changes entries_changed(const scan_table& table) {
     table.colour = colour;
     table.height = tall ? 16 : 8;
     table.build = ++scan_builds;
+    table.on_screen = entries_on_screen(table.on_screen, changes.x);
+    // Past a dozen moved entries one scan of OAM costs less.
+    if (changes.y) {
+        if (built && std::popcount(changes.y) <= 12) scan_lines_moved(table, changes.y);
+        else scan_lines(table);
+    }
     std::memcpy(table.oam_copy, oam, sizeof table.oam_copy);
-    if (changes.x) table.on_screen = entries_on_screen();
-    if (changes.y) scan_lines(table);
 }
 
 // The table of the sprite height as it stands, and whether it is brought
