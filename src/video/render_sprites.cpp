@@ -108,9 +108,10 @@ struct sprite_group {
 // number of its own which the groups made from it carry, and keeps the OAM
 // it was made from and the entries that differ from the build before: most
 // games move a few of their sprites once a frame, and the groups whose
-// entries stayed as they were carry over.  The lines scan again only when
-// some entry's Y changed, and which entries start on screen is worked out
-// again only when some X changed.  Lines past the visible ones are never
+// entries stayed as they were carry over.  Only the lines an entry whose Y
+// changed left or came to scan again (see scan_lines_moved), and whether an
+// entry starts on screen is worked out again only when its X changed.  Each
+// line keeps how many entries cross it, ten or more.  Lines past the visible ones are never
 // drawn, and scan no entries.  Each table has groups of its own, since a
 // game may switch the height within a line, between its fetch time and its
 // drawing.
@@ -128,7 +129,7 @@ struct scan_table {
     uint64_t changed;  // entries that differ from build_before's OAM
     uint64_t on_screen;
     uint64_t entries_on_line[256];
-    uint8_t crossing[SCREEN_HEIGHT];  // entries whose rows cross the line, ten or more
+    uint8_t crossing[SCREEN_HEIGHT];
     uint8_t oam_copy[160];
     uint8_t line_groups[SCREEN_HEIGHT];
     sprite_group groups[SCREEN_HEIGHT];
