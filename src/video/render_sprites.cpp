@@ -295,16 +295,31 @@ entry_changes entries_changed(const scan_table& table) {
     std::memcpy(table.oam_copy, oam, sizeof table.oam_copy);
 }
 
-// The table of the sprite height as it stands, and whether it is brought
-// up to OAM.  These are looked at twice on every line, so they ask only
-// for OAM's change count: the mode changes only as a cartridge starts,
-// which clears the tables (and bumps the count).
-inline scan_table& scan_table_of_height() { return scan_tables[(io_regs[IO_LCDC] & LCDC_TALL_SPRITES) != 0]; }
+// Whether a table is brought up to OAM.  It asks only for OAM's change
+// count: the mode changes only as a cartridge starts, which clears the
+// tables (and bumps the count).
 inline bool scan_table_standing(const scan_table& table) { return table.oam_seen == oam_changes; }
 
+// The table brought up to OAM for the sprite height as it stands, which
+// then stands on every line until OAM or the height changes: the view says
+// so in two compares, so that each line, looked at twice (its drawing time
+// and its drawing), asks its own entries straight away.
+struct table_view {
+    uint32_t changes;  // oam_changes it holds at; 0: none
+    uint8_t tall;      // LCDC bit 2 it holds for
+    const scan_table* table;
+};
+table_view view;
+
+inline bool view_standing() {
+    return view.changes == oam_changes && view.tall == (io_regs[IO_LCDC] & LCDC_TALL_SPRITES);
+}
+
 scan_table& scan_table_now() {
-    scan_table& table = scan_table_of_height();
-    if (!scan_table_standing(table)) scan_table_update(table, io_regs[IO_LCDC] & LCDC_TALL_SPRITES);
+    uint8_t tall = io_regs[IO_LCDC] & LCDC_TALL_SPRITES;
+    scan_table& table = scan_tables[tall != 0];
+    if (!scan_table_standing(table)) scan_table_update(table, tall);
+    view = {oam_changes, tall, &table};
     return table;
 }
 
@@ -576,8 +591,8 @@ void paint_sprites(const sprite_group& group, unsigned drawn, const sprite_cover
 // alone scan entries.
 unsigned sprites_fetch_cycles(int window_start) {
     if (!(io_regs[IO_LCDC] & LCDC_SPRITES_ON)) return 0;
-    const scan_table& table = scan_table_of_height();
-    if (scan_table_standing(table)) {
+    if (view_standing()) {
+        const scan_table& table = *view.table;
         uint64_t scanned = table.entries_on_line[ly_counter];
         if (!scanned) return 0;
         unsigned scx_fine = io_regs[IO_SCX] & 7u;
@@ -589,8 +604,8 @@ unsigned sprites_fetch_cycles(int window_start) {
 }
 
 void sprites_find() {
-    const scan_table& table = scan_table_of_height();
-    if (scan_table_standing(table)) {
+    if (view_standing()) {
+        const scan_table& table = *view.table;
         uint64_t scanned = table.entries_on_line[ly_counter];
         if (!(scanned & table.on_screen)) {
             render_sprites_found.count = render_sprites_found.behind = 0;
@@ -614,12 +629,14 @@ void sprites_clear() {
     std::fill(std::begin(scan_tables), std::end(scan_tables), scan_table{});
     drawing = nullptr;
     scan_builds = 0;
+    view = {};
 }
 
 // A table that has seen no OAM is built again from the whole of it, and
 // none of its groups carries over.
 void sprites_forget_tables() {
     for (scan_table& table : scan_tables) table.oam_seen = 0;
+    view = {};
 }
 
 // An entry is drawn when its bit 7 equals priority (0x81 matches none); in
