@@ -666,11 +666,14 @@ bool sprites_draw_covered(bool front_covered) {
     const sprite_group& group = *drawing;
     if (group.under_behind) return false;
     line_clear();
+    // The eight columns each row is painted at (a row cut by an edge at the
+    // eight of that edge), which must lie in one layer.
     painted_span span = group.spans[PASS_ALL];
-    sprite_covers covers;
-    if (!line_tiles_kept(covers.tiles, span.left, span.right)) return false;
+    int left = std::min<int>(span.left, SCREEN_WIDTH - 8), right = std::max<int>(span.right, 8);
+    sprite_covers covers{};
+    if (!line_tiles_kept(covers.tiles, left, right)) return false;
     int start = covers.tiles.window_start;
-    if (span.left < start && span.right > start) return false;
+    if (left < start && right > start) return false;
     line_copy_forget();
     covers.covered = front_covered ? group.drawn[PASS_ALL] : group.drawn[PASS_BEHIND];
     covers.high_only = group.drawn[PASS_FRONT];
