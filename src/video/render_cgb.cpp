@@ -36,27 +36,36 @@ void render_window_cgb(uint8_t priority, uint8_t force) {
 // The passes, each skipped when it can paint nothing on the line.  Both
 // background passes stop where the window starts.  With no sprite in front,
 // the tiles painted again over the sprites behind are all of them at once.
-// Where the strips hold the tiles under the sprites, the sprites are instead
-// painted in one pass with the pixels the tiles show over left out.
+// A line with no sprite is its clear, filled at once.  Where the strips hold
+// the tiles under the sprites, the sprites are painted in one pass instead,
+// with the pixels the tiles show over left out.
 static void draw_passes(uint8_t lcdc) {
     cgb_opaque_refresh();
-    bool master = lcdc & LCDC_BG_ON;
-    uint8_t high = master ? 0x80 : 0x81;  // 0x81 matches no tile and no sprite
-    uint8_t force = master ? 0 : 1;
     const line_sprites& sprites = render_sprites_found;
     bool sprites_on = lcdc & LCDC_SPRITES_ON;
     if (sprites_on) sprites_find();
-    bool front_sprites = sprites_on && (force || sprites.count > sprites.behind);
     map_line background = background_line(lcdc, true);
     int window_start = window_start_column(lcdc);
     bool window_shown = window_start < SCREEN_WIDTH;
-    map_line window = window_shown ? window_line(lcdc, true) : background;
-    line_layer_from(background, window, window_start);
+    // The window's row is only looked up where the window is shown.
+    map_line window;
+    if (window_shown) window = window_line(lcdc, true);
+    const map_line& window_layer = window_shown ? window : background;
+    if (!sprites_on || !sprites.count) {
+        line_fill_from(background, window_layer, window_start);
+        window_line_done(window_start);
+        return;
+    }
 
+    line_begin(0);
+    line_layer_from(background, window_layer, window_start);
+    bool master = lcdc & LCDC_BG_ON;
+    uint8_t high = master ? 0x80 : 0x81;  // 0x81 matches no tile and no sprite
+    uint8_t force = master ? 0 : 1;
+    bool front_sprites = force || sprites.count > sprites.behind;
     bool any_high = background.any_high || (window_shown && window.any_high);
-    bool covered = sprites_on && master && (sprites.behind || (front_sprites && any_high)) &&
-                   sprites_draw_covered(any_high);
-    if (!covered && sprites_on && master && sprites.behind) {
+    bool covered = master && (sprites.behind || any_high) && sprites_draw_covered(any_high);
+    if (!covered && master && sprites.behind) {
         sprites_draw(high, 0);
         tile_pass low = {0, static_cast<uint8_t>(!front_sprites)};
         draw_background(background, low, window_start);
@@ -67,17 +76,12 @@ static void draw_passes(uint8_t lcdc) {
         if (master && background.any_high) draw_background(background, {high, 0}, window_start);
         if (master && window_shown && window.any_high) draw_window(window, {high, 0}, window_start);
     }
-    line_clear();
+    line_end();
     window_line_done(window_start);
 }
 
 void render_line_cgb() {
     uint8_t lcdc = io_regs[IO_LCDC];
-    if (!(lcdc & LCDC_DISPLAY_ON)) {
-        line_begin(blank_colour());
-    } else {
-        line_begin(0);
-        draw_passes(lcdc);
-    }
-    line_end();
+    if (!(lcdc & LCDC_DISPLAY_ON)) line_fill_colour(blank_colour());
+    else draw_passes(lcdc);
 }

@@ -27,7 +27,8 @@ namespace {
 // starts: from there on the columns are the window's.  The clear paints
 // both, every tile opaque; sprites behind them are covered again by the
 // tiles but where their colour is 0, or left out there from the start
-// where the strips hold the tiles under them.
+// where the strips hold the tiles under them.  A line with no sprite is its
+// clear, filled at once.
 void draw_layers(uint8_t lcdc) {
     dmg_opaque_refresh();
     const line_sprites& sprites = render_sprites_found;
@@ -36,19 +37,28 @@ void draw_layers(uint8_t lcdc) {
     int window_start = window_start_column(lcdc);
     bool tiles_on = lcdc & LCDC_BG_ON;
     map_line background = background_line(lcdc, false);
-    map_line window = window_start < SCREEN_WIDTH ? window_line(lcdc, false) : background;
-    if (tiles_on) line_layer_from(background, window, window_start);
-    bool covered = sprites_on && sprites.behind && tiles_on && sprites_draw_covered(false);
-    if (!covered && sprites_on && sprites.behind) {
-        sprites_draw(0x80, 0);
-        constexpr tile_pass every_tile = {0, 1};
-        if (tiles_on) {
-            draw_background(background, every_tile, window_start);
-            if (window_start < SCREEN_WIDTH) draw_window(window, every_tile, window_start);
+    bool window_shown = window_start < SCREEN_WIDTH;
+    map_line window;
+    if (window_shown) window = window_line(lcdc, false);
+    const map_line& window_layer = window_shown ? window : background;
+    if (!sprites_on || !sprites.count) {
+        if (tiles_on) line_fill_from(background, window_layer, window_start);
+        else line_fill_colour(dmg_bg_palette[0]);
+    } else {
+        line_begin(dmg_bg_palette[0]);
+        if (tiles_on) line_layer_from(background, window_layer, window_start);
+        bool covered = sprites.behind && tiles_on && sprites_draw_covered(false);
+        if (!covered && sprites.behind) {
+            sprites_draw(0x80, 0);
+            constexpr tile_pass every_tile = {0, 1};
+            if (tiles_on) {
+                draw_background(background, every_tile, window_start);
+                if (window_shown) draw_window(window, every_tile, window_start);
+            }
         }
+        if (!covered && sprites.count > sprites.behind) sprites_draw(0, 0);
+        line_end();
     }
-    if (!covered && sprites_on && sprites.count > sprites.behind) sprites_draw(0, 0);
-    line_clear();
     window_line_done(window_start);
 }
 
@@ -66,13 +76,11 @@ void draw_layers(uint8_t lcdc) {
     }
     uint8_t lcdc = io_regs[IO_LCDC];
     if (!(lcdc & LCDC_DISPLAY_ON)) {
-        line_begin(blank_colour());
-    } else {
-        decode_dmg_palettes();
-        line_begin(dmg_bg_palette[0]);
-        draw_layers(lcdc);
+        line_fill_colour(blank_colour());
+        return;
     }
-    line_end();
+    decode_dmg_palettes();
+    draw_layers(lcdc);
 }
 
 // The whole screen blank at once, as the display goes off.

@@ -16,6 +16,7 @@ line_state current_line = {0, SCREEN_WIDTH, 0, true};
 line_copy line_copies[SCREEN_HEIGHT];
 line_copy window_copies[SCREEN_HEIGHT];
 line_sprites render_sprites_found;
+attribute_summary attribute_summaries[VRAM_MAP_ROWS];
 opaque_palette dmg_bg_opaque;
 opaque_palette dmg_obj_opaque[2];
 opaque_palette cgb_tile_opaque[8];
@@ -80,6 +81,22 @@ void cgb_opaque_rebuild() {
         for (int palette = 0; palette < 8; ++palette)
             refresh_one(cgb_obj_opaque[palette], cgb_obj_colours + 4 * palette, cgb_obj_source + 4 * palette);
 }
+
+[[gnu::noinline]] const attribute_summary& attribute_summary_make(attribute_summary& summary,
+                                                                 const uint8_t* attributes, uint64_t stamp) {
+    uint64_t first = attributes[0] * 0x0101010101010101u;
+    uint64_t differ = 0, all = 0;
+    for (unsigned i = 0; i < 32; i += 8) {
+        uint64_t eight;
+        std::memcpy(&eight, attributes + i, sizeof eight);
+        differ |= eight ^ first;
+        all |= eight;
+    }
+    summary = {stamp, differ == 0, (all & 0x8080808080808080u) != 0};
+    return summary;
+}
+
+void attribute_summaries_forget() { std::fill(attribute_summaries, attribute_summaries + VRAM_MAP_ROWS, attribute_summary{}); }
 
 namespace {
 
@@ -220,18 +237,11 @@ window_strip window_strips[SCREEN_HEIGHT];
 
 // A map line in one number: bit 8 the map (0x9C00), then its row (0-31)
 // and the pixel row, so that bits 7-0 are the line of the 256 the map has.
-inline unsigned map_line_key(const map_line& map) {
-    return (static_cast<unsigned>(map.numbers - vram) - MAP_LOW) >> 5 << 3 | map.pixel_row;
-}
+inline unsigned map_line_key(const map_line& map) { return unsigned{map.row} << 3 | map.pixel_row; }
 
 // What a strip of a map line is made from, besides VRAM and the palettes,
-// in one word: the map row's offset (below 0x2000), the pixel row, the tile
-// area and the mode.
-inline uint32_t strip_shape(const map_line& map) {
-    bool colour = map.own == cgb_tile_opaque;
-    return 1u << 31 | uint32_t{colour} << 19 | (map.addressing.flip != 0) << 18 | map.pixel_row << 14 |
-           static_cast<uint32_t>(map.numbers - vram);
-}
+// in one word: the map line (its key), the tile area and the mode.
+inline uint32_t strip_shape(const map_line& map) { return 1u << 31 | uint32_t{map.tile_set} << 18 | map_line_key(map); }
 
 // A background strip to take over for a map line that has none: one not
 // used lately whose map line is not due on the rest of this frame's lines
@@ -280,38 +290,30 @@ struct newest_stamp {
     uint64_t serial = ~uint64_t{0};  // vram_write_serial it was worked out at
     uint64_t newest;
 };
-newest_stamp newest_stamps[2][2];  // [colour][tile area at 0x8800]
+// The set of blocks, in one number: colour << 1 | tile area at 0x8800.
+inline unsigned tile_set_of(const map_line& map) { return map.tile_set; }
+newest_stamp newest_stamps[4];  // by tile_set_of
 
-[[gnu::noinline]] uint64_t strip_tiles_newest_find(newest_stamp& known, bool colour, unsigned tile_block) {
+[[gnu::noinline]] uint64_t tile_set_newest_find(unsigned set) {
     constexpr unsigned bank_blocks = VRAM_BANK_SIZE / VRAM_BLOCK_SIZE;
+    unsigned tile_block = (set & 1) * (0x800 / VRAM_BLOCK_SIZE);
     uint64_t newest = 0;
-    for (unsigned bank = 0; bank <= unsigned{colour}; ++bank) {
+    for (unsigned bank = 0; bank <= set >> 1; ++bank) {
         const uint64_t* stamps = vram_block_stamps + bank * bank_blocks;
         newest = std::max({newest, stamps[tile_block], stamps[tile_block + 1], stamps[tile_block + 2],
                            stamps[tile_block + 3]});
     }
-    known = {vram_write_serial, newest};
+    newest_stamps[set] = {vram_write_serial, newest};
     return newest;
 }
 
-inline uint64_t strip_tiles_newest(const map_line& map) {
-    bool colour = map.own == cgb_tile_opaque;
-    unsigned tile_block = map.addressing.base / VRAM_BLOCK_SIZE;
-    newest_stamp& known = newest_stamps[colour][tile_block != 0];
-    if (known.serial == vram_write_serial) return known.newest;
-    return strip_tiles_newest_find(known, colour, tile_block);
-}
-
-// The set of blocks, in one number: colour << 1 | tile area at 0x8800.
-inline unsigned tile_set_of(const map_line& map) {
-    return unsigned{map.own == cgb_tile_opaque} << 1 | (map.addressing.base != 0);
-}
-
 inline uint64_t tile_set_newest(unsigned set) {
-    newest_stamp& known = newest_stamps[set >> 1][set & 1];
+    const newest_stamp& known = newest_stamps[set];
     if (known.serial == vram_write_serial) return known.newest;
-    return strip_tiles_newest_find(known, set >> 1, (set & 1) * (0x800 / VRAM_BLOCK_SIZE));
+    return tile_set_newest_find(set);
 }
+
+inline uint64_t strip_tiles_newest(const map_line& map) { return tile_set_newest(tile_set_of(map)); }
 
 // Where in vram_map_row_stamps the stamps of the map row's entries are: its
 // tile numbers, then, in colour mode, their attributes (else the numbers
@@ -319,17 +321,17 @@ inline uint64_t tile_set_newest(unsigned set) {
 struct map_row_stamps {
     uint8_t numbers, attributes;
 };
+inline bool tile_set_colour(unsigned set) { return set >> 1; }
 inline map_row_stamps map_row_stamps_of(const map_line& map) {
-    unsigned row = vram_map_row_of(static_cast<unsigned>(map.numbers - vram));
-    unsigned attributes = map.own == cgb_tile_opaque ? row + VRAM_MAP_ROWS : row;
+    unsigned row = map.row;
+    unsigned attributes = tile_set_colour(map.tile_set) ? row + VRAM_MAP_ROWS : row;
     return {static_cast<uint8_t>(row), static_cast<uint8_t>(attributes)};
 }
 
 // The newest stamp of the map row's entries.
 inline uint64_t map_row_newest(const map_line& map) {
-    unsigned row = vram_map_row_of(static_cast<unsigned>(map.numbers - vram));
-    uint64_t newest = vram_map_row_stamps[row];
-    if (map.own == cgb_tile_opaque) newest = std::max(newest, vram_map_row_stamps[row + VRAM_MAP_ROWS]);
+    uint64_t newest = vram_map_row_stamps[map.row];
+    if (tile_set_colour(map.tile_set)) newest = std::max(newest, vram_map_row_stamps[map.row + VRAM_MAP_ROWS]);
     return newest;
 }
 
@@ -416,11 +418,15 @@ void strip_paint(strip<width>& into, const map_line& map, uint8_t attributes, ui
 }
 
 template <unsigned width>
-void strip_paint_wanted(strip<width>& into, const map_line& map, uint32_t wanted) {
-    uint32_t missing = wanted & ~into.painted;
-    if (!missing) return;
+[[gnu::noinline]] void strip_paint_missing(strip<width>& into, const map_line& map, uint32_t missing) {
     if (map.uniform) strip_paint<true>(into, map, map.attributes[0], missing);
     else strip_paint<false>(into, map, map.attributes[0], missing);
+}
+
+template <unsigned width>
+inline void strip_paint_wanted(strip<width>& into, const map_line& map, uint32_t wanted) {
+    uint32_t missing = wanted & ~into.painted;
+    if (missing) strip_paint_missing(into, map, missing);
 }
 
 // n pixels of a background strip from pixel `from` on, wrapping at 256: one
@@ -433,18 +439,36 @@ void strip_pixels_copy(uint16_t* to, const uint16_t* pixels, unsigned from, unsi
     if (first < n) std::memcpy(to + first, pixels + (from + first - 256), (n - first) * sizeof *to);
 }
 
+// The map columns a copy of the background's columns 0..end-1 shows, a bit
+// per column, kept for the copy's where (SCX << 8 | end) it was worked out
+// for: on a screen scrolled every frame it is worked out once a frame.
+// A where of 0 (no columns) is never asked for.
+struct copy_columns {
+    uint32_t where;
+    uint32_t wanted;
+};
+copy_columns background_columns;
+
+[[gnu::noinline]] uint32_t copy_columns_make(uint32_t where) {
+    unsigned offset = where >> 8, end = where & 0xFF;
+    unsigned shown = (offset % 8 + end + 7) / 8;  // at most 21 tiles
+    background_columns = {where, std::rotl((1u << shown) - 1, static_cast<int>(offset / 8))};
+    return background_columns.wanted;
+}
+
+inline uint32_t copy_columns_of(uint32_t where) {
+    return background_columns.where == where ? background_columns.wanted : copy_columns_make(where);
+}
+
 // Columns 0..end-1 of the line as the background's map row shows them, a
 // copy out of its strip: screen column x shows the strip's pixel SCX + x,
 // wrapping at its end.
 void strip_copy(const map_line& map, uint16_t* line, int end) {
-    uint32_t shape = strip_shape(map);
     unsigned offset = io_regs[IO_SCX];
     uint32_t where = offset << 8 | static_cast<unsigned>(end);
     line_copy& copy = line_copies[ly_counter];
-    unsigned shown = (offset % 8 + static_cast<unsigned>(end) + 7) / 8;  // at most 21 tiles
-    uint32_t wanted = std::rotl((1u << shown) - 1, static_cast<int>(offset / 8));
-    background_strip& kept = strip_for(background_strip_use(background_strip_of(map)), map, shape);
-    strip_paint_wanted(kept, map, wanted);
+    background_strip& kept = strip_for(background_strip_use(background_strip_of(map)), map, strip_shape(map));
+    strip_paint_wanted(kept, map, copy_columns_of(where));
     // The strip's pixels in the columns shown stay as they are while its
     // version stands (tiles are only ever added to it), so a line that holds
     // this very copy holds it still.
@@ -517,49 +541,71 @@ inline uint32_t fill_window(int window_start) {
     return static_cast<uint32_t>(window_start + 7) | window_line_counter << 8;
 }
 
-// Whether line LY, whose record says what it was last filled from, holds
-// what filling it now from `background` and `window` would give.  Only
-// lines whose registers stand come here, so it is kept out of line_fill.
+// Where the stamps of what line LY is made from are, for its record: found
+// once after each fill.
+[[gnu::noinline]] void line_fill_sources_find(line_fill_record& record, const map_line& background,
+                                              const map_line& window, int window_start) {
+    bool window_shown = window_start < SCREEN_WIDTH;
+    const map_line& shown = window_start > 0 ? background : window;
+    record.rows[0] = map_row_stamps_of(shown);
+    record.rows[1] = window_shown ? map_row_stamps_of(window) : record.rows[0];
+    record.tile_set = static_cast<uint8_t>(1 + tile_set_of(shown));
+}
+
+// Whether line LY, whose record says what it was last filled from and whose
+// registers stand, holds what filling it now would give: its copies are
+// there, and nothing it is made from has been written since it was last
+// found good.  Only lines whose registers stand come here, so it is kept
+// out of line_fill_from.
 [[gnu::noinline]] bool line_fill_holds(line_fill_record& record, const map_line& background,
                                        const map_line& window, int window_start) {
-    bool background_shown = window_start > 0, window_shown = window_start < SCREEN_WIDTH;
-    if ((background_shown && !line_copies[ly_counter].version) || (window_shown && !window_copies[ly_counter].version))
+    unsigned line = ly_counter;
+    if ((window_start > 0 && !line_copies[line].version) ||
+        (window_start < SCREEN_WIDTH && !window_copies[line].version))
         return false;
-    if (record.vram_serial == vram_write_serial) return true;
-    if (!record.tile_set) {
-        const map_line& shown = background_shown ? background : window;
-        record.rows[0] = map_row_stamps_of(shown);
-        record.rows[1] = window_shown ? map_row_stamps_of(window) : record.rows[0];
-        record.tile_set = static_cast<uint8_t>(1 + tile_set_of(shown));
-    }
+    uint64_t serial = vram_write_serial;
+    if (record.vram_serial == serial) return true;
+    if (!record.tile_set) line_fill_sources_find(record, background, window, window_start);
     const uint64_t* stamps = vram_map_row_stamps;
     const map_row_stamps* rows = record.rows;
     uint64_t newest = std::max({tile_set_newest(record.tile_set - 1u), stamps[rows[0].numbers],
                                 stamps[rows[0].attributes], stamps[rows[1].numbers], stamps[rows[1].attributes]});
     if (newest > record.vram_serial) return false;
-    record.vram_serial = vram_write_serial;
+    record.vram_serial = serial;
     return true;
 }
 
-// The background's columns are copied from its strip, the window's from its
-// own, and the record says what the line was filled from.
-[[gnu::noinline]] void line_fill_layers(line_fill_record& record, uint32_t registers) {
-    uint16_t* line = line_pixels();
-    const line_state& state = current_line;
-    int window_start = state.layer_window_start;
-    if (window_start > 0) strip_copy(*state.layer_background, line, std::min(window_start, SCREEN_WIDTH));
-    if (window_start < SCREEN_WIDTH) {
-        // The window paints from its start on, over a copy that reached
-        // further right.
-        line_copy& copy = line_copies[ly_counter];
-        if (copy.version && static_cast<int>(copy.where & 0xFF) > window_start) copy.version = 0;
-        window_copy(*state.layer_window, line, window_start);
-    }
+// The record of a line just filled.
+inline void line_fill_recorded(line_fill_record& record, uint32_t registers, int window_start) {
     record.registers = registers;
     record.window = fill_window(window_start);
     record.palettes = tile_palettes_serial;
     record.vram_serial = vram_write_serial;
     record.tile_set = 0;
+}
+
+// The background's columns are copied from its strip, the window's from its
+// own, and the record says what the line was filled from.
+[[gnu::noinline]] void line_fill_layers(line_fill_record& record, uint32_t registers, const map_line& background,
+                                        const map_line& window, int window_start) {
+    uint16_t* line = line_pixels();
+    if (window_start > 0) strip_copy(background, line, std::min(window_start, SCREEN_WIDTH));
+    if (window_start < SCREEN_WIDTH) {
+        // The window paints from its start on, over a copy that reached
+        // further right.
+        line_copy& copy = line_copies[ly_counter];
+        if (copy.version && static_cast<int>(copy.where & 0xFF) > window_start) copy.version = 0;
+        window_copy(window, line, window_start);
+    }
+    line_fill_recorded(record, registers, window_start);
+}
+
+// The same for a line without the window, the most common line of all,
+// which then has nothing else to carry past its copy.
+[[gnu::noinline]] void line_fill_background(line_fill_record& record, uint32_t registers,
+                                            const map_line& background) {
+    strip_copy(background, line_pixels(), SCREEN_WIDTH);
+    line_fill_recorded(record, registers, SCREEN_WIDTH);
 }
 
 // The tiles a tile pass paints again, from the strip kept for its map line
@@ -704,22 +750,21 @@ bool line_tiles_kept(line_tiles& tiles, int left, int right) {
 // tested first: on a screen scrolled every frame that one compare is all a
 // line spends before its fill, which is kept out of line so that the test
 // costs no more than itself.
+void line_fill_from(const map_line& background, const map_line& window, int window_start) {
+    uint32_t registers = fill_registers();
+    line_fill_record& record = fill_records[ly_counter];
+    if (record.registers != registers || record.window != fill_window(window_start) ||
+        record.palettes != tile_palettes_serial || !line_fill_holds(record, background, window, window_start)) {
+        if (window_start >= SCREEN_WIDTH) line_fill_background(record, registers, background);
+        else line_fill_layers(record, registers, background, window, window_start);
+    }
+}
+
 void line_fill() {
     const line_state& state = current_line;
     current_line.cleared = true;
-    if (!state.layer_background) {
-        line_copy_forget();
-        uint16_t* line = line_pixels();
-        std::fill(line, line + SCREEN_WIDTH, state.clear_colour);
-    } else {
-        uint32_t registers = fill_registers();
-        line_fill_record& record = fill_records[ly_counter];
-        int window_start = state.layer_window_start;
-        if (record.registers != registers || record.window != fill_window(window_start) ||
-            record.palettes != tile_palettes_serial ||
-            !line_fill_holds(record, *state.layer_background, *state.layer_window, window_start))
-            line_fill_layers(record, registers);
-    }
+    if (!state.layer_background) line_fill_colour(state.clear_colour);
+    else line_fill_from(*state.layer_background, *state.layer_window, state.layer_window_start);
 }
 
 void render_tiles_clear() {
@@ -735,6 +780,8 @@ void render_tiles_clear() {
     std::fill(cgb_bg_source, cgb_bg_source + 32, 0);
     std::fill(cgb_obj_source, cgb_obj_source + 32, 0);
     strips_forget();
+    attribute_summaries_forget();
+    background_columns = {};
     std::memset(background_index, 0, sizeof background_index);
     for (background_strip& kept : background_strips) kept.used = kept.key = 0;
     background_uses = SCREEN_HEIGHT;
@@ -744,6 +791,7 @@ void render_tiles_clear() {
 
 void render_forget_kept() {
     strips_forget();
+    attribute_summaries_forget();
     line_copies_forget_all();
     sprites_forget_tables();
 }

@@ -4,6 +4,7 @@
 // painted so far, and the sprites chosen for the line.  Only the
 // render_*.cpp files include this.
 #pragma once
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstdint>
@@ -202,6 +203,11 @@ inline uint16_t* line_pixels() { return frame_buffer + ly_counter * SCREEN_WIDTH
 inline void line_begin(uint16_t clear_colour) { current_line = {SCREEN_WIDTH, 0, clear_colour, false}; }
 // Fills the line with its clear unless that is done.
 void line_fill();
+// Line LY filled with the background's map row, and the window's from
+// window_start on (SCREEN_WIDTH: not shown), every tile opaque: what a line
+// that nothing else paints shows, which the renderers then fill at once
+// without going through current_line.
+void line_fill_from(const map_line& background, const map_line& window, int window_start);
 inline void line_clear() {
     if (!current_line.cleared) line_fill();
 }
@@ -228,6 +234,12 @@ inline void line_copy_forget() {
     window_copies[ly_counter].version = 0;
 }
 void line_copies_forget_all();
+// Line LY all of one colour.
+inline void line_fill_colour(uint16_t colour) {
+    line_copy_forget();
+    uint16_t* line = line_pixels();
+    std::fill(line, line + SCREEN_WIDTH, colour);
+}
 
 inline void line_mark_painted(int left, int right) {
     if (left < current_line.painted_left) current_line.painted_left = left;
@@ -250,6 +262,8 @@ struct map_line {
     const opaque_palette* own;
     bool uniform;
     bool any_high;  // some attribute has bit 7 set
+    uint8_t row;       // the map row of the 64 both maps have (vram_map_row_of)
+    uint8_t tile_set;  // colour mode << 1 | tile area at 0x8800
 };
 
 // The clear paints the background's row, and the window's from
@@ -263,23 +277,36 @@ inline void line_layer_from(const map_line& background, const map_line& window, 
 // Monochrome tiles have no attributes: their map rows read these.
 inline constexpr uint8_t no_attributes[32] = {};
 
+// What a map row's 32 attributes have in common: whether they are all the
+// same and whether any has bit 7 set, worked out again only once the row's
+// stamp (vram_map_row_stamps, its attributes' half) has moved, so that a
+// screen whose map stands does not look at its attributes on every line.
+// A summary that has seen ~0 has seen nothing.
+struct attribute_summary {
+    uint64_t stamp = ~uint64_t{0};
+    bool uniform;
+    bool any_high;
+};
+extern attribute_summary attribute_summaries[VRAM_MAP_ROWS];
+const attribute_summary& attribute_summary_make(attribute_summary& summary, const uint8_t* attributes,
+                                                uint64_t stamp);
+void attribute_summaries_forget();
+
 // The map row at VRAM offset map_row, with pixel row pixel_row of its
 // tiles; colour: whether the cartridge runs in colour mode.
 inline map_line map_line_at(unsigned map_row, unsigned pixel_row, uint8_t lcdc, bool colour) {
+    auto row = static_cast<uint8_t>(vram_map_row_of(map_row));
+    auto tile_set = static_cast<uint8_t>(unsigned{colour} << 1 | !(lcdc & LCDC_UNSIGNED_TILES));
     if (!colour)
-        return {vram + map_row, no_attributes, tile_addressing_of(lcdc), pixel_row, &dmg_bg_opaque, true, false};
+        return {vram + map_row, no_attributes, tile_addressing_of(lcdc), pixel_row, &dmg_bg_opaque, true, false, row,
+                tile_set};
     const uint8_t* attributes = vram + VRAM_BANK_SIZE + map_row;
-    uint64_t first = attributes[0] * 0x0101010101010101u;
-    uint64_t differ = 0, all = 0;
-    for (unsigned i = 0; i < 32; i += 8) {
-        uint64_t eight;
-        std::memcpy(&eight, attributes + i, sizeof eight);
-        differ |= eight ^ first;
-        all |= eight;
-    }
-    bool uniform = differ == 0;
-    bool any_high = (all & 0x8080808080808080u) != 0;
-    return {vram + map_row, attributes, tile_addressing_of(lcdc), pixel_row, cgb_tile_opaque, uniform, any_high};
+    uint64_t stamp = vram_map_row_stamps[row + VRAM_MAP_ROWS];
+    attribute_summary& known = attribute_summaries[row];
+    const attribute_summary& summary =
+        known.stamp == stamp ? known : attribute_summary_make(known, attributes, stamp);
+    return {vram + map_row, attributes, tile_addressing_of(lcdc), pixel_row, cgb_tile_opaque, summary.uniform,
+            summary.any_high, row, tile_set};
 }
 
 // The background's map row on line LY, and the window's (which is only
