@@ -47,16 +47,17 @@ void draw_layers(uint8_t lcdc) {
     } else {
         line_begin(dmg_bg_palette[0]);
         if (tiles_on) line_layer_from(background, window_layer, window_start);
-        bool covered = sprites.behind && tiles_on && sprites_draw_covered(false);
-        if (!covered && sprites.behind) {
+        if (!sprites.behind) {
+            sprites_draw(0, 0);
+        } else if (!tiles_on || !sprites_draw_covered(false)) {
             sprites_draw(0x80, 0);
             constexpr tile_pass every_tile = {0, 1};
             if (tiles_on) {
                 draw_background(background, every_tile, window_start);
                 if (window_shown) draw_window(window, every_tile, window_start);
             }
+            if (sprites.count > sprites.behind) sprites_draw(0, 0);
         }
-        if (!covered && sprites.count > sprites.behind) sprites_draw(0, 0);
         line_end();
     }
     window_line_done(window_start);
