@@ -360,11 +360,12 @@ unsigned group_fetch_cycles(sprite_group& group, int window_start) {
 // over them) whose columns overlap theirs.
 void group_passes(sprite_group& group) {
     unsigned count = group.found.count;
-    unsigned behind = 0;
+    unsigned behind = 0, behind_count = 0;
     int front_left = SCREEN_WIDTH, front_right = 0, behind_left = SCREEN_WIDTH, behind_right = 0;
     for (unsigned i = 0; i < count; ++i) {
         const sprite_setup& setup = group.setups[i];
         behind |= unsigned{setup.behind} << i;
+        behind_count += setup.behind;
         int& left = setup.behind ? behind_left : front_left;
         int& right = setup.behind ? behind_right : front_right;
         left = std::min<int>(left, setup.left);
@@ -381,7 +382,7 @@ void group_passes(sprite_group& group) {
     group.drawn[PASS_FRONT] = static_cast<uint16_t>(every & ~behind);
     group.drawn[PASS_BEHIND] = static_cast<uint16_t>(behind);
     group.drawn[PASS_ALL] = static_cast<uint16_t>(every);
-    group.found.behind = static_cast<uint8_t>(std::popcount(behind));
+    group.found.behind = static_cast<uint8_t>(behind_count);
     unsigned under = 0;
     for (unsigned behind_to_do = behind; behind_to_do; behind_to_do &= behind_to_do - 1) {
         auto j = static_cast<unsigned>(std::countr_zero(behind_to_do));
@@ -431,10 +432,10 @@ void group_passes(sprite_group& group) {
             (attributes & ATTR_X_FLIP) != 0,
             (attributes & ATTR_PRIORITY) != 0,
         };
-        unsigned at = count;
+        sprite_setup* at = group.setups + count;
         if (!colour)
-            for (; at > 0 && group.setups[at - 1].left < setup.left; --at) group.setups[at] = group.setups[at - 1];
-        group.setups[at] = setup;
+            for (; at != group.setups && at[-1].left < setup.left; --at) *at = at[-1];
+        *at = setup;
     }
     group.found.count = static_cast<uint8_t>(count);
     group_passes(group);
