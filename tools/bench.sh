@@ -5,8 +5,8 @@
 #     difference between a 600-frame and a 1200-frame run so that start-up
 #     does not count, with the share of the CPU loop (CPU, timer and bus:
 #     cpu_run), of the rest of the scanline (the LCD's timing, the
-#     renderers and the devices' line ends: scanline_run less cpu_run), and
-#     of scanline_run's own instructions (the LCD's bookkeeping that the
+#     renderers and the devices' line ends: scanline_run and
+#     scanline_run_waited less cpu_run), and of their own instructions (the LCD's bookkeeping that the
 #     optimised build inlines into it, without the calls it makes);
 #   - the same for the demo with the rewind snapshots taken as velkarn
 #     takes them while playing (velkarn-headless --rewind), and how far back
@@ -75,8 +75,12 @@ per_frame() {  # name rom [options...]
     profile 1200 "$rom" "$@"
     all=$(( ($(total 1200) - $(total 600)) / 600 ))
     cpu=$(( ($(inclusive 1200 cpu_run) - $(inclusive 600 cpu_run)) / 600 ))
-    line=$(( ($(inclusive 1200 scanline_run) - $(inclusive 600 scanline_run)) / 600 ))
-    lcd=$(( ($(own 1200 scanline_run) - $(own 600 scanline_run)) / 600 ))
+    # The lines the CPU waits through after a line run in scanline_run_waited,
+    # which counts with scanline_run.
+    line=$(( ($(inclusive 1200 scanline_run) + $(inclusive 1200 scanline_run_waited) -
+              $(inclusive 600 scanline_run) - $(inclusive 600 scanline_run_waited)) / 600 ))
+    lcd=$(( ($(own 1200 scanline_run) + $(own 1200 scanline_run_waited) -
+             $(own 600 scanline_run) - $(own 600 scanline_run_waited)) / 600 ))
     echo "$name: $all host instructions per frame (CPU, timer and bus $cpu; LCD and renderers $((line - cpu)), of which scanline_run's own $lcd)"
 }
 

@@ -13,6 +13,7 @@
 #include "memory/bus.h"
 #include "memory/oam_dma.h"
 #include "memory/plain_schedule.h"
+#include "memory/rtc.h"
 #include "memory/stores.h"
 #include "memory/vram_dma.h"
 
@@ -97,4 +98,14 @@ inline uint32_t cpu_wait_end(uint32_t target, uint32_t step) {
 inline bool cpu_could_wait_to(uint32_t end) {
     if (joypad_new_presses || cpu_requested_interrupts()) return false;
     return !cpu_timer_due(end) && !cpu_serial_due(end) && !cpu_dma_byte_due(end);
+}
+// The end of a line the CPU waited through whole while the timer neither
+// counted nor reloaded and no serial transfer ran: cpu_line_end less what
+// those move, the timer's counter base and the cartridge clock moving on by
+// the line.  The wait left the CPU's counter a line on from where the line
+// found it, and the line's end takes the line off again: it stands where it
+// was.
+inline void cpu_line_waited(uint32_t line_length) {
+    system_counter_base = static_cast<uint16_t>(system_counter_base + line_length);
+    rtc_emulated_cycles += line_length >> speed_shift;
 }

@@ -1,7 +1,8 @@
 // The main loop: one console scanline per pass, a frame presented when it
 // is whole (lcd_line_ended: the frame boundary, where the joypad lets go of
 // the buttons released within their frame), one input poll after every
-// line.  Between
+// line, or after a line and the lines the CPU then waits through whole
+// where the poll sees only the machine.  Between
 // two lines the requests the input layer left (and a quit asked for by a
 // signal) are taken: quit turns into running = 0, quit = 1; pause flips
 // running, so the frame loop hands over to the pause wait and back.
@@ -44,9 +45,15 @@ bool frame_loop_line() {
     return whole;
 }
 
+bool frame_loop_line_and_waits() {
+    bool whole = frame_loop_line();
+    if (!whole && frame_hooks.poll_sees_machine_only) whole = scanline_run_waited(frame_loop_lines);
+    return whole;
+}
+
 void frame_loop() {
     while (running) {
-        if (frame_loop_line()) {
+        if (frame_loop_line_and_waits()) {
             frame_hooks.present();
             joypad_frame_end();
         }

@@ -21,6 +21,12 @@ struct host_hooks {
     // The requests taken between two lines, after the loop has acted on
     // quit and pause itself (program_keys.h); called only when there are any.
     void (*requests)(uint32_t taken) = host_ignore_requests;
+    // The poll looks at nothing but what the CPU's instructions leave (the
+    // serial bytes sent, a dead CPU), and nothing reaches the machine between
+    // two polls: the frame loop then runs the lines the CPU waits through
+    // whole after a line (scanline_run_waited) before the poll, which would
+    // find nothing new after them.
+    bool poll_sees_machine_only = false;
 };
 extern host_hooks frame_hooks;
 
@@ -33,6 +39,9 @@ void host_request_quit();
 // true when the frame is whole with it (lcd_line_ended), where the frame
 // loop presents it.
 bool frame_loop_line();
+// The same, then, with a poll that sees only the machine, the lines the CPU
+// goes on waiting through whole, each counted; true when the frame is whole.
+bool frame_loop_line_and_waits();
 void frame_loop();
 void pause_wait();
 // Until quit: the pause wait, then the frame loop.

@@ -46,7 +46,11 @@ void machine_reset() {
 // a run (cpu_sleeps_through); a quiet line, whose changes nobody sees
 // before its end, is run whole when the CPU waits through all of it,
 // halted or in a jump to itself (lcd_next_line_quiet, cpu_wait_step),
-// without a look at its boundaries.  The line and the CPU's slices stay
+// without a look at its boundaries; the quiet lines after it that the CPU
+// waits through too (lcd_quiet_lines_ahead) are run as a move of LY and a
+// drawing, one by one (scanline_run) or, where the frame loop's poll sees
+// only the machine, one after another (scanline_run_waited).  The line and
+// the CPU's slices stay
 // functions of their own in the optimised build (tools/bench.sh counts the
 // host's work in each).
 //
@@ -86,27 +90,37 @@ inline bool line_end(uint32_t boundary) {
     return line_end(lcd_boundary());
 }
 
-// A halted CPU goes on sleeping through the next line, one of the quiet
-// lines after a quiet line (lcd_quiet_lines_ahead): no request enabled in
-// IE, no press, no timer or serial event to come, and no OAM DMA copy
-// running.  It stands in the first M-cycle of the line, where the sleep
-// through the quiet line before left it (lines are whole M-cycles long at
-// either speed) and where a sleep through this one leaves it again.
-inline bool cpu_sleeps_on() {
-    return cpu_regs.halted && !oam_dma_running() &&
-           !(joypad_new_presses | cpu_requested_interrupts() | timer_event_due | serial_bits_left);
+// The CPU goes on waiting through the next line, one of the quiet lines
+// after a quiet line (lcd_quiet_lines_ahead), as it waited through that
+// one: no request enabled in IE, no press, a timer that neither counts nor
+// reloads, no serial transfer, and no OAM DMA copy running.  The lines
+// ahead change none of that (they raise no interrupt, and the renderers
+// touch none of it).  Halted, or in a jump to itself whose steps fit a
+// line a whole number of times, it stands where the wait
+// through the line before left it, and the wait through this one leaves it
+// there again: its counter does not move.  Nothing but the CPU's own
+// instructions (and a state put back, which plans no line ahead) changes
+// what it waits in, so that is not looked at again.
+inline bool cpu_waits_on() {
+    return !oam_dma_running() &&
+           !(joypad_new_presses | cpu_requested_interrupts() | timer_event_due | tima_reload_state | serial_bits_left);
+}
+
+// Such a line, of `length` CPU cycles: the LCD moves LY on and draws it,
+// and the devices' line end is the one of a CPU that waits with the timer
+// and the serial port still.
+inline bool quiet_line_waited(uint32_t length) {
+    --lcd_quiet_lines_ahead;
+    lcd_quiet_line_again();
+    vram_dma_line_ended(length);
+    cpu_line_waited(length);
+    return lcd_line_ended(length);
 }
 
 }  // namespace
 
 [[gnu::noinline]] bool scanline_run() {
-    if (lcd_quiet_lines_ahead && cpu_sleeps_on()) {
-        --lcd_quiet_lines_ahead;
-        uint32_t length = lcd_line_end_cycle();
-        cpu_regs.cycle_counter += length;
-        lcd_quiet_line_again();
-        return line_end_without_copy(length);
-    }
+    if (lcd_quiet_lines_ahead && cpu_waits_on()) return quiet_line_waited(lcd_line_end_cycle());
     if (plain_schedule) [[unlikely]]
         return scanline_run_plainly();
     // The wait through a quiet line stops at mode 0's start, at the end of
@@ -117,7 +131,7 @@ inline bool cpu_sleeps_on() {
             if (cpu_could_wait_to(woken)) {
                 lcd_quiet_line_run(step);
                 cpu_regs.cycle_counter = woken;
-                if (step == 4) lcd_quiet_lines_plan();
+                if (lcd_line_end_cycle() % step == 0) lcd_quiet_lines_plan();
                 return line_end(lcd_line_end_cycle());
             }
         }
@@ -128,6 +142,18 @@ inline bool cpu_sleeps_on() {
         if (cpu_regs.cycle_counter < boundary && !cpu_sleeps_through(boundary)) cpu_run(boundary);
     } while (lcd_boundary_reached());
     return line_end(lcd_boundary());
+}
+
+// What the CPU waits in, and the speed, are the CPU's to change: they are
+// looked at once for all the lines.
+[[gnu::noinline]] bool scanline_run_waited(uint64_t& lines) {
+    if (!cpu_waits_on()) return false;
+    uint32_t length = lcd_line_end_cycle();
+    while (lcd_quiet_lines_ahead) {
+        ++lines;
+        if (quiet_line_waited(length)) return true;
+    }
+    return false;
 }
 
 void machine_power_off() {

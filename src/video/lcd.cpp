@@ -132,11 +132,12 @@ void begin_frame() {
 }
 
 // A visible line's condition for the window and the length of its drawing,
-// both settled as the line begins.
-void plan_visible_line(int32_t late) {
+// both settled as the line begins (the first line after the LCD is switched
+// on runs FIRST_LINE_LATE later still).
+void plan_visible_line() {
     if (ly_counter == io_regs[IO_WY]) window_y_reached = 1;
     oam_catch_up();
-    lcd_mode0_at = static_cast<uint16_t>(OAM_SCAN_CYCLES + DRAWING_CYCLES + late + render_mode3_extra());
+    lcd_mode0_at = static_cast<uint16_t>(OAM_SCAN_CYCLES + DRAWING_CYCLES + render_mode3_extra());
 }
 
 // LCD cycles into the line at the start of the access's M-cycle, and where
@@ -257,7 +258,7 @@ void lcd_line_begin() {
     io_regs[IO_LY] = ly_counter;
     bool mode2_at_vblank = false;
     if (ly_counter < FIRST_VBLANK_LINE) {
-        plan_visible_line(0);
+        plan_visible_line();
         set_mode(2, 2);
     } else {
         if (ly_counter == FIRST_VBLANK_LINE) {
@@ -326,7 +327,7 @@ bool lcd_next_line_quiet() {
 // 0's (the OAM scan and the drawing see OAM as an OAM DMA copy running has
 // left it by then, the CPU's counter moved there for it).
 inline void quiet_line_draw(uint32_t step) {
-    plan_visible_line(0);
+    plan_visible_line();
     if (lcd_skip_frame) return;
     if (oam_dma_running()) [[unlikely]] {
         cpu_regs.cycle_counter = cpu_wait_end(uint32_t{lcd_mode0_at} << speed_shift, step);
@@ -382,7 +383,7 @@ void lcd_quiet_line_again() {
     bool match = line == io_regs[IO_LYC];
     if (match || (io_regs[IO_STAT] & STAT_COINCIDENCE)) set_coincidence(match);
     if (line >= FIRST_VBLANK_LINE) return;
-    plan_visible_line(0);
+    plan_visible_line();
     if (!lcd_skip_frame) render_line_dmg();
 }
 
@@ -455,7 +456,8 @@ void lcd_control_written(uint8_t before) {
     lcd_line_origin = cpu_regs.cycle_counter;
     lcd_next_boundary = 0;
     io_regs[IO_LY] = 0;
-    plan_visible_line(FIRST_LINE_LATE);
+    plan_visible_line();
+    lcd_mode0_at = static_cast<uint16_t>(lcd_mode0_at + FIRST_LINE_LATE);
     set_mode(3, 0);
     set_coincidence(io_regs[IO_LYC] == 0);
     stat_line_update();

@@ -102,10 +102,12 @@ void lcd_quiet_line_run(uint32_t step);
 // STAT and LYC stand: lcd_quiet_lines_plan works it out, and anything that
 // could change it (a line run by its boundaries, a write to STAT, LYC or
 // LCDC bit 7, a state put back, a reset) makes it 0.  The scanline loop
-// runs such a line, the CPU halted where it was (in the first M-cycle of
-// the line) and no OAM DMA copy running, as lcd_quiet_line_again (LY and
-// the LY=LYC flag move on, a line of the picture is drawn), then the
-// line's end.
+// plans them after a wait whose steps fit a line a whole number of times
+// (a halted CPU's M-cycles; a JR to itself; a JP to itself at double
+// speed), so that the CPU stands where the wait through the quiet line
+// left it, and runs such a line, no OAM DMA copy running, as
+// lcd_quiet_line_again (LY and the LY=LYC flag move on, a line of the
+// picture is drawn), then the line's end.
 extern uint8_t lcd_quiet_lines_ahead;
 void lcd_quiet_lines_plan();
 void lcd_quiet_line_again();

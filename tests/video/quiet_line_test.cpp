@@ -176,6 +176,8 @@ INSTANTIATE_TEST_SUITE_P(
                       quiet_case{"jr_mode1_source_woken", false, 0x10, NO_LINE, INT_STAT, 0, WAIT_JR},
                       quiet_case{"jr_timer_wakes", false, 0x00, NO_LINE, INT_TIMER, 0x05, WAIT_JR},
                       quiet_case{"jp_vblank_wakes", true, 0x00, NO_LINE, INT_VBLANK, 0, WAIT_JP},
+                      quiet_case{"jp_no_source", false, 0x00, NO_LINE, 0, 0, WAIT_JP},
+                      quiet_case{"jr_lyc_moved_ahead", false, 0x40, 10, 0, 0, WAIT_JR, false, 60, 40},
                       quiet_case{"jr_hblank_copy", true, 0x00, NO_LINE, 0, 0, WAIT_JR, true}),
     [](const auto& info) { return std::string(info.param.name); });
 

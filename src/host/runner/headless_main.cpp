@@ -110,16 +110,27 @@ static void hook_present() {
 }
 
 // After every line: the bytes sent over the serial port are taken; a dead
-// CPU ends the run; the recording's button changes
+// CPU ends the run (false then); the recording's button changes
 // are taken, or played back; a run that waits for something ends once every
 // condition it waits for is met, at once, or after the frame that shows the
 // picture to check.
-static void hook_poll() {
+static bool poll_machine() {
     serial_watch_take();
-    if (cpu_dead) [[unlikely]] {
-        end_on_undefined_opcode();
-        return;
-    }
+    if (!cpu_dead) [[likely]]
+        return true;
+    end_on_undefined_opcode();
+    return false;
+}
+
+// A run that plays back, records and rewinds nothing and waits for nothing
+// has only the machine to look at after each line, and nothing but the
+// scripted presses, set as a frame is presented, reaches the machine: the
+// frame loop leaves the poll out after the lines the CPU waits through
+// (poll_sees_machine_only).
+static void hook_poll_machine() { poll_machine(); }
+
+static void hook_poll() {
+    if (!poll_machine()) return;
     replay_between_lines();
     if (settings.rewind) rewind_between_lines();
     recorder_between_lines();
@@ -266,7 +277,8 @@ int main(int argc, char** argv) {
     save_state_after(0);
     recorder_between_lines();
     if (settings.rewind) rewind_open();
-    frame_hooks = {hook_present, hook_poll, hook_nothing};
+    bool watching = settings.replay || settings.record || settings.rewind || settings.until || settings.until_breakpoint;
+    frame_hooks = {hook_present, watching ? hook_poll : hook_poll_machine, hook_nothing, host_ignore_requests, !watching};
 
     double started = seconds_now();
     running = 1;
