@@ -44,21 +44,20 @@ static void draw_passes(uint8_t lcdc) {
     const line_sprites& sprites = render_sprites_found;
     bool sprites_on = lcdc & LCDC_SPRITES_ON;
     if (sprites_on) sprites_find();
-    map_line background = background_line(lcdc, true);
     int window_start = window_start_column(lcdc);
+    if (!sprites_on || !sprites.count) {
+        line_fill_tiles<true>(lcdc, window_start);
+        window_line_done(window_start);
+        return;
+    }
+    map_line background = background_line(lcdc, true);
     bool window_shown = window_start < SCREEN_WIDTH;
     // The window's row is only looked up where the window is shown.
     map_line window;
     if (window_shown) window = window_line(lcdc, true);
-    const map_line& window_layer = window_shown ? window : background;
-    if (!sprites_on || !sprites.count) {
-        line_fill_from(background, window_layer, window_start);
-        window_line_done(window_start);
-        return;
-    }
 
     line_begin(0);
-    line_layer_from(background, window_layer, window_start);
+    line_layer_from(background, window_shown ? window : background, window_start);
     bool master = lcdc & LCDC_BG_ON;
     uint8_t high = master ? 0x80 : 0x81;  // 0x81 matches no tile and no sprite
     uint8_t force = master ? 0 : 1;

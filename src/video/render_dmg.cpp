@@ -36,30 +36,30 @@ void draw_layers(uint8_t lcdc) {
     if (sprites_on) sprites_find();
     int window_start = window_start_column(lcdc);
     bool tiles_on = lcdc & LCDC_BG_ON;
+    if (!sprites_on || !sprites.count) {
+        if (tiles_on) line_fill_tiles<false>(lcdc, window_start);
+        else line_fill_colour(dmg_bg_palette[0]);
+        window_line_done(window_start);
+        return;
+    }
     map_line background = background_line(lcdc, false);
     bool window_shown = window_start < SCREEN_WIDTH;
     map_line window;
     if (window_shown) window = window_line(lcdc, false);
-    const map_line& window_layer = window_shown ? window : background;
-    if (!sprites_on || !sprites.count) {
-        if (tiles_on) line_fill_from(background, window_layer, window_start);
-        else line_fill_colour(dmg_bg_palette[0]);
-    } else {
-        line_begin(dmg_bg_palette[0]);
-        if (tiles_on) line_layer_from(background, window_layer, window_start);
-        if (!sprites.behind) {
-            sprites_draw(0, 0);
-        } else if (!tiles_on || !sprites_draw_covered(false)) {
-            sprites_draw(0x80, 0);
-            constexpr tile_pass every_tile = {0, 1};
-            if (tiles_on) {
-                draw_background(background, every_tile, window_start);
-                if (window_shown) draw_window(window, every_tile, window_start);
-            }
-            if (sprites.count > sprites.behind) sprites_draw(0, 0);
+    line_begin(dmg_bg_palette[0]);
+    if (tiles_on) line_layer_from(background, window_shown ? window : background, window_start);
+    if (!sprites.behind) {
+        sprites_draw(0, 0);
+    } else if (!tiles_on || !sprites_draw_covered(false)) {
+        sprites_draw(0x80, 0);
+        constexpr tile_pass every_tile = {0, 1};
+        if (tiles_on) {
+            draw_background(background, every_tile, window_start);
+            if (window_shown) draw_window(window, every_tile, window_start);
         }
-        line_end();
+        if (sprites.count > sprites.behind) sprites_draw(0, 0);
     }
+    line_end();
     window_line_done(window_start);
 }
 

@@ -208,6 +208,11 @@ void line_fill();
 // that nothing else paints shows, which the renderers then fill at once
 // without going through current_line.
 void line_fill_from(const map_line& background, const map_line& window, int window_start);
+// The same with the map rows as LCDC (lcdc) and the registers give them in
+// monochrome or colour mode, looked up only when the line's record does not
+// stand.
+template <bool colour>
+void line_fill_tiles(uint8_t lcdc, int window_start);
 inline void line_clear() {
     if (!current_line.cleared) line_fill();
 }
@@ -314,14 +319,23 @@ inline map_line map_line_at(unsigned map_row, unsigned pixel_row, uint8_t lcdc, 
 // not LY - WY but its own line counter, which counts only the lines the
 // window was shown on, so a window hidden for some lines goes on where it
 // left off.
-inline map_line background_line(uint8_t lcdc, bool colour) {
+// Their map rows as VRAM offsets, and the pixel rows.
+inline unsigned background_map_row(uint8_t lcdc) {
     unsigned v = (io_regs[IO_SCY] + ly_counter) & 0xFF;
-    return map_line_at(((lcdc & LCDC_BG_MAP) ? MAP_HIGH : MAP_LOW) + (v >> 3) * 32, v & 7, lcdc, colour);
+    return ((lcdc & LCDC_BG_MAP) ? MAP_HIGH : MAP_LOW) + (v >> 3) * 32;
+}
+inline unsigned background_pixel_row() { return (io_regs[IO_SCY] + ly_counter) & 7; }
+inline unsigned window_map_row(uint8_t lcdc) {
+    return ((lcdc & LCDC_WINDOW_MAP) ? MAP_HIGH : MAP_LOW) + ((window_line_counter >> 3) & 31) * 32;
+}
+inline unsigned window_pixel_row() { return window_line_counter & 7; }
+
+inline map_line background_line(uint8_t lcdc, bool colour) {
+    return map_line_at(background_map_row(lcdc), background_pixel_row(), lcdc, colour);
 }
 
 inline map_line window_line(uint8_t lcdc, bool colour) {
-    unsigned w = window_line_counter;
-    return map_line_at(((lcdc & LCDC_WINDOW_MAP) ? MAP_HIGH : MAP_LOW) + ((w >> 3) & 31) * 32, w & 7, lcdc, colour);
+    return map_line_at(window_map_row(lcdc), window_pixel_row(), lcdc, colour);
 }
 
 // The tiles of one pass: those whose attribute bit 7 equals priority, or
