@@ -36,38 +36,41 @@ void render_window_cgb(uint8_t priority, uint8_t force) {
 // The passes, each skipped when it can paint nothing on the line.  Both
 // background passes stop where the window starts.  With no sprite in front,
 // the tiles painted again over the sprites behind are all of them at once.
-// A line with no sprite is its clear, filled at once.
+// A line with no sprite is its clear, filled at once.  Where the strips hold
+// the tiles under the sprites, the sprites are painted in one pass instead,
+// with the pixels the tiles show over left out.
 static void draw_passes(uint8_t lcdc) {
     cgb_opaque_refresh();
     const line_sprites& sprites = render_sprites_found;
     bool sprites_on = lcdc & LCDC_SPRITES_ON;
     if (sprites_on) sprites_find();
-    map_line background = background_line(lcdc, true);
     int window_start = window_start_column(lcdc);
+    if (!sprites_on || !sprites.count) {
+        line_fill_tiles<true>(lcdc, window_start);
+        window_line_done(window_start);
+        return;
+    }
+    map_line background = background_line(lcdc, true);
     bool window_shown = window_start < SCREEN_WIDTH;
     // The window's row is only looked up where the window is shown.
     map_line window;
     if (window_shown) window = window_line(lcdc, true);
-    const map_line& window_layer = window_shown ? window : background;
-    if (!sprites_on || !sprites.count) {
-        line_fill_from(background, window_layer, window_start);
-        window_line_done(window_start);
-        return;
-    }
 
     line_begin(0);
-    line_layer_from(background, window_layer, window_start);
+    line_layer_from(background, window_shown ? window : background, window_start);
     bool master = lcdc & LCDC_BG_ON;
     uint8_t high = master ? 0x80 : 0x81;  // 0x81 matches no tile and no sprite
     uint8_t force = master ? 0 : 1;
     bool front_sprites = force || sprites.count > sprites.behind;
-    if (master && sprites.behind) {
+    bool any_high = background.any_high || (window_shown && window.any_high);
+    bool covered = master && (sprites.behind || any_high) && sprites_draw_covered(any_high);
+    if (!covered && master && sprites.behind) {
         sprites_draw(high, 0);
         tile_pass low = {0, static_cast<uint8_t>(!front_sprites)};
         draw_background(background, low, window_start);
         if (window_shown) draw_window(window, low, window_start);
     }
-    if (front_sprites) {
+    if (!covered && front_sprites) {
         sprites_draw(0, force);
         if (master && background.any_high) draw_background(background, {high, 0}, window_start);
         if (master && window_shown && window.any_high) draw_window(window, {high, 0}, window_start);

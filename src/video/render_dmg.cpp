@@ -26,8 +26,9 @@ namespace {
 // Steps with the display on.  The background stops where the window
 // starts: from there on the columns are the window's.  The clear paints
 // both, every tile opaque; sprites behind them are covered again by the
-// tiles but where their colour is 0.  A line with no sprite is its clear,
-// filled at once.
+// tiles but where their colour is 0, or left out there from the start
+// where the strips hold the tiles under them.  A line with no sprite is its
+// clear, filled at once.
 void draw_layers(uint8_t lcdc) {
     dmg_opaque_refresh();
     const line_sprites& sprites = render_sprites_found;
@@ -35,28 +36,30 @@ void draw_layers(uint8_t lcdc) {
     if (sprites_on) sprites_find();
     int window_start = window_start_column(lcdc);
     bool tiles_on = lcdc & LCDC_BG_ON;
+    if (!sprites_on || !sprites.count) {
+        if (tiles_on) line_fill_tiles<false>(lcdc, window_start);
+        else line_fill_colour(dmg_bg_palette[0]);
+        window_line_done(window_start);
+        return;
+    }
     map_line background = background_line(lcdc, false);
     bool window_shown = window_start < SCREEN_WIDTH;
     map_line window;
     if (window_shown) window = window_line(lcdc, false);
-    const map_line& window_layer = window_shown ? window : background;
-    if (!sprites_on || !sprites.count) {
-        if (tiles_on) line_fill_from(background, window_layer, window_start);
-        else line_fill_colour(dmg_bg_palette[0]);
-    } else {
-        line_begin(dmg_bg_palette[0]);
-        if (tiles_on) line_layer_from(background, window_layer, window_start);
-        if (sprites.behind) {
-            sprites_draw(0x80, 0);
-            constexpr tile_pass every_tile = {0, 1};
-            if (tiles_on) {
-                draw_background(background, every_tile, window_start);
-                if (window_shown) draw_window(window, every_tile, window_start);
-            }
+    line_begin(dmg_bg_palette[0]);
+    if (tiles_on) line_layer_from(background, window_shown ? window : background, window_start);
+    if (!sprites.behind) {
+        sprites_draw(0, 0);
+    } else if (!tiles_on || !sprites_draw_covered(false)) {
+        sprites_draw(0x80, 0);
+        constexpr tile_pass every_tile = {0, 1};
+        if (tiles_on) {
+            draw_background(background, every_tile, window_start);
+            if (window_shown) draw_window(window, every_tile, window_start);
         }
         if (sprites.count > sprites.behind) sprites_draw(0, 0);
-        line_end();
     }
+    line_end();
     window_line_done(window_start);
 }
 

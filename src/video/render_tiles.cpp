@@ -542,14 +542,16 @@ inline uint32_t fill_window(int window_start) {
 }
 
 // Where the stamps of what line LY is made from are, for its record: found
-// once after each fill.
-[[gnu::noinline]] void line_fill_sources_find(line_fill_record& record, const map_line& background,
-                                              const map_line& window, int window_start) {
-    bool window_shown = window_start < SCREEN_WIDTH;
-    const map_line& shown = window_start > 0 ? background : window;
-    record.rows[0] = map_row_stamps_of(shown);
-    record.rows[1] = window_shown ? map_row_stamps_of(window) : record.rows[0];
-    record.tile_set = static_cast<uint8_t>(1 + tile_set_of(shown));
+// once after each fill, from the registers as they stand (they are those the
+// record keeps), the tiles from tile set `tile_set`.
+[[gnu::noinline]] void line_fill_sources_find(line_fill_record& record, unsigned tile_set, int window_start) {
+    uint8_t lcdc = io_regs[IO_LCDC];
+    unsigned shown = vram_map_row_of(window_start > 0 ? background_map_row(lcdc) : window_map_row(lcdc));
+    unsigned window = window_start < SCREEN_WIDTH ? vram_map_row_of(window_map_row(lcdc)) : shown;
+    unsigned attributes = tile_set_colour(tile_set) ? VRAM_MAP_ROWS : 0;
+    record.rows[0] = {static_cast<uint8_t>(shown), static_cast<uint8_t>(shown + attributes)};
+    record.rows[1] = {static_cast<uint8_t>(window), static_cast<uint8_t>(window + attributes)};
+    record.tile_set = static_cast<uint8_t>(1 + tile_set);
 }
 
 // Whether line LY, whose record says what it was last filled from and whose
@@ -557,15 +559,14 @@ inline uint32_t fill_window(int window_start) {
 // there, and nothing it is made from has been written since it was last
 // found good.  Only lines whose registers stand come here, so it is kept
 // out of line_fill_from.
-[[gnu::noinline]] bool line_fill_holds(line_fill_record& record, const map_line& background,
-                                       const map_line& window, int window_start) {
+[[gnu::noinline]] bool line_fill_holds(line_fill_record& record, unsigned tile_set, int window_start) {
     unsigned line = ly_counter;
     if ((window_start > 0 && !line_copies[line].version) ||
         (window_start < SCREEN_WIDTH && !window_copies[line].version))
         return false;
     uint64_t serial = vram_write_serial;
     if (record.vram_serial == serial) return true;
-    if (!record.tile_set) line_fill_sources_find(record, background, window, window_start);
+    if (!record.tile_set) line_fill_sources_find(record, tile_set, window_start);
     const uint64_t* stamps = vram_map_row_stamps;
     const map_row_stamps* rows = record.rows;
     uint64_t newest = std::max({tile_set_newest(record.tile_set - 1u), stamps[rows[0].numbers],
@@ -719,19 +720,74 @@ void draw_window(const map_line& map, tile_pass pass, int start) {
     draw_tiles<true>(map, pass, {start, 0}, SCREEN_WIDTH);
 }
 
+bool line_tiles_kept(line_tiles& tiles, int left, int right) {
+    const line_state& state = current_line;
+    if (!state.layer_background) return false;
+    int start = state.layer_window_start;
+    tiles.scx = io_regs[IO_SCX];
+    tiles.window_start = start;
+    if (left < start) {
+        const map_line& map = *state.layer_background;
+        unsigned from = tiles.scx + static_cast<unsigned>(left);
+        auto shown = (from % 8 + static_cast<unsigned>(std::min(right, start) - left) + 7) / 8;  // at most 21
+        kept_tiles kept = kept_tiles_of<false>(map, std::rotl((1u << shown) - 1, static_cast<int>(from / 8 % 32)));
+        if (!kept.rows) return false;
+        tiles.background_rows = kept.rows;
+        tiles.background_attributes = map.attributes;
+    }
+    if (right > start) {
+        const map_line& map = *state.layer_window;
+        auto first = static_cast<unsigned>(std::max(left, start) - start) / 8;
+        auto end = static_cast<unsigned>(right - start + 7) / 8;  // at most 21
+        kept_tiles kept = kept_tiles_of<true>(map, ((1u << end) - 1) & ~((1u << first) - 1));
+        if (!kept.rows) return false;
+        tiles.window_rows = kept.rows;
+        tiles.window_attributes = map.attributes;
+    }
+    return true;
+}
+
+namespace {
+
 // The line's record stands when every input is as it was, the registers
 // tested first: on a screen scrolled every frame that one compare is all a
 // line spends before its fill, which is kept out of line so that the test
-// costs no more than itself.
+// costs no more than itself.  The tiles are from tile set `tile_set`.
+inline bool line_fill_stands(line_fill_record& record, uint32_t registers, unsigned tile_set, int window_start) {
+    return record.registers == registers && record.window == fill_window(window_start) &&
+           record.palettes == tile_palettes_serial && line_fill_holds(record, tile_set, window_start);
+}
+
+// A line whose record does not stand, from its map rows.
+inline void line_fill_now(line_fill_record& record, uint32_t registers, const map_line& background, const map_line& window,
+                   int window_start) {
+    if (window_start >= SCREEN_WIDTH) line_fill_background(record, registers, background);
+    else line_fill_layers(record, registers, background, window, window_start);
+}
+
+}  // namespace
+
 void line_fill_from(const map_line& background, const map_line& window, int window_start) {
     uint32_t registers = fill_registers();
     line_fill_record& record = fill_records[ly_counter];
-    if (record.registers != registers || record.window != fill_window(window_start) ||
-        record.palettes != tile_palettes_serial || !line_fill_holds(record, background, window, window_start)) {
-        if (window_start >= SCREEN_WIDTH) line_fill_background(record, registers, background);
-        else line_fill_layers(record, registers, background, window, window_start);
-    }
+    if (!line_fill_stands(record, registers, background.tile_set, window_start))
+        line_fill_now(record, registers, background, window, window_start);
 }
+
+template <bool colour>
+void line_fill_tiles(uint8_t lcdc, int window_start) {
+    uint32_t registers = fill_registers();
+    line_fill_record& record = fill_records[ly_counter];
+    unsigned tile_set = unsigned{colour} << 1 | !(lcdc & LCDC_UNSIGNED_TILES);
+    if (line_fill_stands(record, registers, tile_set, window_start)) return;
+    map_line background = background_line(lcdc, colour);
+    bool window_shown = window_start < SCREEN_WIDTH;
+    map_line window;
+    if (window_shown) window = window_line(lcdc, colour);
+    line_fill_now(record, registers, background, window_shown ? window : background, window_start);
+}
+template void line_fill_tiles<false>(uint8_t lcdc, int window_start);
+template void line_fill_tiles<true>(uint8_t lcdc, int window_start);
 
 void line_fill() {
     const line_state& state = current_line;

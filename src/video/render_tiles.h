@@ -208,6 +208,11 @@ void line_fill();
 // that nothing else paints shows, which the renderers then fill at once
 // without going through current_line.
 void line_fill_from(const map_line& background, const map_line& window, int window_start);
+// The same with the map rows as LCDC (lcdc) and the registers give them in
+// monochrome or colour mode, looked up only when the line's record does not
+// stand.
+template <bool colour>
+void line_fill_tiles(uint8_t lcdc, int window_start);
 inline void line_clear() {
     if (!current_line.cleared) line_fill();
 }
@@ -314,14 +319,23 @@ inline map_line map_line_at(unsigned map_row, unsigned pixel_row, uint8_t lcdc, 
 // not LY - WY but its own line counter, which counts only the lines the
 // window was shown on, so a window hidden for some lines goes on where it
 // left off.
-inline map_line background_line(uint8_t lcdc, bool colour) {
+// Their map rows as VRAM offsets, and the pixel rows.
+inline unsigned background_map_row(uint8_t lcdc) {
     unsigned v = (io_regs[IO_SCY] + ly_counter) & 0xFF;
-    return map_line_at(((lcdc & LCDC_BG_MAP) ? MAP_HIGH : MAP_LOW) + (v >> 3) * 32, v & 7, lcdc, colour);
+    return ((lcdc & LCDC_BG_MAP) ? MAP_HIGH : MAP_LOW) + (v >> 3) * 32;
+}
+inline unsigned background_pixel_row() { return (io_regs[IO_SCY] + ly_counter) & 7; }
+inline unsigned window_map_row(uint8_t lcdc) {
+    return ((lcdc & LCDC_WINDOW_MAP) ? MAP_HIGH : MAP_LOW) + ((window_line_counter >> 3) & 31) * 32;
+}
+inline unsigned window_pixel_row() { return window_line_counter & 7; }
+
+inline map_line background_line(uint8_t lcdc, bool colour) {
+    return map_line_at(background_map_row(lcdc), background_pixel_row(), lcdc, colour);
 }
 
 inline map_line window_line(uint8_t lcdc, bool colour) {
-    unsigned w = window_line_counter;
-    return map_line_at(((lcdc & LCDC_WINDOW_MAP) ? MAP_HIGH : MAP_LOW) + ((w >> 3) & 31) * 32, w & 7, lcdc, colour);
+    return map_line_at(window_map_row(lcdc), window_pixel_row(), lcdc, colour);
 }
 
 // The tiles of one pass: those whose attribute bit 7 equals priority, or
@@ -343,6 +357,24 @@ void draw_background(const map_line& map, tile_pass pass, int limit);
 // edge; columns left of 0 are not drawn.  Like the background's, their
 // colour 0 is not painted: the window is part of the same layer.
 void draw_window(const map_line& map, tile_pass pass, int start);
+
+// The tiles the line shows, as the strips it was filled from hold them: the
+// decoded row of background map column n at background_rows[n] (screen
+// column x shows the background's pixel SCX + x, wrapping at 256) and of
+// the window's column n at window_rows[n] (screen column x shows the
+// window's pixel x - window_start), each with its map row's attributes.
+struct line_tiles {
+    const uint16_t* background_rows;
+    const uint8_t* background_attributes;
+    const uint16_t* window_rows;
+    const uint8_t* window_attributes;
+    unsigned scx;
+    int window_start;
+};
+// Whether the strips of the line's layers hold every tile under columns
+// left..right-1 as painting them now would give (so they are what the line
+// shows once it is cleared); tiles filled in when so.
+bool line_tiles_kept(line_tiles& tiles, int left, int right);
 
 // The window's first screen column on this line, or SCREEN_WIDTH when the
 // window is not shown (off, its Y condition not met this frame, or WX
@@ -382,6 +414,15 @@ void sprites_find();
 // starts at window_start (SCREEN_WIDTH: not on this line).
 unsigned sprites_fetch_cycles(int window_start);
 void sprites_draw(uint8_t priority, uint8_t force);
+// Every sprite of the line in one pass, each left out where the line's
+// tiles show over it: a sprite behind the background wherever the tile's
+// colour is not 0, one in front (with front_covered, in colour mode with
+// LCDC bit 0 set) where it is not 0 in a tile with attribute bit 7.  The
+// line is cleared first.  It paints only where the tiles under the sprites
+// are kept in the strips the line was filled from, and no sprite behind
+// the background has priority over one in front that it overlaps; false,
+// with nothing painted, otherwise.
+bool sprites_draw_covered(bool front_covered);
 // The entries the OAM scan takes for line LY with sprites of 16 rows (tall)
 // or 8, a bit per entry.
 uint64_t sprites_scanned(bool tall);
