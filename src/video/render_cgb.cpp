@@ -36,7 +36,9 @@ void render_window_cgb(uint8_t priority, uint8_t force) {
 // The passes, each skipped when it can paint nothing on the line.  Both
 // background passes stop where the window starts.  With no sprite in front,
 // the tiles painted again over the sprites behind are all of them at once.
-// A line with no sprite is its clear, filled at once.
+// A line with no sprite is its clear, filled at once.  Where the strips hold
+// the tiles under the sprites, the sprites are painted in one pass instead,
+// with the pixels the tiles show over left out.
 static void draw_passes(uint8_t lcdc) {
     cgb_opaque_refresh();
     const line_sprites& sprites = render_sprites_found;
@@ -60,13 +62,15 @@ static void draw_passes(uint8_t lcdc) {
     uint8_t high = master ? 0x80 : 0x81;  // 0x81 matches no tile and no sprite
     uint8_t force = master ? 0 : 1;
     bool front_sprites = force || sprites.count > sprites.behind;
-    if (master && sprites.behind) {
+    bool any_high = background.any_high || (window_shown && window.any_high);
+    bool covered = master && (sprites.behind || any_high) && sprites_draw_covered(any_high);
+    if (!covered && master && sprites.behind) {
         sprites_draw(high, 0);
         tile_pass low = {0, static_cast<uint8_t>(!front_sprites)};
         draw_background(background, low, window_start);
         if (window_shown) draw_window(window, low, window_start);
     }
-    if (front_sprites) {
+    if (!covered && front_sprites) {
         sprites_draw(0, force);
         if (master && background.any_high) draw_background(background, {high, 0}, window_start);
         if (master && window_shown && window.any_high) draw_window(window, {high, 0}, window_start);

@@ -26,8 +26,9 @@ namespace {
 // Steps with the display on.  The background stops where the window
 // starts: from there on the columns are the window's.  The clear paints
 // both, every tile opaque; sprites behind them are covered again by the
-// tiles but where their colour is 0.  A line with no sprite is its clear,
-// filled at once.
+// tiles but where their colour is 0, or left out there from the start
+// where the strips hold the tiles under them.  A line with no sprite is its
+// clear, filled at once.
 void draw_layers(uint8_t lcdc) {
     dmg_opaque_refresh();
     const line_sprites& sprites = render_sprites_found;
@@ -47,15 +48,17 @@ void draw_layers(uint8_t lcdc) {
     if (window_shown) window = window_line(lcdc, false);
     line_begin(dmg_bg_palette[0]);
     if (tiles_on) line_layer_from(background, window_shown ? window : background, window_start);
-    if (sprites.behind) {
+    if (!sprites.behind) {
+        sprites_draw(0, 0);
+    } else if (!tiles_on || !sprites_draw_covered(false)) {
         sprites_draw(0x80, 0);
         constexpr tile_pass every_tile = {0, 1};
         if (tiles_on) {
             draw_background(background, every_tile, window_start);
             if (window_shown) draw_window(window, every_tile, window_start);
         }
+        if (sprites.count > sprites.behind) sprites_draw(0, 0);
     }
-    if (sprites.count > sprites.behind) sprites_draw(0, 0);
     line_end();
     window_line_done(window_start);
 }

@@ -108,9 +108,10 @@ struct sprite_group {
 // number of its own which the groups made from it carry, and keeps the OAM
 // it was made from and the entries that differ from the build before: most
 // games move a few of their sprites once a frame, and the groups whose
-// entries stayed as they were carry over.  The lines scan again only when
-// some entry's Y changed, and which entries start on screen is worked out
-// again only when some X changed.  Lines past the visible ones are never
+// entries stayed as they were carry over.  Only the lines an entry whose Y
+// changed left or came to scan again (see scan_lines_moved), and whether an
+// entry starts on screen is worked out again only when its X changed.  Each
+// line keeps how many entries cross it, ten or more.  Lines past the visible ones are never
 // drawn, and scan no entries.  Each table has groups of its own, since a
 // game may switch the height within a line, between its fetch time and its
 // drawing.
@@ -128,6 +129,7 @@ struct scan_table {
     uint64_t changed;  // entries that differ from build_before's OAM
     uint64_t on_screen;
     uint64_t entries_on_line[256];
+    uint8_t crossing[SCREEN_HEIGHT];
     uint8_t oam_copy[160];
     uint8_t line_groups[SCREEN_HEIGHT];
     sprite_group groups[SCREEN_HEIGHT];
@@ -138,21 +140,76 @@ uint32_t scan_builds;
 // The group of the line being drawn.
 const sprite_group* drawing;
 
+// The visible lines an entry whose top line is `top` crosses: first to
+// end - 1.
+struct line_run {
+    unsigned first, end;
+};
+inline line_run lines_crossed(int top, unsigned height) {
+    auto on_screen = [](int line) { return static_cast<unsigned>(std::clamp(line, 0, SCREEN_HEIGHT)); };
+    return {on_screen(top), on_screen(top + static_cast<int>(height))};
+}
+
 // Rows y..y+H-1 from the first that is on screen, the entries taken in OAM
 // order so that a line already holding ten takes no more.
 void scan_lines(scan_table& table) {
     std::fill(table.entries_on_line, table.entries_on_line + SCREEN_HEIGHT, 0);
-    uint8_t taken[SCREEN_HEIGHT] = {};
+    std::fill(std::begin(table.crossing), std::end(table.crossing), 0);
     for (unsigned index = 0; index < 40; ++index) {
-        int top = sprite_top(oam + 4 * index);
-        int end = std::min(top + table.height, SCREEN_HEIGHT);
+        line_run run = lines_crossed(sprite_top(oam + 4 * index), table.height);
         uint64_t bit = uint64_t{1} << index;
-        for (int line = std::max(top, 0); line < end; ++line)
-            if (taken[line] < SPRITES_PER_LINE) {
-                ++taken[line];
-                table.entries_on_line[line] |= bit;
-            }
+        for (unsigned line = run.first; line < run.end; ++line)
+            if (table.crossing[line]++ < SPRITES_PER_LINE) table.entries_on_line[line] |= bit;
     }
+}
+
+// A line's first ten entries in OAM order whose rows cross it.
+void scan_line_again(scan_table& table, unsigned line) {
+    uint64_t taken = 0;
+    for (unsigned index = 0, count = 0; index < 40 && count < SPRITES_PER_LINE; ++index) {
+        line_run run = lines_crossed(sprite_top(oam + 4 * index), table.height);
+        if (line < run.first || line >= run.end) continue;
+        taken |= uint64_t{1} << index;
+        ++count;
+    }
+    table.entries_on_line[line] = taken;
+}
+
+// The entries whose Y changed (moved, a bit per entry) taken off the lines
+// they crossed as the table's copy of OAM has them and put on those they
+// cross now.  While a line is crossed by ten entries or fewer it scans all
+// of them; a line crossed by more, before or after, is scanned again.  A
+// game moving a few of its sprites so costs the lines they cross, not a
+// scan of the whole of OAM.
+void scan_lines_moved(scan_table& table, uint64_t moved) {
+    uint64_t again[3] = {};
+    auto mark = [&again](unsigned line) { again[line / 64] |= uint64_t{1} << (line % 64); };
+    for (; moved; moved &= moved - 1) {
+        auto index = static_cast<unsigned>(std::countr_zero(moved));
+        uint64_t bit = uint64_t{1} << index;
+        auto take_off = [&](unsigned first, unsigned end) {
+            for (unsigned line = first; line < end; ++line) {
+                if (table.crossing[line]-- > SPRITES_PER_LINE) mark(line);
+                table.entries_on_line[line] &= ~bit;
+            }
+        };
+        auto put_on = [&](unsigned first, unsigned end) {
+            for (unsigned line = first; line < end; ++line) {
+                if (++table.crossing[line] > SPRITES_PER_LINE) mark(line);
+                else table.entries_on_line[line] |= bit;
+            }
+        };
+        // The lines it crossed and crosses still are left as they are.
+        line_run was = lines_crossed(sprite_top(table.oam_copy + 4 * index), table.height);
+        line_run now = lines_crossed(sprite_top(oam + 4 * index), table.height);
+        take_off(was.first, std::min(was.end, now.first));
+        take_off(std::max(was.first, now.end), was.end);
+        put_on(now.first, std::min(now.end, was.first));
+        put_on(std::max(now.first, was.end), now.end);
+    }
+    for (unsigned word = 0; word < 3; ++word)
+        for (uint64_t lines = again[word]; lines; lines &= lines - 1)
+            scan_line_again(table, 64 * word + static_cast<unsigned>(std::countr_zero(lines)));
 }
 
 // An entry with no column on screen (X = 0 or X >= 168) is never drawn,
@@ -162,9 +219,19 @@ inline bool entry_on_screen(const uint8_t* entry) {
     return static_cast<uint8_t>(entry[1] - 1) < SPRITE_X_PAST_RIGHT - 1;
 }
 
-uint64_t entries_on_screen() {
-    uint64_t on_screen = 0;
-    for (unsigned index = 40; index-- > 0;) on_screen = on_screen << 1 | uint64_t{entry_on_screen(oam + 4 * index)};
+// The entries that start on screen, worked out again for those whose X
+// changed (a bit per entry): a few one by one, else all of them.
+uint64_t entries_on_screen(uint64_t on_screen, uint64_t changed) {
+    if (std::popcount(changed) > 12) {
+        on_screen = 0;
+        for (unsigned index = 40; index-- > 0;) on_screen = on_screen << 1 | uint64_t{entry_on_screen(oam + 4 * index)};
+        return on_screen;
+    }
+    for (; changed; changed &= changed - 1) {
+        auto index = static_cast<unsigned>(std::countr_zero(changed));
+        uint64_t bit = uint64_t{1} << index;
+        on_screen = (on_screen & ~bit) | (entry_on_screen(oam + 4 * index) ? bit : 0);
+    }
     return on_screen;
 }
 
@@ -208,7 +275,8 @@ entry_changes entries_changed(const scan_table& table) {
     bool colour = cart_colour_mode();
     bool built = table.oam_seen != 0 && table.colour == colour;
     table.oam_seen = oam_changes;
-    entry_changes changes = {~uint64_t{0}, ~uint64_t{0}, ~uint64_t{0}};
+    constexpr uint64_t every_entry = (uint64_t{1} << 40) - 1;
+    entry_changes changes = {every_entry, every_entry, every_entry};
     if (built) {
         changes = entries_changed(table);
         if (!changes.any) return;
@@ -218,21 +286,40 @@ entry_changes entries_changed(const scan_table& table) {
     table.colour = colour;
     table.height = tall ? 16 : 8;
     table.build = ++scan_builds;
+    table.on_screen = entries_on_screen(table.on_screen, changes.x);
+    // Past a dozen moved entries one scan of OAM costs less.
+    if (changes.y) {
+        if (built && std::popcount(changes.y) <= 12) scan_lines_moved(table, changes.y);
+        else scan_lines(table);
+    }
     std::memcpy(table.oam_copy, oam, sizeof table.oam_copy);
-    if (changes.x) table.on_screen = entries_on_screen();
-    if (changes.y) scan_lines(table);
 }
 
-// The table of the sprite height as it stands, and whether it is brought
-// up to OAM.  These are looked at twice on every line, so they ask only
-// for OAM's change count: the mode changes only as a cartridge starts,
-// which clears the tables (and bumps the count).
-inline scan_table& scan_table_of_height() { return scan_tables[(io_regs[IO_LCDC] & LCDC_TALL_SPRITES) != 0]; }
+// Whether a table is brought up to OAM.  It asks only for OAM's change
+// count: the mode changes only as a cartridge starts, which clears the
+// tables (and bumps the count).
 inline bool scan_table_standing(const scan_table& table) { return table.oam_seen == oam_changes; }
 
+// The table brought up to OAM for the sprite height as it stands, which
+// then stands on every line until OAM or the height changes: the view says
+// so in two compares, so that each line, looked at twice (its drawing time
+// and its drawing), asks its own entries straight away.
+struct table_view {
+    uint32_t changes;  // oam_changes it holds at; 0: none
+    uint8_t tall;      // LCDC bit 2 it holds for
+    const scan_table* table;
+};
+table_view view;
+
+inline bool view_standing() {
+    return view.changes == oam_changes && view.tall == (io_regs[IO_LCDC] & LCDC_TALL_SPRITES);
+}
+
 scan_table& scan_table_now() {
-    scan_table& table = scan_table_of_height();
-    if (!scan_table_standing(table)) scan_table_update(table, io_regs[IO_LCDC] & LCDC_TALL_SPRITES);
+    uint8_t tall = io_regs[IO_LCDC] & LCDC_TALL_SPRITES;
+    scan_table& table = scan_tables[tall != 0];
+    if (!scan_table_standing(table)) scan_table_update(table, tall);
+    view = {oam_changes, tall, &table};
     return table;
 }
 
@@ -273,11 +360,12 @@ unsigned group_fetch_cycles(sprite_group& group, int window_start) {
 // over them) whose columns overlap theirs.
 void group_passes(sprite_group& group) {
     unsigned count = group.found.count;
-    unsigned behind = 0;
+    unsigned behind = 0, behind_count = 0;
     int front_left = SCREEN_WIDTH, front_right = 0, behind_left = SCREEN_WIDTH, behind_right = 0;
     for (unsigned i = 0; i < count; ++i) {
         const sprite_setup& setup = group.setups[i];
         behind |= unsigned{setup.behind} << i;
+        behind_count += setup.behind;
         int& left = setup.behind ? behind_left : front_left;
         int& right = setup.behind ? behind_right : front_right;
         left = std::min<int>(left, setup.left);
@@ -294,7 +382,7 @@ void group_passes(sprite_group& group) {
     group.drawn[PASS_FRONT] = static_cast<uint16_t>(every & ~behind);
     group.drawn[PASS_BEHIND] = static_cast<uint16_t>(behind);
     group.drawn[PASS_ALL] = static_cast<uint16_t>(every);
-    group.found.behind = static_cast<uint8_t>(std::popcount(behind));
+    group.found.behind = static_cast<uint8_t>(behind_count);
     unsigned under = 0;
     for (unsigned behind_to_do = behind; behind_to_do; behind_to_do &= behind_to_do - 1) {
         auto j = static_cast<unsigned>(std::countr_zero(behind_to_do));
@@ -344,10 +432,10 @@ void group_passes(sprite_group& group) {
             (attributes & ATTR_X_FLIP) != 0,
             (attributes & ATTR_PRIORITY) != 0,
         };
-        unsigned at = count;
+        sprite_setup* at = group.setups + count;
         if (!colour)
-            for (; at > 0 && group.setups[at - 1].left < setup.left; --at) group.setups[at] = group.setups[at - 1];
-        group.setups[at] = setup;
+            for (; at != group.setups && at[-1].left < setup.left; --at) *at = at[-1];
+        *at = setup;
     }
     group.found.count = static_cast<uint8_t>(count);
     group_passes(group);
@@ -437,11 +525,37 @@ inline uint16_t setup_row(const sprite_setup& setup) {
     return static_cast<uint16_t>(hidden);
 }
 
+// The pixels of columns col..col+7 (col 0-152) that the line's tiles show
+// over a sprite there: those whose colour is not 0, with high_only only
+// those of tiles with attribute bit 7.  The eight columns lie in one layer.
+uint16_t tiles_over(const line_tiles& tiles, int col, bool high_only) {
+    bool window = col >= tiles.window_start;
+    const uint16_t* rows = window ? tiles.window_rows : tiles.background_rows;
+    const uint8_t* attributes = window ? tiles.window_attributes : tiles.background_attributes;
+    unsigned at = window ? static_cast<unsigned>(col - tiles.window_start) : (tiles.scx + static_cast<unsigned>(col)) % 256;
+    unsigned column = at / 8, next = (column + 1) % 32;
+    uint32_t two = rows[column] | uint32_t{rows[next]} << 16;
+    uint32_t any = (two | two >> 1) & 0x55555555u;
+    uint32_t over = any | any << 1;
+    if (high_only)
+        over &= ((attributes[column] & ATTR_PRIORITY) ? 0xFFFFu : 0) | ((attributes[next] & ATTR_PRIORITY) ? 0xFFFF0000u : 0);
+    return static_cast<uint16_t>(over >> (2 * (at % 8)));
+}
+
+// The tiles under a line's sprites, and which positions of the group's list
+// they may show over.
+struct sprite_covers {
+    line_tiles tiles;
+    uint16_t covered;
+    uint16_t high_only;  // of those, the ones that only tiles with attribute bit 7 show over
+};
+
 // Paints the sprites in the positions drawn of the group's list on line
 // LY, with (hiding) the pixels of those in front that sprites behind the
-// background with priority over them hide left out.
-template <bool hiding>
-void paint_sprites(const sprite_group& group, unsigned drawn) {
+// background with priority over them hide left out, or (covering) the
+// pixels that the tiles show over.
+template <bool hiding, bool covering = false>
+void paint_sprites(const sprite_group& group, unsigned drawn, const sprite_covers* covers = nullptr) {
     uint16_t* line = line_pixels();
     unsigned line_number = ly_counter;
     for (; drawn; drawn &= drawn - 1) {
@@ -462,6 +576,10 @@ void paint_sprites(const sprite_group& group, unsigned drawn) {
             pixels = static_cast<uint16_t>(left < 0 ? pixels >> (2 * -left) : pixels << (2 * (left - edge)));
             left = edge;
         }
+        if (covering && (covers->covered >> i & 1)) {
+            pixels &= static_cast<uint16_t>(~tiles_over(covers->tiles, left, covers->high_only >> i & 1));
+            if (!pixels) continue;
+        }
         paint_masked_on_screen(line, left, pixels, palette);
     }
 }
@@ -474,8 +592,8 @@ void paint_sprites(const sprite_group& group, unsigned drawn) {
 // alone scan entries.
 unsigned sprites_fetch_cycles(int window_start) {
     if (!(io_regs[IO_LCDC] & LCDC_SPRITES_ON)) return 0;
-    const scan_table& table = scan_table_of_height();
-    if (scan_table_standing(table)) {
+    if (view_standing()) {
+        const scan_table& table = *view.table;
         uint64_t scanned = table.entries_on_line[ly_counter];
         if (!scanned) return 0;
         unsigned scx_fine = io_regs[IO_SCX] & 7u;
@@ -487,8 +605,8 @@ unsigned sprites_fetch_cycles(int window_start) {
 }
 
 void sprites_find() {
-    const scan_table& table = scan_table_of_height();
-    if (scan_table_standing(table)) {
+    if (view_standing()) {
+        const scan_table& table = *view.table;
         uint64_t scanned = table.entries_on_line[ly_counter];
         if (!(scanned & table.on_screen)) {
             render_sprites_found.count = render_sprites_found.behind = 0;
@@ -512,12 +630,14 @@ void sprites_clear() {
     std::fill(std::begin(scan_tables), std::end(scan_tables), scan_table{});
     drawing = nullptr;
     scan_builds = 0;
+    view = {};
 }
 
 // A table that has seen no OAM is built again from the whole of it, and
 // none of its groups carries over.
 void sprites_forget_tables() {
     for (scan_table& table : scan_tables) table.oam_seen = 0;
+    view = {};
 }
 
 // An entry is drawn when its bit 7 equals priority (0x81 matches none); in
@@ -536,6 +656,30 @@ void sprites_draw(uint8_t priority, uint8_t force) {
     if (pass == PASS_FRONT && group.under_behind) paint_sprites<true>(group, group.drawn[pass]);
     else paint_sprites<false>(group, group.drawn[pass]);
     line_mark_painted(group.spans[pass].left, group.spans[pass].right);
+}
+
+// The tiles a pass repaints over sprites are the line's own, so instead each
+// sprite's pixels that they would cover are left out: one pass, no tile
+// painted twice.  A sprite behind the background after a front one it
+// overlaps hides the front one's pixels under its own, and where the tiles
+// then show over it they show over both: that is left to the passes.
+bool sprites_draw_covered(bool front_covered) {
+    const sprite_group& group = *drawing;
+    if (group.under_behind) return false;
+    line_clear();
+    // The eight columns each row is painted at (a row cut by an edge at the
+    // eight of that edge), which must lie in one layer.
+    painted_span span = group.spans[PASS_ALL];
+    int left = std::min<int>(span.left, SCREEN_WIDTH - 8), right = std::max<int>(span.right, 8);
+    sprite_covers covers{};
+    if (!line_tiles_kept(covers.tiles, left, right)) return false;
+    int start = covers.tiles.window_start;
+    if (left < start && right > start) return false;
+    line_copy_forget();
+    covers.covered = front_covered ? group.drawn[PASS_ALL] : group.drawn[PASS_BEHIND];
+    covers.high_only = group.drawn[PASS_FRONT];
+    paint_sprites<false, true>(group, group.drawn[PASS_ALL], &covers);
+    return true;
 }
 
 void render_sprites(uint8_t priority, uint8_t force) {

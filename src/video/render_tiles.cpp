@@ -721,6 +721,33 @@ void draw_window(const map_line& map, tile_pass pass, int start) {
     draw_tiles<true>(map, pass, {start, 0}, SCREEN_WIDTH);
 }
 
+bool line_tiles_kept(line_tiles& tiles, int left, int right) {
+    const line_state& state = current_line;
+    if (!state.layer_background) return false;
+    int start = state.layer_window_start;
+    tiles.scx = io_regs[IO_SCX];
+    tiles.window_start = start;
+    if (left < start) {
+        const map_line& map = *state.layer_background;
+        unsigned from = tiles.scx + static_cast<unsigned>(left);
+        auto shown = (from % 8 + static_cast<unsigned>(std::min(right, start) - left) + 7) / 8;  // at most 21
+        kept_tiles kept = kept_tiles_of<false>(map, std::rotl((1u << shown) - 1, static_cast<int>(from / 8 % 32)));
+        if (!kept.rows) return false;
+        tiles.background_rows = kept.rows;
+        tiles.background_attributes = map.attributes;
+    }
+    if (right > start) {
+        const map_line& map = *state.layer_window;
+        auto first = static_cast<unsigned>(std::max(left, start) - start) / 8;
+        auto end = static_cast<unsigned>(right - start + 7) / 8;  // at most 21
+        kept_tiles kept = kept_tiles_of<true>(map, ((1u << end) - 1) & ~((1u << first) - 1));
+        if (!kept.rows) return false;
+        tiles.window_rows = kept.rows;
+        tiles.window_attributes = map.attributes;
+    }
+    return true;
+}
+
 namespace {
 
 // The line's record stands when every input is as it was, the registers

@@ -361,6 +361,24 @@ void draw_background(const map_line& map, tile_pass pass, int limit);
 // colour 0 is not painted: the window is part of the same layer.
 void draw_window(const map_line& map, tile_pass pass, int start);
 
+// The tiles the line shows, as the strips it was filled from hold them: the
+// decoded row of background map column n at background_rows[n] (screen
+// column x shows the background's pixel SCX + x, wrapping at 256) and of
+// the window's column n at window_rows[n] (screen column x shows the
+// window's pixel x - window_start), each with its map row's attributes.
+struct line_tiles {
+    const uint16_t* background_rows;
+    const uint8_t* background_attributes;
+    const uint16_t* window_rows;
+    const uint8_t* window_attributes;
+    unsigned scx;
+    int window_start;
+};
+// Whether the strips of the line's layers hold every tile under columns
+// left..right-1 as painting them now would give (so they are what the line
+// shows once it is cleared); tiles filled in when so.
+bool line_tiles_kept(line_tiles& tiles, int left, int right);
+
 // The window's first screen column on this line, or SCREEN_WIDTH when the
 // window is not shown (off, its Y condition not met this frame, or WX
 // above 166).
@@ -399,6 +417,15 @@ void sprites_find();
 // starts at window_start (SCREEN_WIDTH: not on this line).
 unsigned sprites_fetch_cycles(int window_start);
 void sprites_draw(uint8_t priority, uint8_t force);
+// Every sprite of the line in one pass, each left out where the line's
+// tiles show over it: a sprite behind the background wherever the tile's
+// colour is not 0, one in front (with front_covered, in colour mode with
+// LCDC bit 0 set) where it is not 0 in a tile with attribute bit 7.  The
+// line is cleared first.  It paints only where the tiles under the sprites
+// are kept in the strips the line was filled from, and no sprite behind
+// the background has priority over one in front that it overlaps; false,
+// with nothing painted, otherwise.
+bool sprites_draw_covered(bool front_covered);
 // The entries the OAM scan takes for line LY with sprites of 16 rows (tall)
 // or 8, a bit per entry.
 uint64_t sprites_scanned(bool tall);

@@ -133,6 +133,18 @@ INSTANTIATE_TEST_SUITE_P(
                   io_regs[IO_SCX] = 5;
                   io_regs[IO_LCDC] = 0x93;
               }},
+        scene{"sprites behind the background cut by the right edge, over a window near it", false,
+              [] {
+                  fill_map(MAP_9800, [](unsigned c) { return c % 2 ? 3 : 0; }, [](unsigned) { return 0x00; });
+                  fill_map(MAP_9C00, [](unsigned) { return 0; }, [](unsigned) { return 0x00; });
+                  for (unsigned entry = 0; entry < 10; ++entry)
+                      put_sprite(entry, static_cast<uint8_t>(16 + 12 * entry), static_cast<uint8_t>(158 + entry), 2,
+                                 0x80);
+                  io_regs[IO_SCX] = 4;
+                  io_regs[IO_WX] = 7 + 155;
+                  io_regs[IO_WY] = 0;
+                  io_regs[IO_LCDC] = 0xF3;
+              }},
         scene{"high tiles with sprites behind and none in front", true,
               [] {
                   fill_map(MAP_9800, [](unsigned c) { return c % 4; },

@@ -14,6 +14,7 @@
 
 #include "memory/rom.h"
 #include "video/render_model.h"
+#include "video/render_tiles.h"
 #include "video/video_fixture.h"
 
 namespace {
@@ -114,6 +115,47 @@ TEST(SpritesKeptFromFrameToFrame, DrawAndTimeEachLineAsWorkedOutAfresh) {
                          std::to_string(frame));
             if (::testing::Test::HasFatalFailure()) return;
             s.between_frames();
+        }
+    }
+}
+
+// The entries the OAM scan takes for a line, as the console takes them:
+// the first ten in OAM order whose rows cross it.
+uint64_t first_ten_crossing(unsigned ly, unsigned height) {
+    uint64_t taken = 0;
+    for (unsigned entry = 0, count = 0; entry < 40 && count < 10; ++entry) {
+        int top = oam[4 * entry] - 16;
+        if (static_cast<int>(ly) < top || static_cast<int>(ly) >= top + static_cast<int>(height)) continue;
+        taken |= uint64_t{1} << entry;
+        ++count;
+    }
+    return taken;
+}
+
+// The table moves only the entries whose Y changed from the lines they
+// crossed to those they cross now, and scans again a line crossed by more
+// than ten: a few entries moved up or down by any amount, with most of
+// OAM piled on the same lines, leave each line scanning the first ten
+// that cross it, for both heights.
+TEST(SpritesKeptFromFrameToFrame, EntriesMovedInYLeaveEachLineScanningItsFirstTen) {
+    for (unsigned seed = 1; seed <= 8; ++seed) {
+        moving_scene s(seed);
+        boot_video(false);
+        for (unsigned entry = 0; entry < 40; ++entry)
+            put_sprite(entry, static_cast<uint8_t>(30 + s.below(40)), static_cast<uint8_t>(s.below(176)), 0);
+        oam_changed();
+        for (unsigned frame = 0; frame < 60; ++frame) {
+            for (unsigned moved = 1 + s.below(14); moved-- > 0;) {
+                uint8_t& y = oam[4 * s.below(40)];
+                y = static_cast<uint8_t>(s.below(4) == 0 ? s.byte() : y + s.below(9) - 4);
+            }
+            oam_changed();
+            for (bool tall : {false, true})
+                for (unsigned ly = 0; ly < SCREEN_HEIGHT; ++ly) {
+                    at_line(static_cast<uint8_t>(ly));
+                    ASSERT_EQ(sprites_scanned(tall), first_ten_crossing(ly, tall ? 16 : 8))
+                        << "seed " << seed << " frame " << frame << " line " << ly << (tall ? " (8 x 16)" : " (8 x 8)");
+                }
         }
     }
 }
