@@ -587,9 +587,11 @@ inline void line_fill_recorded(line_fill_record& record, uint32_t registers, int
 }
 
 // The background's columns are copied from its strip, the window's from its
-// own, and the record says what the line was filled from.
+// own, and the record says what the line was filled from (written first:
+// the copies change nothing it keeps).
 [[gnu::noinline]] void line_fill_layers(line_fill_record& record, uint32_t registers, const map_line& background,
                                         const map_line& window, int window_start) {
+    line_fill_recorded(record, registers, window_start);
     uint16_t* line = line_pixels();
     if (window_start > 0) strip_copy(background, line, std::min(window_start, SCREEN_WIDTH));
     if (window_start < SCREEN_WIDTH) {
@@ -599,15 +601,14 @@ inline void line_fill_recorded(line_fill_record& record, uint32_t registers, int
         if (copy.version && static_cast<int>(copy.where & 0xFF) > window_start) copy.version = 0;
         window_copy(window, line, window_start);
     }
-    line_fill_recorded(record, registers, window_start);
 }
 
 // The same for a line without the window, the most common line of all,
-// which then has nothing else to carry past its copy.
+// which then has nothing to carry past its copy.
 [[gnu::noinline]] void line_fill_background(line_fill_record& record, uint32_t registers,
                                             const map_line& background) {
-    strip_copy(background, line_pixels(), SCREEN_WIDTH);
     line_fill_recorded(record, registers, SCREEN_WIDTH);
+    strip_copy(background, line_pixels(), SCREEN_WIDTH);
 }
 
 // The tiles a tile pass paints again, from the strip kept for its map line
