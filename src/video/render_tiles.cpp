@@ -246,7 +246,7 @@ inline uint32_t strip_shape(const map_line& map) { return 1u << 31 | uint32_t{ma
 // A background strip to take over for a map line that has none: one not
 // used lately whose map line is not due on the rest of this frame's lines
 // as SCY stands; failing that, one not due; failing that, any.
-unsigned background_strip_free(unsigned map_select) {
+[[gnu::noinline]] unsigned background_strip_free(unsigned map_select) {
     unsigned due_from = (io_regs[IO_SCY] + ly_counter + 1) & 0xFF;
     unsigned due = SCREEN_HEIGHT - 1 - ly_counter;
     unsigned not_due = BACKGROUND_STRIPS;
@@ -434,6 +434,11 @@ inline void strip_paint_wanted(strip<width>& into, const map_line& map, uint32_t
 // else two.
 void strip_pixels_copy(uint16_t* to, const uint16_t* pixels, unsigned from, unsigned n) {
     constexpr unsigned held = 256 + 16;
+    if (n == SCREEN_WIDTH && from <= held - SCREEN_WIDTH) {
+        // The whole line in one run, of a size the compiler knows.
+        std::memcpy(to, pixels + from, SCREEN_WIDTH * sizeof *to);
+        return;
+    }
     unsigned first = std::min(n, held - from);
     std::memcpy(to, pixels + from, first * sizeof *to);
     if (first < n) std::memcpy(to + first, pixels + (from + first - 256), (n - first) * sizeof *to);
