@@ -772,6 +772,18 @@ inline void line_fill_now(line_fill_record& record, uint32_t registers, const ma
     else line_fill_layers(record, registers, background, window, window_start);
 }
 
+// A map line for a fill alone.  The fill paints a strip's tiles one by one
+// from each tile's own attributes whatever the row, so a colour row's
+// attributes are not summarised (uniform and any_high left clear, which
+// only the tile passes would read): that saves the look at the summary on
+// every line.
+inline map_line fill_map_line(unsigned map_row, unsigned pixel_row, uint8_t lcdc, bool colour) {
+    if (!colour) return map_line_at(map_row, pixel_row, lcdc, false);
+    return {vram + map_row,  vram + VRAM_BANK_SIZE + map_row, tile_addressing_of(lcdc),
+            pixel_row,       cgb_tile_opaque, false, false, static_cast<uint8_t>(vram_map_row_of(map_row)),
+            tile_set_for(lcdc, true)};
+}
+
 }  // namespace
 
 template <bool colour>
@@ -779,10 +791,10 @@ void line_fill_tiles(uint8_t lcdc, int window_start) {
     uint32_t registers = fill_registers();
     line_fill_record& record = fill_records[ly_counter];
     if (line_fill_stands(record, registers, tile_set_for(lcdc, colour), window_start)) return;
-    map_line background = background_line(lcdc, colour);
+    map_line background = fill_map_line(background_map_row(lcdc), background_pixel_row(), lcdc, colour);
     bool window_shown = window_start < SCREEN_WIDTH;
     map_line window;
-    if (window_shown) window = window_line(lcdc, colour);
+    if (window_shown) window = fill_map_line(window_map_row(lcdc), window_pixel_row(), lcdc, colour);
     line_fill_now(record, registers, background, window_shown ? window : background, window_start);
 }
 template void line_fill_tiles<false>(uint8_t lcdc, int window_start);
