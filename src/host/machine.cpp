@@ -106,12 +106,15 @@ inline bool cpu_waits_on() {
            !(joypad_new_presses | cpu_requested_interrupts() | timer_event_due | tima_reload_state | serial_bits_left);
 }
 
-// Such a line, of `length` CPU cycles: the LCD moves LY on and draws it,
-// and the devices' line end is the one of a CPU that waits with the timer
-// and the serial port still.
+// Such a line, of `length` CPU cycles: the LCD moves LY on and draws it
+// (watched: with the line's plan made, as for a line after which the
+// machine is looked at), and the devices' line end is the one of a CPU
+// that waits with the timer and the serial port still.
+template <bool watched>
 inline bool quiet_line_waited(uint32_t length) {
     --lcd_quiet_lines_ahead;
-    lcd_quiet_line_again();
+    if (watched) lcd_quiet_line_again();
+    else lcd_quiet_line_unwatched();
     vram_dma_line_ended(length);
     cpu_line_waited(length);
     return lcd_line_ended(length);
@@ -120,7 +123,7 @@ inline bool quiet_line_waited(uint32_t length) {
 }  // namespace
 
 [[gnu::noinline]] bool scanline_run() {
-    if (lcd_quiet_lines_ahead && cpu_waits_on()) return quiet_line_waited(lcd_line_end_cycle());
+    if (lcd_quiet_lines_ahead && cpu_waits_on()) return quiet_line_waited<true>(lcd_line_end_cycle());
     if (plain_schedule) [[unlikely]]
         return scanline_run_plainly();
     // The wait through a quiet line stops at mode 0's start, at the end of
@@ -145,15 +148,18 @@ inline bool quiet_line_waited(uint32_t length) {
 }
 
 // What the CPU waits in, and the speed, are the CPU's to change: they are
-// looked at once for all the lines.
+// looked at once for all the lines.  Nothing looks at the machine until the
+// last is over, whose plan is made then.
 [[gnu::noinline]] bool scanline_run_waited(uint64_t& lines) {
-    if (!cpu_waits_on()) return false;
+    if (!lcd_quiet_lines_ahead || !cpu_waits_on()) return false;
     uint32_t length = lcd_line_end_cycle();
-    while (lcd_quiet_lines_ahead) {
+    bool whole = false;
+    while (lcd_quiet_lines_ahead && !whole) {
         ++lines;
-        if (quiet_line_waited(length)) return true;
+        whole = quiet_line_waited<false>(length);
     }
-    return false;
+    lcd_quiet_lines_watched();
+    return whole;
 }
 
 void machine_power_off() {

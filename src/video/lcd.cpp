@@ -377,14 +377,34 @@ void lcd_quiet_lines_plan() {
     lcd_quiet_lines_ahead = static_cast<uint8_t>(last - line);
 }
 
-void lcd_quiet_line_again() {
+namespace {
+
+// LY and the LY=LYC flag move on to the next line; true when it is a line
+// of the picture.
+inline bool quiet_line_move_on() {
     uint8_t line = ++ly_counter;
     io_regs[IO_LY] = line;
     bool match = line == io_regs[IO_LYC];
     if (match || (io_regs[IO_STAT] & STAT_COINCIDENCE)) set_coincidence(match);
-    if (line >= FIRST_VBLANK_LINE) return;
+    return line < FIRST_VBLANK_LINE;
+}
+
+}  // namespace
+
+void lcd_quiet_line_again() {
+    if (!quiet_line_move_on()) return;
     plan_visible_line();
     if (!lcd_skip_frame) render_line_dmg();
+}
+
+void lcd_quiet_line_unwatched() {
+    if (!quiet_line_move_on()) return;
+    if (ly_counter == io_regs[IO_WY]) window_y_reached = 1;
+    if (!lcd_skip_frame) render_line_dmg();
+}
+
+void lcd_quiet_lines_watched() {
+    if (ly_counter < FIRST_VBLANK_LINE) plan_visible_line();
 }
 
 // The line's LCD cycles: its CPU cycles at the speed it ends in (a line in

@@ -111,6 +111,13 @@ void lcd_quiet_line_run(uint32_t step);
 extern uint8_t lcd_quiet_lines_ahead;
 void lcd_quiet_lines_plan();
 void lcd_quiet_line_again();
+// The same for lines run one after another with nothing to look at the
+// machine between them: the length of each one's drawing, which nothing
+// reads once the line is over, is worked out only for the last, as the
+// run ends (lcd_quiet_lines_watched), from the registers that none of the
+// lines changed.
+void lcd_quiet_line_unwatched();
+void lcd_quiet_lines_watched();
 // The CPU cycle of the next line's end, from the line's start.
 constexpr uint32_t LCD_LINE_CYCLES = 456;
 inline uint32_t lcd_line_end_cycle() { return LCD_LINE_CYCLES << speed_shift; }

@@ -14,6 +14,7 @@
 #include "host/frame_loop.h"
 #include "host/machine.h"
 #include "host/state/crc32.h"
+#include "host/state/save_state.h"
 #include "host/state/state_fixture.h"
 #include "input/joypad.h"
 #include "support/machine_fixture.h"
@@ -39,8 +40,10 @@ uint8_t buttons_of(size_t frame) {
 }
 
 void present() {
-    std::vector<uint8_t> machine = machine_state();
-    seen.push_back({crc32_of(frame_buffer, sizeof frame_buffer), crc32_of(machine.data(), machine.size()),
+
+    // The CRC of the state's pieces (one over the whole state, its
+    // checksum included, would be the same for every state).
+    seen.push_back({crc32_of(frame_buffer, sizeof frame_buffer), state_pieces_crc(machine_state().data()),
                     frame_loop_lines});
     joypad_set_state(buttons_of(seen.size()));
     if (seen.size() == FRAMES) host_request_quit();
@@ -97,7 +100,8 @@ TEST(FrameLoopWaits, LeaveTheFramesAsAPollAfterEveryLine) {
     expect_alike(build_path("cartridges/bench_colour_map/bench_colour_map.gbc"));
 }
 
-// Programs at 0x0100 that wait: in a JR to itself; halted with the timer
+// Programs at 0x0100 that wait: in a JR to itself, with the window from
+// line 100 on and without; halted with the timer
 // counting and no interrupt enabled, where the counting timer keeps the
 // lines planned ahead from being run so.
 TEST(FrameLoopWaits, LeaveTheFramesAsAPollAfterEveryLineForProgramsThatWait) {
@@ -107,6 +111,9 @@ TEST(FrameLoopWaits, LeaveTheFramesAsAPollAfterEveryLineForProgramsThatWait) {
     };
     const program programs[] = {
         {{0x00, 0x18, 0xFE}, true},                                            // nop; jr self
+        // WY 100, WX 7, the window on; jr self: the lines from 100 on take
+        // longer to draw than the line that plans the lines ahead
+        {{0x3E, 0x64, 0xE0, 0x4A, 0x3E, 0x07, 0xE0, 0x4B, 0x3E, 0xB1, 0xE0, 0x40, 0x18, 0xFE}, true},
         {{0x3E, 0x04, 0xE0, 0x07, 0xAF, 0xE0, 0xFF, 0x76, 0x18, 0xFD}, false},  // TAC 4, IE 0; halt; jr halt
     };
     for (const program& p : programs) {
