@@ -507,7 +507,8 @@ void window_copy(const map_line& map, uint16_t* line, int start) {
 // SCX, the maps and tile area of LCDC, the window's start and line), whose
 // copies nothing has painted over since, still holds its fill while the
 // tile palettes and the VRAM its map lines are made from stand: then not
-// even its strips are looked at.
+// even its map rows are looked up (on a line with no sprite) nor its strips
+// looked at.
 struct line_fill_record {
     uint32_t registers;    // fill_registers(): SCY, SCX, LCDC bits 6, 4 and 3
     uint32_t window;       // the window's start + 7 and its line counter
@@ -558,7 +559,7 @@ inline uint32_t fill_window(int window_start) {
 // registers stand, holds what filling it now would give: its copies are
 // there, and nothing it is made from has been written since it was last
 // found good.  Only lines whose registers stand come here, so it is kept
-// out of line_fill_from.
+// out of line_fill_tiles and line_fill.
 [[gnu::noinline]] bool line_fill_holds(line_fill_record& record, unsigned tile_set, int window_start) {
     unsigned line = ly_counter;
     if ((window_start > 0 && !line_copies[line].version) ||
@@ -767,19 +768,11 @@ inline void line_fill_now(line_fill_record& record, uint32_t registers, const ma
 
 }  // namespace
 
-void line_fill_from(const map_line& background, const map_line& window, int window_start) {
-    uint32_t registers = fill_registers();
-    line_fill_record& record = fill_records[ly_counter];
-    if (!line_fill_stands(record, registers, background.tile_set, window_start))
-        line_fill_now(record, registers, background, window, window_start);
-}
-
 template <bool colour>
 void line_fill_tiles(uint8_t lcdc, int window_start) {
     uint32_t registers = fill_registers();
     line_fill_record& record = fill_records[ly_counter];
-    unsigned tile_set = unsigned{colour} << 1 | !(lcdc & LCDC_UNSIGNED_TILES);
-    if (line_fill_stands(record, registers, tile_set, window_start)) return;
+    if (line_fill_stands(record, registers, tile_set_for(lcdc, colour), window_start)) return;
     map_line background = background_line(lcdc, colour);
     bool window_shown = window_start < SCREEN_WIDTH;
     map_line window;
@@ -792,8 +785,16 @@ template void line_fill_tiles<true>(uint8_t lcdc, int window_start);
 void line_fill() {
     const line_state& state = current_line;
     current_line.cleared = true;
-    if (!state.layer_background) line_fill_colour(state.clear_colour);
-    else line_fill_from(*state.layer_background, *state.layer_window, state.layer_window_start);
+    if (!state.layer_background) {
+        line_fill_colour(state.clear_colour);
+        return;
+    }
+    const map_line& background = *state.layer_background;
+    int window_start = state.layer_window_start;
+    uint32_t registers = fill_registers();
+    line_fill_record& record = fill_records[ly_counter];
+    if (!line_fill_stands(record, registers, background.tile_set, window_start))
+        line_fill_now(record, registers, background, *state.layer_window, window_start);
 }
 
 void render_tiles_clear() {

@@ -204,13 +204,11 @@ inline void line_begin(uint16_t clear_colour) { current_line = {SCREEN_WIDTH, 0,
 // Fills the line with its clear unless that is done.
 void line_fill();
 // Line LY filled with the background's map row, and the window's from
-// window_start on (SCREEN_WIDTH: not shown), every tile opaque: what a line
-// that nothing else paints shows, which the renderers then fill at once
-// without going through current_line.
-void line_fill_from(const map_line& background, const map_line& window, int window_start);
-// The same with the map rows as LCDC (lcdc) and the registers give them in
-// monochrome or colour mode, looked up only when the line's record does not
-// stand.
+// window_start on (SCREEN_WIDTH: not shown), every tile opaque, the map
+// rows as LCDC (lcdc) and the registers give them in monochrome or colour
+// mode: what a line that nothing else paints shows, which the renderers
+// then fill at once without going through current_line.  The map rows are
+// only looked up when the line's record does not stand.
 template <bool colour>
 void line_fill_tiles(uint8_t lcdc, int window_start);
 inline void line_clear() {
@@ -297,11 +295,16 @@ const attribute_summary& attribute_summary_make(attribute_summary& summary, cons
                                                 uint64_t stamp);
 void attribute_summaries_forget();
 
+// The tile set of a map line (map_line::tile_set) as LCDC gives it.
+inline uint8_t tile_set_for(uint8_t lcdc, bool colour) {
+    return static_cast<uint8_t>(unsigned{colour} << 1 | !(lcdc & LCDC_UNSIGNED_TILES));
+}
+
 // The map row at VRAM offset map_row, with pixel row pixel_row of its
 // tiles; colour: whether the cartridge runs in colour mode.
 inline map_line map_line_at(unsigned map_row, unsigned pixel_row, uint8_t lcdc, bool colour) {
     auto row = static_cast<uint8_t>(vram_map_row_of(map_row));
-    auto tile_set = static_cast<uint8_t>(unsigned{colour} << 1 | !(lcdc & LCDC_UNSIGNED_TILES));
+    uint8_t tile_set = tile_set_for(lcdc, colour);
     if (!colour)
         return {vram + map_row, no_attributes, tile_addressing_of(lcdc), pixel_row, &dmg_bg_opaque, true, false, row,
                 tile_set};
