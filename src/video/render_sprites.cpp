@@ -26,8 +26,6 @@
 #include "video/palette.h"
 #include "video/render_tiles.h"
 
-sprite_lines_view sprite_lines;
-
 namespace {
 
 // An entry's top line and left column on screen: an entry with Y of 1-15
@@ -138,6 +136,14 @@ struct scan_table {
 };
 scan_table scan_tables[2];  // 8 rows, 16 rows
 uint32_t scan_builds;
+
+}  // namespace
+
+// No table in view until one is brought up to OAM; the view always points
+// at a table (see view_forget).
+sprite_lines_view sprite_lines = {0, 0, scan_tables[0].entries_on_line, 0};
+
+namespace {
 
 // The group of the line being drawn.
 const sprite_group* drawing;
@@ -307,7 +313,14 @@ inline bool scan_table_standing(const scan_table& table) { return table.oam_seen
 // (sprite_lines) says so in two compares, so that each line, looked at
 // twice (its drawing time and its drawing), asks its own entries straight
 // away.
-const scan_table* view_table;
+const scan_table* view_table = &scan_tables[0];
+
+// No table in view.  The view still points at a table, so that it never
+// leads anywhere else, whatever the count it is compared with.
+void view_forget() {
+    sprite_lines = {0, 0, scan_tables[0].entries_on_line, 0};
+    view_table = &scan_tables[0];
+}
 
 scan_table& scan_table_now() {
     uint8_t tall = io_regs[IO_LCDC] & LCDC_TALL_SPRITES;
@@ -622,15 +635,14 @@ void sprites_clear() {
     std::fill(std::begin(scan_tables), std::end(scan_tables), scan_table{});
     drawing = nullptr;
     scan_builds = 0;
-    sprite_lines = {};
-    view_table = nullptr;
+    view_forget();
 }
 
 // A table that has seen no OAM is built again from the whole of it, and
 // none of its groups carries over.
 void sprites_forget_tables() {
     for (scan_table& table : scan_tables) table.oam_seen = 0;
-    sprite_lines = {};
+    view_forget();
 }
 
 // An entry is drawn when its bit 7 equals priority (0x81 matches none); in
