@@ -436,14 +436,29 @@ inline void strip_paint_wanted(strip<width>& into, const map_line& map, uint32_t
     if (missing) strip_paint_missing(into, map, missing);
 }
 
+// `words` groups of four pixels, copied as 8-byte words.
+inline void words_copy(uint16_t* to, const uint16_t* from, unsigned words) {
+    std::memcpy(to, from, words * sizeof(uint64_t));
+}
+
 // n pixels of a background strip from pixel `from` on, wrapping at 256: one
 // run where the copy of tiles 0 and 1 after the end reaches far enough,
 // else two.
 void strip_pixels_copy(uint16_t* to, const uint16_t* pixels, unsigned from, unsigned n) {
     constexpr unsigned held = 256 + 16;
-    if (n == SCREEN_WIDTH && from <= held - SCREEN_WIDTH) {
-        // The whole line in one run, of a size the compiler knows.
-        std::memcpy(to, pixels + from, SCREEN_WIDTH * sizeof *to);
+    if (n == SCREEN_WIDTH) {
+        if (from <= held - SCREEN_WIDTH) {
+            // The whole line in one run, of a size the compiler knows.
+            std::memcpy(to, pixels + from, SCREEN_WIDTH * sizeof *to);
+            return;
+        }
+        // Wrapped: the first run is taken on to a whole number of groups of
+        // four pixels, at most three of them from the copy of tile 0 after
+        // the end (which holds what pixels 0-2 hold), so that both runs are
+        // whole 8-byte words and need no tail.
+        unsigned first = (256 - from + 3) & ~3u;
+        words_copy(to, pixels + from, first / 4);
+        words_copy(to + first, pixels + (from + first - 256), (SCREEN_WIDTH - first) / 4);
         return;
     }
     unsigned first = std::min(n, held - from);
