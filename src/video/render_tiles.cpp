@@ -444,7 +444,7 @@ inline void words_copy(uint16_t* to, const uint16_t* from, unsigned words) {
 // n pixels of a background strip from pixel `from` on, wrapping at 256: one
 // run where the copy of tiles 0 and 1 after the end reaches far enough,
 // else two.
-void strip_pixels_copy(uint16_t* to, const uint16_t* pixels, unsigned from, unsigned n) {
+[[gnu::always_inline]] inline void strip_pixels_copy(uint16_t* to, const uint16_t* pixels, unsigned from, unsigned n) {
     constexpr unsigned held = 256 + 16;
     if (n == SCREEN_WIDTH) {
         if (from <= held - SCREEN_WIDTH) {
@@ -498,12 +498,13 @@ inline void strip_copy_out(const background_strip& kept, uint16_t* line, unsigne
     // this very copy holds it still.
     line_copy& copy = line_copies[ly_counter];
     if (copy.version == kept.version && copy.where == where) return;
-    strip_pixels_copy(line, kept.pixels, offset, static_cast<unsigned>(end));
     copy = {kept.version, where};
     // A copy of the window from a start left of this copy's end is painted
     // over.
     line_copy& window = window_copies[ly_counter];
     if (window.version && static_cast<int>(window.where) - 7 < end) window.version = 0;
+    // The pixels last, with nothing left to do after them.
+    strip_pixels_copy(line, kept.pixels, offset, static_cast<unsigned>(end));
 }
 
 void strip_copy(const map_line& map, uint16_t* line, int end) {
@@ -514,21 +515,17 @@ void strip_copy(const map_line& map, uint16_t* line, int end) {
     strip_copy_out(kept, line, offset, end, where);
 }
 
-// The whole line copied out of the strip its map line (key, tiles from tile
-// set `tile_set`) last had, when that strip holds every column shown as
-// painting them now would give: then the map line itself is not needed.
-// Whether it was.
-bool strip_copy_kept(unsigned key, unsigned tile_set, uint16_t* line) {
-    unsigned offset = io_regs[IO_SCX];
-    uint32_t where = offset << 8 | SCREEN_WIDTH;
+// The strip its map line (key, tiles from tile set `tile_set`) last had,
+// stamped as used, when that strip holds every column a whole line's copy
+// at `where` shows as painting them now would give: then the map line
+// itself is not needed for the copy.  Null when it does not.
+background_strip* strip_kept_for(unsigned key, unsigned tile_set, uint32_t where) {
     unsigned at = background_index[key];
     background_strip& kept = background_strips[at];
     if (kept.key != key || !strip_good(kept, strip_shape_of(key, tile_set), key >> 3, tile_set) ||
         (copy_columns_of(where) & ~kept.painted))
-        return false;
-    background_strip_use(at);
-    strip_copy_out(kept, line, offset, SCREEN_WIDTH, where);
-    return true;
+        return nullptr;
+    return &background_strip_use(at);
 }
 
 // Columns start..159 of the line as the window's map row shows them, a copy
@@ -671,9 +668,15 @@ inline unsigned background_line_key(uint8_t lcdc) {
 // A line without the window filled from the strip its map line last had,
 // when that still holds it (as on a screen scrolled every frame): whether
 // it was, the record then written.
+// The record is written before the copy, which changes nothing it keeps,
+// so that nothing is left to carry past the copy.
 [[gnu::noinline]] bool line_fill_kept(line_fill_record& record, uint32_t registers, uint8_t lcdc, bool colour) {
-    if (!strip_copy_kept(background_line_key(lcdc), tile_set_for(lcdc, colour), line_pixels())) return false;
+    unsigned offset = io_regs[IO_SCX];
+    uint32_t where = offset << 8 | SCREEN_WIDTH;
+    background_strip* kept = strip_kept_for(background_line_key(lcdc), tile_set_for(lcdc, colour), where);
+    if (!kept) return false;
     line_fill_recorded(record, registers, SCREEN_WIDTH);
+    strip_copy_out(*kept, line_pixels(), offset, SCREEN_WIDTH, where);
     return true;
 }
 
