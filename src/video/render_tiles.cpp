@@ -263,9 +263,9 @@ inline uint32_t strip_shape(const map_line& map) { return strip_shape_of(map_lin
 }
 
 // Stamps a background strip as used now.
-inline background_strip& background_strip_use(unsigned at) {
-    background_strips[at].used = ++background_uses;
-    return background_strips[at];
+inline background_strip& background_strip_use(background_strip& kept) {
+    kept.used = ++background_uses;
+    return kept;
 }
 
 // The background strip of the map line, its own or one taken over for it
@@ -500,9 +500,11 @@ inline void strip_copy_out(const background_strip& kept, uint16_t* line, unsigne
     if (copy.version == kept.version && copy.where == where) return;
     copy = {kept.version, where};
     // A copy of the window from a start left of this copy's end is painted
-    // over.
+    // over: every one, under a whole line's copy (the window starts left of
+    // column 160 wherever it is shown).
     line_copy& window = window_copies[ly_counter];
-    if (window.version && static_cast<int>(window.where) - 7 < end) window.version = 0;
+    if (end == SCREEN_WIDTH) window.version = 0;
+    else if (window.version && static_cast<int>(window.where) - 7 < end) window.version = 0;
     // The pixels last, with nothing left to do after them.
     strip_pixels_copy(line, kept.pixels, offset, static_cast<unsigned>(end));
 }
@@ -510,7 +512,8 @@ inline void strip_copy_out(const background_strip& kept, uint16_t* line, unsigne
 void strip_copy(const map_line& map, uint16_t* line, int end) {
     unsigned offset = io_regs[IO_SCX];
     uint32_t where = offset << 8 | static_cast<unsigned>(end);
-    background_strip& kept = strip_for(background_strip_use(background_strip_of(map)), map, strip_shape(map));
+    background_strip& kept =
+        strip_for(background_strip_use(background_strips[background_strip_of(map)]), map, strip_shape(map));
     strip_paint_wanted(kept, map, copy_columns_of(where));
     strip_copy_out(kept, line, offset, end, where);
 }
@@ -520,12 +523,11 @@ void strip_copy(const map_line& map, uint16_t* line, int end) {
 // at `where` shows as painting them now would give: then the map line
 // itself is not needed for the copy.  Null when it does not.
 background_strip* strip_kept_for(unsigned key, unsigned tile_set, uint32_t where) {
-    unsigned at = background_index[key];
-    background_strip& kept = background_strips[at];
+    background_strip& kept = background_strips[background_index[key]];
     if (kept.key != key || !strip_good(kept, strip_shape_of(key, tile_set), key >> 3, tile_set) ||
         (copy_columns_of(where) & ~kept.painted))
         return nullptr;
-    return &background_strip_use(at);
+    return &background_strip_use(kept);
 }
 
 // Columns start..159 of the line as the window's map row shows them, a copy
@@ -665,19 +667,46 @@ inline unsigned background_line_key(uint8_t lcdc) {
     return static_cast<unsigned>(lcdc & LCDC_BG_MAP) << 5 | ((io_regs[IO_SCY] + ly_counter) & 0xFF);
 }
 
-// A line without the window filled from the strip its map line last had,
-// when that still holds it (as on a screen scrolled every frame): whether
-// it was, the record then written.
-// The record is written before the copy, which changes nothing it keeps,
-// so that nothing is left to carry past the copy.
-[[gnu::noinline]] bool line_fill_kept(line_fill_record& record, uint32_t registers, uint8_t lcdc, bool colour) {
+// A whole line copied from its background strip, found good for it by
+// line_fill_kept: out of line, so that line_fill_kept calls nothing on its
+// usual way and keeps no register across a call.
+[[gnu::noinline]] void strip_line_copy(const background_strip& kept) {
     unsigned offset = io_regs[IO_SCX];
-    uint32_t where = offset << 8 | SCREEN_WIDTH;
-    background_strip* kept = strip_kept_for(background_line_key(lcdc), tile_set_for(lcdc, colour), where);
-    if (!kept) return false;
+    strip_copy_out(kept, line_pixels(), offset, SCREEN_WIDTH, offset << 8 | SCREEN_WIDTH);
+}
+
+// line_fill_kept where the strip has to be looked at against the stamps or
+// the columns the copy shows worked out again.
+template <bool colour>
+[[gnu::noinline]] const background_strip* line_fill_kept_looked(line_fill_record& record, uint32_t registers,
+                                                                 uint8_t lcdc) {
+    uint32_t where = unsigned{io_regs[IO_SCX]} << 8 | SCREEN_WIDTH;
+    const background_strip* kept = strip_kept_for(background_line_key(lcdc), tile_set_for(lcdc, colour), where);
+    if (kept) line_fill_recorded(record, registers, SCREEN_WIDTH);
+    return kept;
+}
+
+// The strip a line without the window is copied from when the strip its
+// map line last had still holds it (as on a screen scrolled every frame),
+// with the line's record then written (the copy changes nothing it keeps);
+// null when it does not hold it.  The usual line is tested first: its
+// strip found good since the last VRAM write and the copy's columns those
+// of the line before it (the same SCX).  Then the strip holds the copy if
+// it is the map line's, of its shape and palettes, with those columns
+// painted, as strip_kept_for would find it, found without a call.
+template <bool colour>
+[[gnu::noinline]] const background_strip* line_fill_kept(line_fill_record& record, uint32_t registers,
+                                                          uint8_t lcdc) {
+    unsigned key = background_line_key(lcdc);
+    background_strip& kept = background_strips[background_index[key]];
+    if (kept.vram_serial != vram_write_serial ||
+        background_columns.where != (unsigned{io_regs[IO_SCX]} << 8 | SCREEN_WIDTH))
+        return line_fill_kept_looked<colour>(record, registers, lcdc);
+    if (kept.key != key || kept.shape != strip_shape_of(key, tile_set_for(lcdc, colour)) ||
+        kept.palettes != tile_palettes_serial || (background_columns.wanted & ~kept.painted))
+        return nullptr;
     line_fill_recorded(record, registers, SCREEN_WIDTH);
-    strip_copy_out(*kept, line_pixels(), offset, SCREEN_WIDTH, where);
-    return true;
+    return &background_strip_use(kept);
 }
 
 // The tiles a tile pass paints again, from the strip kept for its map line
@@ -855,7 +884,11 @@ void line_fill_tiles(uint8_t lcdc, int window_start) {
     uint32_t registers = fill_registers();
     line_fill_record& record = fill_records[ly_counter];
     if (line_fill_stands(record, registers, tile_set_for(lcdc, colour), window_start)) return;
-    if (window_start >= SCREEN_WIDTH && line_fill_kept(record, registers, lcdc, colour)) return;
+    if (window_start >= SCREEN_WIDTH)
+        if (const background_strip* kept = line_fill_kept<colour>(record, registers, lcdc)) {
+            strip_line_copy(*kept);
+            return;
+        }
     map_line background = fill_map_line(background_map_row(lcdc), background_pixel_row(), lcdc, colour);
     bool window_shown = window_start < SCREEN_WIDTH;
     map_line window;
