@@ -7,13 +7,15 @@
 // in a JR to itself, a halted one with the timer counting, a halted one
 // that the joypad interrupt wakes) and of runs (plain, with the rewind
 // ring, recording, replaying a recording whose changes fall inside the
-// lines waited through), every frame presented, the machine at each
+// lines waited through, and one made through the frame loop, whose changes
+// reached the game at the ends of the lines waited through), every frame presented, the machine at each
 // presentation, the lines counted and what the run leaves (the ring's
 // snapshots and the machine at each step back, the recording's file, the
 // replay's verdict) are those of the same run with a poll after every line;
 // and polls were left out, so the lines were run so.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -85,12 +87,17 @@ void poll() {
 }
 void idle() {}
 
-// The recording the replays play: A pressed at a line inside every even
-// frame and let go inside every odd one, at lines that move through the
-// frame, made with a poll after every line.
+// The recordings the replays play: A pressed inside every even frame and
+// let go inside every odd one, at lines that move through the frame, or
+// (made through the frame loop, as a key pressed in the player comes) at
+// the first poll after them, the end of the lines waited through there.
+size_t frame_pressed;
 void poll_pressing_inside_frames() {
     uint64_t line = frame_loop_lines - lines_at_present;
-    if (line == 20 + seen.size() * 7 % 120) joypad_set_state(seen.size() % 2 ? 0xFF : static_cast<uint8_t>(~JOY_A));
+    if (frame_pressed != seen.size() && line >= 20 + seen.size() * 7 % 120) {
+        frame_pressed = seen.size();
+        joypad_set_state(seen.size() % 2 ? 0xFF : static_cast<uint8_t>(~JOY_A));
+    }
     recorder_between_lines();
 }
 
@@ -135,11 +142,12 @@ std::vector<presented> play(void (*poll_hook)(), bool each_line) {
 }
 
 std::vector<uint8_t> recording_pressing_inside_frames(const scratch_folder& scratch, const std::string& path,
-                                                      const std::vector<uint8_t>& image) {
+                                                      const std::vector<uint8_t>& image, bool each_line) {
     boot(path, image);
     kind = RECORD;
+    frame_pressed = SIZE_MAX;
     EXPECT_TRUE(recorder_start(scratch.path("source.vkr").c_str(), false));
-    play(poll_pressing_inside_frames, true);
+    play(poll_pressing_inside_frames, each_line);
     EXPECT_TRUE(recorder_finish());
     machine_power_off();
     return scratch.get("source.vkr");
@@ -187,9 +195,12 @@ outcome run(const scratch_folder& scratch, const std::string& path, const std::v
 // are left out.
 void expect_alike(const std::string& path, bool waited = true, const std::vector<uint8_t>& image = {}) {
     scratch_folder scratch;
-    std::vector<uint8_t> recording = recording_pressing_inside_frames(scratch, path, image);
-    for (run_kind k : {PLAIN, REWIND, RECORD, REPLAY}) {
-        SCOPED_TRACE(kind_names[k]);
+    const std::vector<uint8_t> recordings[] = {recording_pressing_inside_frames(scratch, path, image, true),
+                                               recording_pressing_inside_frames(scratch, path, image, false)};
+    for (unsigned r = 0; r < 5; ++r) {
+        run_kind k = r < 3 ? static_cast<run_kind>(r) : REPLAY;
+        const std::vector<uint8_t>& recording = recordings[r == 4];
+        SCOPED_TRACE(kind_names[k] + std::string(r == 4 ? " of a recording made through the frame loop" : ""));
         kind = k;
         outcome each_line = run(scratch, path, image, recording, true);
         unsigned polled_each_line = polls;
