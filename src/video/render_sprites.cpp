@@ -137,6 +137,14 @@ struct scan_table {
 scan_table scan_tables[2];  // 8 rows, 16 rows
 uint32_t scan_builds;
 
+}  // namespace
+
+// No table in view until one is brought up to OAM; the view always points
+// at a table (see view_forget).
+sprite_lines_view sprite_lines = {0, 0, scan_tables[0].entries_on_line, 0};
+
+namespace {
+
 // The group of the line being drawn.
 const sprite_group* drawing;
 
@@ -301,25 +309,25 @@ entry_changes entries_changed(const scan_table& table) {
 inline bool scan_table_standing(const scan_table& table) { return table.oam_seen == oam_changes; }
 
 // The table brought up to OAM for the sprite height as it stands, which
-// then stands on every line until OAM or the height changes: the view says
-// so in two compares, so that each line, looked at twice (its drawing time
-// and its drawing), asks its own entries straight away.
-struct table_view {
-    uint32_t changes;  // oam_changes it holds at; 0: none
-    uint8_t tall;      // LCDC bit 2 it holds for
-    const scan_table* table;
-};
-table_view view;
+// then stands on every line until OAM or the height changes: its view
+// (sprite_lines) says so in two compares, so that each line, looked at
+// twice (its drawing time and its drawing), asks its own entries straight
+// away.
+const scan_table* view_table = &scan_tables[0];
 
-inline bool view_standing() {
-    return view.changes == oam_changes && view.tall == (io_regs[IO_LCDC] & LCDC_TALL_SPRITES);
+// No table in view.  The view still points at a table, so that it never
+// leads anywhere else, whatever the count it is compared with.
+void view_forget() {
+    sprite_lines = {0, 0, scan_tables[0].entries_on_line, 0};
+    view_table = &scan_tables[0];
 }
 
 scan_table& scan_table_now() {
     uint8_t tall = io_regs[IO_LCDC] & LCDC_TALL_SPRITES;
     scan_table& table = scan_tables[tall != 0];
     if (!scan_table_standing(table)) scan_table_update(table, tall);
-    view = {oam_changes, tall, &table};
+    sprite_lines = {oam_changes, tall, table.entries_on_line, table.on_screen};
+    view_table = &table;
     return table;
 }
 
@@ -592,8 +600,8 @@ void paint_sprites(const sprite_group& group, unsigned drawn, const sprite_cover
 // alone scan entries.
 unsigned sprites_fetch_cycles(int window_start) {
     if (!(io_regs[IO_LCDC] & LCDC_SPRITES_ON)) return 0;
-    if (view_standing()) {
-        const scan_table& table = *view.table;
+    if (sprite_lines_standing()) {
+        const scan_table& table = *view_table;
         uint64_t scanned = table.entries_on_line[ly_counter];
         if (!scanned) return 0;
         unsigned scx_fine = io_regs[IO_SCX] & 7u;
@@ -604,15 +612,12 @@ unsigned sprites_fetch_cycles(int window_start) {
     return line_fetch_cycles_renewed(window_start);
 }
 
-void sprites_find() {
-    if (view_standing()) {
-        const scan_table& table = *view.table;
-        uint64_t scanned = table.entries_on_line[ly_counter];
-        if (!(scanned & table.on_screen)) {
-            render_sprites_found.count = render_sprites_found.behind = 0;
-            return;
-        }
-        if (const sprite_group* group = line_group_standing(table, scanned)) {
+// A line that may have sprites on screen, or whose table must first be
+// brought up to OAM.
+void sprites_find_on_line() {
+    if (sprite_lines_standing()) {
+        const scan_table& table = *view_table;
+        if (const sprite_group* group = line_group_standing(table, table.entries_on_line[ly_counter])) {
             line_sprites_take(*group);
             return;
         }
@@ -630,14 +635,14 @@ void sprites_clear() {
     std::fill(std::begin(scan_tables), std::end(scan_tables), scan_table{});
     drawing = nullptr;
     scan_builds = 0;
-    view = {};
+    view_forget();
 }
 
 // A table that has seen no OAM is built again from the whole of it, and
 // none of its groups carries over.
 void sprites_forget_tables() {
     for (scan_table& table : scan_tables) table.oam_seen = 0;
-    view = {};
+    view_forget();
 }
 
 // An entry is drawn when its bit 7 equals priority (0x81 matches none); in

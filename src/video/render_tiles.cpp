@@ -241,12 +241,13 @@ inline unsigned map_line_key(const map_line& map) { return unsigned{map.row} << 
 
 // What a strip of a map line is made from, besides VRAM and the palettes,
 // in one word: the map line (its key), the tile area and the mode.
-inline uint32_t strip_shape(const map_line& map) { return 1u << 31 | uint32_t{map.tile_set} << 18 | map_line_key(map); }
+inline uint32_t strip_shape_of(unsigned key, unsigned tile_set) { return 1u << 31 | tile_set << 18 | key; }
+inline uint32_t strip_shape(const map_line& map) { return strip_shape_of(map_line_key(map), map.tile_set); }
 
 // A background strip to take over for a map line that has none: one not
 // used lately whose map line is not due on the rest of this frame's lines
 // as SCY stands; failing that, one not due; failing that, any.
-unsigned background_strip_free(unsigned map_select) {
+[[gnu::noinline]] unsigned background_strip_free(unsigned map_select) {
     unsigned due_from = (io_regs[IO_SCY] + ly_counter + 1) & 0xFF;
     unsigned due = SCREEN_HEIGHT - 1 - ly_counter;
     unsigned not_due = BACKGROUND_STRIPS;
@@ -328,10 +329,11 @@ inline map_row_stamps map_row_stamps_of(const map_line& map) {
     return {static_cast<uint8_t>(row), static_cast<uint8_t>(attributes)};
 }
 
-// The newest stamp of the map row's entries.
-inline uint64_t map_row_newest(const map_line& map) {
-    uint64_t newest = vram_map_row_stamps[map.row];
-    if (tile_set_colour(map.tile_set)) newest = std::max(newest, vram_map_row_stamps[map.row + VRAM_MAP_ROWS]);
+// The newest stamp of the entries of map row `row` (of the 64), its tiles
+// from tile set `tile_set`.
+inline uint64_t map_row_newest(unsigned row, unsigned tile_set) {
+    uint64_t newest = vram_map_row_stamps[row];
+    if (tile_set_colour(tile_set)) newest = std::max(newest, vram_map_row_stamps[row + VRAM_MAP_ROWS]);
     return newest;
 }
 
@@ -381,16 +383,21 @@ template <unsigned width>
     return kept;
 }
 
+// Whether the strip of a map line whose strip_shape is shape, from map row
+// `row` and tile set `tile_set`, holds what painting its tiles now would
+// give; one that does is then good up to the serial of now.
+template <unsigned width>
+inline bool strip_good(strip<width>& kept, uint32_t shape, unsigned row, unsigned tile_set) {
+    if (kept.shape != shape || kept.palettes != tile_palettes_serial) return false;
+    if (kept.vram_serial == vram_write_serial) return true;
+    if (tile_set_newest(tile_set) > kept.vram_serial || map_row_newest(row, tile_set) > kept.vram_serial) return false;
+    kept.vram_serial = vram_write_serial;
+    return true;
+}
+
 template <unsigned width>
 inline strip<width>& strip_for(strip<width>& kept, const map_line& map, uint32_t shape) {
-    if (kept.shape == shape && kept.palettes == tile_palettes_serial) {
-        if (kept.vram_serial == vram_write_serial) return kept;
-        if (strip_tiles_newest(map) <= kept.vram_serial && map_row_newest(map) <= kept.vram_serial) {
-            kept.vram_serial = vram_write_serial;
-            return kept;
-        }
-    }
-    return strip_renew(kept, map, shape);
+    return strip_good(kept, shape, map.row, map.tile_set) ? kept : strip_renew(kept, map, shape);
 }
 
 // Paints into the strip the tiles of the map columns in `wanted` that it does
@@ -434,6 +441,11 @@ inline void strip_paint_wanted(strip<width>& into, const map_line& map, uint32_t
 // else two.
 void strip_pixels_copy(uint16_t* to, const uint16_t* pixels, unsigned from, unsigned n) {
     constexpr unsigned held = 256 + 16;
+    if (n == SCREEN_WIDTH && from <= held - SCREEN_WIDTH) {
+        // The whole line in one run, of a size the compiler knows.
+        std::memcpy(to, pixels + from, SCREEN_WIDTH * sizeof *to);
+        return;
+    }
     unsigned first = std::min(n, held - from);
     std::memcpy(to, pixels + from, first * sizeof *to);
     if (first < n) std::memcpy(to + first, pixels + (from + first - 256), (n - first) * sizeof *to);
@@ -463,15 +475,13 @@ inline uint32_t copy_columns_of(uint32_t where) {
 // Columns 0..end-1 of the line as the background's map row shows them, a
 // copy out of its strip: screen column x shows the strip's pixel SCX + x,
 // wrapping at its end.
-void strip_copy(const map_line& map, uint16_t* line, int end) {
-    unsigned offset = io_regs[IO_SCX];
-    uint32_t where = offset << 8 | static_cast<unsigned>(end);
-    line_copy& copy = line_copies[ly_counter];
-    background_strip& kept = strip_for(background_strip_use(background_strip_of(map)), map, strip_shape(map));
-    strip_paint_wanted(kept, map, copy_columns_of(where));
+// The copy itself, from a strip that holds every column shown; where is
+// SCX (offset) << 8 | end.
+inline void strip_copy_out(const background_strip& kept, uint16_t* line, unsigned offset, int end, uint32_t where) {
     // The strip's pixels in the columns shown stay as they are while its
     // version stands (tiles are only ever added to it), so a line that holds
     // this very copy holds it still.
+    line_copy& copy = line_copies[ly_counter];
     if (copy.version == kept.version && copy.where == where) return;
     strip_pixels_copy(line, kept.pixels, offset, static_cast<unsigned>(end));
     copy = {kept.version, where};
@@ -479,6 +489,31 @@ void strip_copy(const map_line& map, uint16_t* line, int end) {
     // over.
     line_copy& window = window_copies[ly_counter];
     if (window.version && static_cast<int>(window.where) - 7 < end) window.version = 0;
+}
+
+void strip_copy(const map_line& map, uint16_t* line, int end) {
+    unsigned offset = io_regs[IO_SCX];
+    uint32_t where = offset << 8 | static_cast<unsigned>(end);
+    background_strip& kept = strip_for(background_strip_use(background_strip_of(map)), map, strip_shape(map));
+    strip_paint_wanted(kept, map, copy_columns_of(where));
+    strip_copy_out(kept, line, offset, end, where);
+}
+
+// The whole line copied out of the strip its map line (key, tiles from tile
+// set `tile_set`) last had, when that strip holds every column shown as
+// painting them now would give: then the map line itself is not needed.
+// Whether it was.
+bool strip_copy_kept(unsigned key, unsigned tile_set, uint16_t* line) {
+    unsigned offset = io_regs[IO_SCX];
+    uint32_t where = offset << 8 | SCREEN_WIDTH;
+    unsigned at = background_index[key];
+    background_strip& kept = background_strips[at];
+    if (kept.key != key || !strip_good(kept, strip_shape_of(key, tile_set), key >> 3, tile_set) ||
+        (copy_columns_of(where) & ~kept.painted))
+        return false;
+    background_strip_use(at);
+    strip_copy_out(kept, line, offset, SCREEN_WIDTH, where);
+    return true;
 }
 
 // Columns start..159 of the line as the window's map row shows them, a copy
@@ -587,9 +622,11 @@ inline void line_fill_recorded(line_fill_record& record, uint32_t registers, int
 }
 
 // The background's columns are copied from its strip, the window's from its
-// own, and the record says what the line was filled from.
+// own, and the record says what the line was filled from (written first:
+// the copies change nothing it keeps).
 [[gnu::noinline]] void line_fill_layers(line_fill_record& record, uint32_t registers, const map_line& background,
                                         const map_line& window, int window_start) {
+    line_fill_recorded(record, registers, window_start);
     uint16_t* line = line_pixels();
     if (window_start > 0) strip_copy(background, line, std::min(window_start, SCREEN_WIDTH));
     if (window_start < SCREEN_WIDTH) {
@@ -599,15 +636,30 @@ inline void line_fill_recorded(line_fill_record& record, uint32_t registers, int
         if (copy.version && static_cast<int>(copy.where & 0xFF) > window_start) copy.version = 0;
         window_copy(window, line, window_start);
     }
-    line_fill_recorded(record, registers, window_start);
 }
 
 // The same for a line without the window, the most common line of all,
-// which then has nothing else to carry past its copy.
+// which then has nothing to carry past its copy.
 [[gnu::noinline]] void line_fill_background(line_fill_record& record, uint32_t registers,
                                             const map_line& background) {
-    strip_copy(background, line_pixels(), SCREEN_WIDTH);
     line_fill_recorded(record, registers, SCREEN_WIDTH);
+    strip_copy(background, line_pixels(), SCREEN_WIDTH);
+}
+
+// The map line the background shows on line LY as map_line_key has it,
+// from the registers alone: the map (LCDC bit 3) and the line of its 256.
+inline unsigned background_line_key(uint8_t lcdc) {
+    static_assert(LCDC_BG_MAP << 5 == 0x100);
+    return static_cast<unsigned>(lcdc & LCDC_BG_MAP) << 5 | ((io_regs[IO_SCY] + ly_counter) & 0xFF);
+}
+
+// A line without the window filled from the strip its map line last had,
+// when that still holds it (as on a screen scrolled every frame): whether
+// it was, the record then written.
+[[gnu::noinline]] bool line_fill_kept(line_fill_record& record, uint32_t registers, uint8_t lcdc, bool colour) {
+    if (!strip_copy_kept(background_line_key(lcdc), tile_set_for(lcdc, colour), line_pixels())) return false;
+    line_fill_recorded(record, registers, SCREEN_WIDTH);
+    return true;
 }
 
 // The tiles a tile pass paints again, from the strip kept for its map line
@@ -766,6 +818,18 @@ inline void line_fill_now(line_fill_record& record, uint32_t registers, const ma
     else line_fill_layers(record, registers, background, window, window_start);
 }
 
+// A map line for a fill alone.  The fill paints a strip's tiles one by one
+// from each tile's own attributes whatever the row, so a colour row's
+// attributes are not summarised (uniform and any_high left clear, which
+// only the tile passes would read): that saves the look at the summary on
+// every line.
+inline map_line fill_map_line(unsigned map_row, unsigned pixel_row, uint8_t lcdc, bool colour) {
+    if (!colour) return map_line_at(map_row, pixel_row, lcdc, false);
+    return {vram + map_row,  vram + VRAM_BANK_SIZE + map_row, tile_addressing_of(lcdc),
+            pixel_row,       cgb_tile_opaque, false, false, static_cast<uint8_t>(vram_map_row_of(map_row)),
+            tile_set_for(lcdc, true)};
+}
+
 }  // namespace
 
 template <bool colour>
@@ -773,10 +837,11 @@ void line_fill_tiles(uint8_t lcdc, int window_start) {
     uint32_t registers = fill_registers();
     line_fill_record& record = fill_records[ly_counter];
     if (line_fill_stands(record, registers, tile_set_for(lcdc, colour), window_start)) return;
-    map_line background = background_line(lcdc, colour);
+    if (window_start >= SCREEN_WIDTH && line_fill_kept(record, registers, lcdc, colour)) return;
+    map_line background = fill_map_line(background_map_row(lcdc), background_pixel_row(), lcdc, colour);
     bool window_shown = window_start < SCREEN_WIDTH;
     map_line window;
-    if (window_shown) window = window_line(lcdc, colour);
+    if (window_shown) window = fill_map_line(window_map_row(lcdc), window_pixel_row(), lcdc, colour);
     line_fill_now(record, registers, background, window_shown ? window : background, window_start);
 }
 template void line_fill_tiles<false>(uint8_t lcdc, int window_start);

@@ -412,7 +412,29 @@ struct line_sprites {
 };
 extern line_sprites render_sprites_found;
 
-void sprites_find();
+// The scan table standing for OAM and the sprite height as they are
+// (render_sprites.cpp keeps it): while OAM's change count and LCDC bit 2
+// stand as it says, the entries each visible line scans and those that
+// start on screen.  A line with none of them on screen is answered by
+// sprites_find without a call.
+struct sprite_lines_view {
+    uint32_t changes;  // oam_changes it holds at; 0: none
+    uint8_t tall;      // LCDC bit 2 it holds for
+    const uint64_t* entries_on_line;
+    uint64_t on_screen;
+};
+extern sprite_lines_view sprite_lines;
+inline bool sprite_lines_standing() {
+    return sprite_lines.changes == oam_changes && sprite_lines.tall == (io_regs[IO_LCDC] & LCDC_TALL_SPRITES);
+}
+void sprites_find_on_line();
+inline void sprites_find() {
+    if (sprite_lines_standing() && !(sprite_lines.entries_on_line[ly_counter] & sprite_lines.on_screen)) {
+        render_sprites_found.count = render_sprites_found.behind = 0;
+        return;
+    }
+    sprites_find_on_line();
+}
 // What the line's sprites add to its drawing time, in cycles; the window
 // starts at window_start (SCREEN_WIDTH: not on this line).
 unsigned sprites_fetch_cycles(int window_start);
