@@ -10,23 +10,22 @@ extern uint32_t quit;
 // Scanlines the frame loop has run since process start: the clock of a
 // recording's button changes, which fall between two lines.
 extern uint64_t frame_loop_lines;
+// The frame_loop_lines count after whose line input is due to reach the
+// machine at a poll (a replay's next button change), or UINT64_MAX: the
+// lines the CPU waits through, run one after another between two polls,
+// stop there, so that the poll after them hands it over at its very line.
+extern uint64_t frame_loop_input_due;
 
 // The requests hook of a program that acts on none itself.
 void host_ignore_requests(uint32_t taken);
 
 struct host_hooks {
     void (*present)();      // once per frame, as it is whole (lcd_line_ended)
-    void (*poll)();         // after every line, and in the pause wait
+    void (*poll)();         // after every line (or lines waited through), and in the pause wait
     void (*idle)();         // the pause wait's 20 ms delay
     // The requests taken between two lines, after the loop has acted on
     // quit and pause itself (program_keys.h); called only when there are any.
     void (*requests)(uint32_t taken) = host_ignore_requests;
-    // The poll looks at nothing but what the CPU's instructions leave (the
-    // serial bytes sent, a dead CPU), and nothing reaches the machine between
-    // two polls: the frame loop then runs the lines the CPU waits through
-    // whole after a line (scanline_run_waited) before the poll, which would
-    // find nothing new after them.
-    bool poll_sees_machine_only = false;
 };
 extern host_hooks frame_hooks;
 
@@ -39,9 +38,6 @@ void host_request_quit();
 // true when the frame is whole with it (lcd_line_ended), where the frame
 // loop presents it.
 bool frame_loop_line();
-// The same, then, with a poll that sees only the machine, the lines the CPU
-// goes on waiting through whole, each counted; true when the frame is whole.
-bool frame_loop_line_and_waits();
 void frame_loop();
 void pause_wait();
 // Until quit: the pause wait, then the frame loop.

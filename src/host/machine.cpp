@@ -48,9 +48,9 @@ void machine_reset() {
 // halted or in a jump to itself (lcd_next_line_quiet, cpu_wait_step),
 // without a look at its boundaries; the quiet lines after it that the CPU
 // waits through too (lcd_quiet_lines_ahead) are run as a move of LY and a
-// drawing, one by one (scanline_run) or, where the frame loop's poll sees
-// only the machine, one after another (scanline_run_waited).  The line and
-// the CPU's slices stay
+// drawing, one by one (scanline_run) or, after the frame loop's poll, one
+// after another up to the next (scanline_run_waited).  The line and the
+// CPU's slices stay
 // functions of their own in the optimised build (tools/bench.sh counts the
 // host's work in each).
 //
@@ -149,15 +149,20 @@ inline bool quiet_line_waited(uint32_t length) {
 
 // What the CPU waits in, and the speed, are the CPU's to change: they are
 // looked at once for all the lines.  Nothing looks at the machine until the
-// last is over, whose plan is made then.
-[[gnu::noinline]] bool scanline_run_waited(uint64_t& lines) {
-    if (!lcd_quiet_lines_ahead || !cpu_waits_on()) return false;
+// last is over, whose plan is made then.  The lines ahead beyond `end` are
+// left for after it (kept), and the lines run are counted in a register.
+[[gnu::noinline]] bool scanline_run_waited(uint64_t& lines, uint64_t end) {
+    if (lines >= end || !lcd_quiet_lines_ahead || !cpu_waits_on()) return false;
     uint32_t length = lcd_line_end_cycle();
+    uint64_t room = end - lines;
+    uint32_t kept = room < lcd_quiet_lines_ahead ? lcd_quiet_lines_ahead - static_cast<uint32_t>(room) : 0;
+    uint64_t run = 0;
     bool whole = false;
-    while (lcd_quiet_lines_ahead && !whole) {
-        ++lines;
+    while (lcd_quiet_lines_ahead > kept && !whole) {
+        ++run;
         whole = quiet_line_waited<false>(length);
     }
+    lines += run;
     lcd_quiet_lines_watched();
     return whole;
 }

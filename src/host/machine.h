@@ -12,10 +12,11 @@ void machine_reset();
 bool scanline_run();
 // The lines after it that the CPU waits through whole, as scanline_run would
 // run them (the lines ahead of a quiet line, while nothing reaches the
-// waiting CPU), one after another until the frame is whole or the next line
-// is not one of them; each is counted in `lines`.  True when the frame is
-// whole with the last.
-bool scanline_run_waited(uint64_t& lines);
+// waiting CPU), one after another until the frame is whole, the next line
+// is not one of them or `lines`, which counts each, reaches `end` (where
+// something is due to reach the machine).  True when the frame is whole
+// with the last.
+bool scanline_run_waited(uint64_t& lines, uint64_t end);
 // Every store, register, table and flag back to zero as at process start;
 // releases the cartridge image.
 void machine_power_off();

@@ -1,8 +1,10 @@
 // Recording and replaying in the SDL program.  Around the player's hooks:
 // each presented frame first goes to the recording or the replay, before
-// the player takes the keyboard's events; after every line the recorded changes are played or
-// the new ones taken; after a state is loaded with F4 the recording starts
-// over from it.  A replay plays at the console's pace with the buttons
+// the player takes the keyboard's events; at every poll of the frame loop
+// (after a line, or after the lines the CPU waits through, which a
+// replay's next change stops at its line) the recorded changes are played
+// or the new ones taken; after a state is loaded with F4 the recording
+// starts over from it.  A replay plays at the console's pace with the buttons
 // locked (quit, pause and fast-forward still work), and the program ends
 // with its verdict once the recording's last frame has been shown.
 #include "host/player/session.h"

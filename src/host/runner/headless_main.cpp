@@ -123,10 +123,7 @@ static bool poll_machine() {
 }
 
 // A run that plays back, records and rewinds nothing and waits for nothing
-// has only the machine to look at after each line, and nothing but the
-// scripted presses, set as a frame is presented, reaches the machine: the
-// frame loop leaves the poll out after the lines the CPU waits through
-// (poll_sees_machine_only).
+// has only the machine to look at after each line.
 static void hook_poll_machine() { poll_machine(); }
 
 static void hook_poll() {
@@ -278,7 +275,7 @@ int main(int argc, char** argv) {
     recorder_between_lines();
     if (settings.rewind) rewind_open();
     bool watching = settings.replay || settings.record || settings.rewind || settings.until || settings.until_breakpoint;
-    frame_hooks = {hook_present, watching ? hook_poll : hook_poll_machine, hook_nothing, host_ignore_requests, !watching};
+    frame_hooks = {hook_present, watching ? hook_poll : hook_poll_machine, hook_nothing};
 
     double started = seconds_now();
     running = 1;

@@ -39,12 +39,22 @@ bool refuse(const char* path, const char* reason) {
     return false;
 }
 
+// The frame loop's line count after which the next change is due: its line
+// of this frame, at once when its frame has passed (a replay that took
+// another course), none before the next frame is presented when it belongs
+// to a later one, or none left.
+void plan_next_change() {
+    frame_loop_input_due = UINT64_MAX;
+    if (next_change == view.change_count) return;
+    recording_change c = recording_change_at(view, next_change);
+    if (c.frame < frames) frame_loop_input_due = 0;
+    else if (c.frame == frames) frame_loop_input_due = lines_at_frame + c.line;
+}
+
 // The changes whose frame and line have come (or passed).
 void apply_due_changes() {
-    uint64_t line = frame_loop_lines - lines_at_frame;
-    for (; next_change < view.change_count; ++next_change) {
-        recording_change c = recording_change_at(view, next_change);
-        if (c.frame > frames || (c.frame == frames && c.line > line)) break;
+    for (; frame_loop_lines >= frame_loop_input_due; plan_next_change()) {
+        recording_change c = recording_change_at(view, next_change++);
         uint8_t bit = static_cast<uint8_t>(1u << (c.change & RECORDING_BUTTON_BITS));
         joypad_set_state(static_cast<uint8_t>(c.change & RECORDING_PRESS ? joypad_state & ~bit : joypad_state | bit));
     }
@@ -115,6 +125,7 @@ void replay_begin() {
     checked_to = 0;
     ended = false;
     if (view.frames == 0) compare_end();
+    plan_next_change();
     apply_due_changes();
 }
 
@@ -126,6 +137,7 @@ void replay_frame_presented() {
     if (bytes.empty() || ended) return;
     ++frames;
     lines_at_frame = frame_loop_lines;
+    plan_next_change();
     if (frames % RECORDING_CHECKPOINT_FRAMES == 0)
         compare(state_get_le32(view.checkpoints + 4 * (frames / RECORDING_CHECKPOINT_FRAMES - 1)));
     if (frames == view.frames) compare_end();
