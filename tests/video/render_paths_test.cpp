@@ -292,6 +292,17 @@ INSTANTIATE_TEST_SUITE_P(
                     [] { bus_vram_write(1, 0x9C00 + 32 * 5 + 3, 0x2E); }, 7 + 80},
         kept_change{"an entry of the background's map beside the window", false, 0xF1,
                     [] { bus_vram_write(0, 0x9800 + 32 * 3 + 2, 3); }, 7 + 80},
+        // A frame without the window copies the background over the whole
+        // line; the window's copy there must not be taken as standing when
+        // the window comes back at the same place, its strip unchanged.
+        kept_change{"the window off for a frame, then back beside the background scrolled", false, 0xF1,
+                    [] {
+                        io_regs[IO_LCDC] = 0xD1;
+                        expect_frame_as_model("with the window off");
+                        io_regs[IO_LCDC] = 0xF1;
+                        io_regs[IO_SCX] = 11;
+                    },
+                    7 + 80},
         kept_change{"a background colour", true, 0x91,
                     [] {
                         palette_index_write(PALETTE_BG, 4 * 2 + 2);
