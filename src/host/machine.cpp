@@ -64,14 +64,11 @@ namespace {
 // The line is over: the OAM DMA copies the bytes due by its end, the VRAM
 // DMA's times move back with the counter as the devices' do, and the frame
 // is whole or not.
-inline bool line_end_without_copy(uint32_t boundary) {
+inline bool line_end(uint32_t boundary) {
+    oam_dma_line_ended(boundary);
     vram_dma_line_ended(boundary);
     cpu_line_end(boundary);
     return lcd_line_ended(boundary);
-}
-inline bool line_end(uint32_t boundary) {
-    oam_dma_line_ended(boundary);
-    return line_end_without_copy(boundary);
 }
 
 [[gnu::noinline]] bool scanline_run_plainly() {

@@ -131,11 +131,17 @@ void begin_frame() {
     lcd_skip_frame = 0;
 }
 
+// A visible line's condition for the window: met from the line LY equals WY
+// on, for the rest of the frame.
+inline void window_y_check() {
+    if (ly_counter == io_regs[IO_WY]) window_y_reached = 1;
+}
+
 // A visible line's condition for the window and the length of its drawing,
 // both settled as the line begins (the first line after the LCD is switched
 // on runs FIRST_LINE_LATE later still).
 void plan_visible_line() {
-    if (ly_counter == io_regs[IO_WY]) window_y_reached = 1;
+    window_y_check();
     oam_catch_up();
     lcd_mode0_at = static_cast<uint16_t>(OAM_SCAN_CYCLES + DRAWING_CYCLES + render_mode3_extra());
 }
@@ -399,7 +405,7 @@ void lcd_quiet_line_again() {
 
 void lcd_quiet_line_unwatched() {
     if (!quiet_line_move_on()) return;
-    if (ly_counter == io_regs[IO_WY]) window_y_reached = 1;
+    window_y_check();
     if (!lcd_skip_frame) render_line_dmg();
 }
 

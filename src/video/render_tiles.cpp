@@ -291,9 +291,9 @@ struct newest_stamp {
     uint64_t serial = ~uint64_t{0};  // vram_write_serial it was worked out at
     uint64_t newest;
 };
-// The set of blocks, in one number: colour << 1 | tile area at 0x8800.
-inline unsigned tile_set_of(const map_line& map) { return map.tile_set; }
-newest_stamp newest_stamps[4];  // by tile_set_of
+// By the set of blocks (map_line::tile_set): colour << 1 | tile area at
+// 0x8800.
+newest_stamp newest_stamps[4];
 
 [[gnu::noinline]] uint64_t tile_set_newest_find(unsigned set) {
     constexpr unsigned bank_blocks = VRAM_BANK_SIZE / VRAM_BLOCK_SIZE;
@@ -314,7 +314,7 @@ inline uint64_t tile_set_newest(unsigned set) {
     return tile_set_newest_find(set);
 }
 
-inline uint64_t strip_tiles_newest(const map_line& map) { return tile_set_newest(tile_set_of(map)); }
+inline uint64_t strip_tiles_newest(const map_line& map) { return tile_set_newest(map.tile_set); }
 
 // Where in vram_map_row_stamps the stamps of the map row's entries are: its
 // tile numbers, then, in colour mode, their attributes (else the numbers
@@ -323,9 +323,8 @@ struct map_row_stamps {
     uint8_t numbers, attributes;
 };
 inline bool tile_set_colour(unsigned set) { return set >> 1; }
-inline map_row_stamps map_row_stamps_of(const map_line& map) {
-    unsigned row = map.row;
-    unsigned attributes = tile_set_colour(map.tile_set) ? row + VRAM_MAP_ROWS : row;
+inline map_row_stamps map_row_stamps_at(unsigned row, unsigned tile_set) {
+    unsigned attributes = tile_set_colour(tile_set) ? row + VRAM_MAP_ROWS : row;
     return {static_cast<uint8_t>(row), static_cast<uint8_t>(attributes)};
 }
 
@@ -566,7 +565,7 @@ struct line_fill_record {
     // Where the stamps of what the line is made from are, found at its
     // first look at them after its fill (they follow from the registers
     // above): its map rows' in vram_map_row_stamps, background's then
-    // window's (a layer not shown repeats the other), and 1 + the tile_set_of
+    // window's (a layer not shown repeats the other), and 1 + the tile set of
     // its tiles; 0: not found yet.
     map_row_stamps rows[2];
     uint8_t tile_set;
@@ -598,9 +597,8 @@ inline uint32_t fill_window(int window_start) {
     uint8_t lcdc = io_regs[IO_LCDC];
     unsigned shown = vram_map_row_of(window_start > 0 ? background_map_row(lcdc) : window_map_row(lcdc));
     unsigned window = window_start < SCREEN_WIDTH ? vram_map_row_of(window_map_row(lcdc)) : shown;
-    unsigned attributes = tile_set_colour(tile_set) ? VRAM_MAP_ROWS : 0;
-    record.rows[0] = {static_cast<uint8_t>(shown), static_cast<uint8_t>(shown + attributes)};
-    record.rows[1] = {static_cast<uint8_t>(window), static_cast<uint8_t>(window + attributes)};
+    record.rows[0] = map_row_stamps_at(shown, tile_set);
+    record.rows[1] = map_row_stamps_at(window, tile_set);
     record.tile_set = static_cast<uint8_t>(1 + tile_set);
 }
 
